@@ -1,0 +1,11 @@
+// Conversions between ASCII and TI-83 Plus calculator character codes, and the
+// pixel widths of the calculator's small font.
+#pragma once
+#include <string>
+
+/// '@' -> 0x5B, '[' -> 0xC1, 0x01-0x1F -> space, 0x7F-0xFF -> '?'.
+std::string ascii_to_calc(const std::string& text);
+/// 0x5B -> '@', 0xC1 -> '[', other bytes outside 0x20-0x7E -> '?'.
+std::string calc_to_ascii(const std::string& text);
+/// Width in pixels (1 to 6) of calculator character `c` in the small font.
+int char_width(unsigned char c);

@@ -1,0 +1,24 @@
+// Nibble text: the 4-bit packed form of names and comments.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern const std::uint8_t name_encoding_table[256];
+extern const std::uint8_t comment_encoding_table[256];
+
+/// Pack `n` bytes through a 256-entry encoding table.
+std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
+                                      const std::uint8_t* table);
+/// A name (calculator string) with its terminator, in the name alphabet.
+std::vector<std::uint8_t> pack_name_text(const std::string& name);
+/// Comment text (calculator string, no terminator), in the comment alphabet.
+std::vector<std::uint8_t> pack_comment_text(const std::string& text);
+/// Bytes a packed name occupies: index of the first byte with low nibble 0,
+/// plus one; `available` when none lies within it (0 when available <= 0).
+int name_text_length(const std::uint8_t* bytes, int available);
+/// Decode one packed name, never reading past `available` bytes; ASCII result.
+std::string unpack_name_text(const std::uint8_t* bytes, int available);
+/// Decode the `count` payload bytes of a comment record; ASCII result.
+std::string unpack_comment_text(const std::uint8_t* bytes, int count);

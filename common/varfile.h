@@ -1,0 +1,43 @@
+// Writer of TI-83 Plus variable files (.8xv).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One variable of a VarFile. `data` is written to the file as it stands (for
+/// an AppVar it begins with the AppVar's own size word, filled by the caller).
+struct VarEntry {
+  std::uint8_t type = 0;
+  std::uint8_t archived = 0;
+  char name[9] = {};                 // at most 8 characters, zero padded
+  std::vector<std::uint8_t> data;    // len = data.size(), cap = data.capacity()
+};
+
+/// A variable file under construction; entries are written in order.
+struct VarFile {
+  bool has_path = false;             // false or "-": standard output
+  std::string path;
+  std::vector<std::unique_ptr<VarEntry>> entries;
+};
+
+std::unique_ptr<VarFile> varfile_new(const char* path);
+/// Append an empty variable; `name` is cut to its first 8 characters.
+VarEntry* varfile_add(VarFile* file, std::uint8_t type, const char* name, bool archived);
+/// Append `n` bytes (zero bytes when `bytes` is null). Grows to len + n + 1024.
+void varentry_append(VarEntry* entry, const std::uint8_t* bytes, std::size_t n);
+/// Write the whole file to an open binary stream; 0 on success, 1 after a message.
+int varfile_write(std::FILE* stream, const VarFile* file);
+/// Write the file to its path (standard output for none or "-"); 0 or 1. A
+/// regular file is replaced only after a complete write.
+int varfile_save(const VarFile* file);
+void varfile_free(std::unique_ptr<VarFile> file);
+int byte_sum(const std::uint8_t* bytes, std::size_t n);
+
+/// Shared safe file replacement: write through `writer` into a temporary file
+/// beside `path` and rename it over `path` once complete. Paths that are not
+/// regular files (devices, FIFOs) are written directly. Returns 0 or 1; on
+/// failure an existing file is left untouched.
+int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*), const void* ctx);

@@ -1,0 +1,51 @@
+// Expression code: lead bytes, the length rule, register codes and the binary
+// operator table shared by the packer and the unpacker.
+#pragma once
+#include <cstdint>
+
+enum ExprLead {
+  EX_SYMBOL = 0x00,          // 0x00-0x3F: symbol reference, 2 bytes
+  EX_PC = 0x40, EX_LPC = 0x41, EX_ANON_BACK = 0x42, EX_ANON_FWD = 0x43,
+  EX_DEC8 = 0x50, EX_HEX8 = 0x51, EX_OCT8 = 0x52, EX_BIN8 = 0x53, EX_CHAR = 0x54,
+  EX_BUILTIN_FIRST = 0x55, EX_BUILTIN_LAST = 0x5A,
+  EX_DEC16 = 0x60, EX_HEX16 = 0x61, EX_OCT16 = 0x62, EX_BIN16 = 0x63,
+  EX_BCALL = 0x64, EX_ADDRESS = 0x65,
+  EX_LSB = 0x90, EX_MSB = 0x91, EX_NEG = 0x92, EX_NOT = 0x93, EX_LNOT = 0x94,
+  EX_PAREN = 0x95, EX_REGISTER = 0x96, EX_OPERAND_REF = 0x97,
+  EX_MUL = 0xA0, EX_DIV = 0xA1, EX_MOD = 0xA2, EX_ADD = 0xA3, EX_SUB = 0xA4,
+  EX_SHL = 0xA5, EX_SHR = 0xA6, EX_GT = 0xA7, EX_LT = 0xA8, EX_GE = 0xA9,
+  EX_LE = 0xAA, EX_EQ = 0xAB, EX_NE = 0xAC, EX_AND = 0xAD, EX_XOR = 0xAE, EX_OR = 0xAF,
+  EX_SMALL = 0xC0,           // 0xC0-0xFF: small constant 0..63
+};
+
+/// Register and condition codes (low six bits of a small constant).
+enum RegisterCode {
+  REG_B = 0, REG_C = 1, REG_D = 2, REG_E = 3, REG_H = 4, REG_L = 5, REG_HL_IND = 6, REG_A = 7,
+  REG_BC = 8, REG_DE = 10, REG_HL = 12, REG_SP = 14, REG_IX = 16, REG_IY = 18,
+  REG_AF_ALT = 20, REG_AF = 22, REG_I = 24, REG_R = 25,
+  REG_IXH = 28, REG_IXL = 29, REG_IYH = 36, REG_IYL = 37,
+  COND_NZ = 40, COND_Z = 41, COND_NC = 42, COND_C = 43, COND_PO = 44, COND_PE = 45,
+  COND_P = 46, COND_M = 47,
+};
+
+constexpr int EXPR_INVALID_LENGTH = 99;
+
+/// Length of the expression at `bytes` by the length rule; 99 when invalid.
+int expr_code_length(const std::uint8_t* bytes);
+/// Bounded length rule: never more than `left`; an invalid lead byte or a
+/// missing operand takes all the bytes left. 0 when `left` <= 0.
+int expr_code_length_bounded(const std::uint8_t* bytes, int left);
+
+/// Name of register code 0-63 ("b", "(hl)", "af'", "nz", ...), or null.
+const char* register_name(int code);
+
+/// Binary operators A0h-AFh: printed text, parse level (normal precedence),
+/// printer class bit and context masks.
+struct BinaryOperator {
+  const char* text;
+  int level;
+  std::uint8_t class_bit;
+  std::uint8_t left_mask;
+  std::uint8_t right_mask;
+};
+extern const BinaryOperator binary_operators[16];

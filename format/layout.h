@@ -1,0 +1,67 @@
+// Byte layout of a packed source variable body (the AppVar data after its
+// size word): header, records, symbol index, names, constants, imports,
+// section table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SOURCE_HEADER_SIZE = 20;   // also the first record offset
+constexpr int SYMBOL_INDEX_ENTRY_SIZE = 3;
+constexpr int VAR_REF_SIZE = 9;
+constexpr int SECTION_ENTRY_SIZE = 13;
+constexpr std::uint8_t SOURCE_SIGNATURE[5] = {'Q', 'r', 'n', 'S', 1};
+constexpr std::uint8_t APPVAR_TYPE = 0x15;
+
+/// Section kinds in bits 0-1 of the flags; bit 7 disables the section.
+enum SectionKind { SECTION_HEADER = 0, SECTION_CODE = 1, SECTION_DATA = 2, SECTION_FOOTER = 3 };
+constexpr std::uint8_t SECTION_DISABLED = 0x80;
+
+struct SourceHeader {
+  std::uint8_t magic[4] = {'Q', 'r', 'n', 'S'};
+  std::uint8_t version = 1;
+  std::uint8_t minorVersion = 1;
+  std::uint8_t kind = 0;        // 0 source variable, 1 constants library
+  std::uint8_t reserved = 0;
+  std::uint16_t indexStart = 0;
+  std::uint16_t namesStart = 0;
+  std::uint16_t constantsStart = 0;
+  std::uint16_t importsStart = 0;
+  std::uint16_t sectionsStart = 0;
+  std::uint16_t sectionsEnd = 0;
+};
+
+struct SymbolIndexEntry {
+  std::uint16_t nameOffset = 0;   // from namesStart
+  std::uint8_t refCount = 0;      // capped at 255; 0 = no name
+};
+
+struct ConstantEntry {
+  std::uint16_t value = 0;
+  // followed in the body by the name in name nibble text
+};
+
+struct VarRef {
+  std::uint8_t type = 0;
+  std::uint8_t name[8] = {};
+};
+
+struct SectionEntry {
+  std::uint8_t flags = 0;
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  std::uint8_t name[8] = {};
+};
+
+/// Write the 20 header bytes at `out`.
+void layout_encode_header(const SourceHeader& header, std::uint8_t* out);
+/// Write the 13 bytes of a section entry at `out`.
+void layout_encode_section(const SectionEntry& section, std::uint8_t* out);
+/// Fill symbol index entry `id` of a body in place (`index` = body + indexStart).
+void layout_encode_index_entry(std::uint8_t* index, int id, const SymbolIndexEntry& entry);
+
+/// Guarded reads of a body: outside it they print
+/// "Input file corrupted (offset %x out of bounds)" and yield 0.
+int body_byte(const std::uint8_t* body, long body_len, long offset);
+int body_word(const std::uint8_t* body, long body_len, long offset);
+/// The header fields read through body_word/body_byte.
+SourceHeader layout_read_header(const std::uint8_t* body, long body_len);

@@ -1,0 +1,3 @@
+#include "incpack/incpack.h"
+
+int incpack_main(int, char**) { return 1; }

@@ -1,0 +1,62 @@
+// Per-file state of srcpack, the record appender and the diagnostic printer.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/varfile.h"
+
+struct SymbolTable;
+
+/// Dialect flag word passed with every line.
+enum DialectFlags : unsigned {
+  DIALECT_BLANK_LINES = 0x001,
+  DIALECT_EMPTY_COMMENTS = 0x002,
+  DIALECT_WRAP_COMMENTS = 0x004,
+  DIALECT_DOLLAR_LOCALS = 0x008,
+  DIALECT_AT_OCTAL = 0x010,
+  DIALECT_NO_PRECEDENCE = 0x020,
+  DIALECT_BCALL_OPERAND = 0x040,
+  DIALECT_ORG_IS_RORG = 0x080,
+  DIALECT_CASE_INSENSITIVE = 0x100,
+  DIALECT_FOLD_CASE = 0x200,
+};
+
+constexpr int SYMBOL_ID_LIMIT = 16384;
+
+/// State of one input file while it is packed.
+struct PackContext {
+  SymbolTable* symbols = nullptr;  // owned; released with symtab_free
+  std::vector<std::uint32_t> ref_counts = std::vector<std::uint32_t>(SYMBOL_ID_LIMIT);
+  std::string pending_text;        // empty: no paragraph pending
+  int pending_semicolons = 0;
+  int pending_indent = 0;
+  bool last_was_empty_comment = false;
+  VarEntry* var = nullptr;
+  int index_start = 0;             // body offsets, set at completion
+  int names_start = 0;
+  PackContext() = default;
+  PackContext(const PackContext&) = delete;
+  PackContext& operator=(const PackContext&) = delete;
+  ~PackContext();
+};
+
+/// Create a context for a new file: symbol table in `mode` (0 case-sensitive,
+/// 1 case-insensitive, 2 fold), counters zero, `var` as output.
+std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var);
+
+/// Name of the input being packed ("standard input" for "-") and the 1-based
+/// number of the line being translated; read only by report_at_line.
+extern std::string current_file_name;
+extern int current_line;
+
+/// Print "%s:%d: " with the file name and line, the message, and a newline.
+void report_at_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Append one record (first byte = header) to context->var, dropping an empty
+/// comment record that follows another, and count its symbol references.
+void append_record(PackContext* context, const std::uint8_t* record);
+
+/// Body length of the variable so far (data length minus the size word).
+int pack_body_length(const PackContext* context);

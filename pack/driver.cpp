@@ -1,0 +1,3 @@
+#include "pack/driver.h"
+
+int srcpack_main(int, char**) { return 1; }

@@ -1,0 +1,16 @@
+// Expression lexer: one token at a time from an operand field.
+#pragma once
+#include "pack/expr.h"
+
+struct SymbolTable;
+
+/// Next token at *cursor (advanced past it; end of line does not advance).
+/// `operand_position`: an operand or unary operator is expected. Null after a
+/// diagnostic.
+ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags);
+ExprPtr lex_number(const char** cursor, int base, bool suffixed);
+ExprPtr lex_quoted(const char** cursor);
+/// Words naming a token kind in the parser's messages.
+const char* token_name(int kind);
+/// Builtin constant node for an identifier, or null (pack-side wrapper of builtin_find).
+ExprPtr lookup_builtin(const char* name, unsigned flags);

@@ -1,0 +1,16 @@
+// Instruction matcher: mnemonics, operand templates and the equate encoder.
+#pragma once
+#include <cstdint>
+
+#include "pack/expr.h"
+
+struct PackContext;
+
+/// Index of the first form of a lower-case mnemonic (sll/sl1 = slia), or 0.
+int find_mnemonic(const char* word);
+/// True when `template_bytes` accepts `operands`; fills slots[0..2].
+bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* operands, ExprPtr* slots);
+bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots);
+bool is_plain_value(const ExprNode* node);
+/// Append the equate record for `label` and `operands`; false on failure.
+bool encode_equate(PackContext* context, const char* label, const ExprNode* operands, unsigned flags);

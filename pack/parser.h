@@ -1,0 +1,13 @@
+// Expression parser: operand fields and labels into ExprNode trees.
+#pragma once
+#include "pack/expr.h"
+
+struct SymbolTable;
+
+constexpr int PARSE_MAX_NESTING = 64;
+
+ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags);
+/// One expression or a comma list; stops in front of ';', '\\' or the end.
+ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags);
+/// A symbol node (kind 0) or the anonymous label (0x43), or null after a message.
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags);

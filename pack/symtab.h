@@ -1,0 +1,36 @@
+// srcpack's symbols: an AVL tree keyed by calculator name, symbol IDs, and the
+// mapping of source names to unique calculator-legal names.
+#pragma once
+#include <string>
+
+struct PackContext;
+
+struct SymbolNode {
+  const char* calc_name = nullptr;  // points into key, after its first space
+  std::string source_name;          // owner's source name
+  bool claimed = false;             // source_name is set
+  int id = 0;
+  std::string key;
+  SymbolNode* left = nullptr;
+  SymbolNode* right = nullptr;
+  short left_height = 0;
+  short right_height = 0;
+};
+
+struct SymbolTable {
+  int mode = 0;                     // 0 case-sensitive, 1 case-insensitive, 2 fold
+  int next_id = 0;
+  SymbolNode* root = nullptr;
+  bool limit_reported = false;      // "too many symbols" said once per file
+};
+
+SymbolTable* symtab_new(int mode);
+/// The symbol of `source_name` (already in calculator codes), created on first
+/// use; null for an empty name, or when no ID or unique name can be given
+/// (after a message).
+SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name);
+int symtab_next_id(const SymbolTable* table);
+void symtab_walk(const SymbolTable* table, void (*callback)(SymbolNode*, void*), void* context);
+void symtab_free(SymbolTable* table);
+/// Walk callback: name tag, index entry and packed name of a referenced symbol.
+void write_symbol_name(SymbolNode* node, void* context);

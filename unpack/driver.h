@@ -1,0 +1,9 @@
+// srcunpack's command line, 8xv reading and printing of each packed source variable.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+/// Print one packed source variable body (constants, sections, imports).
+void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len);
+/// The whole program; returns the exit status.
+int srcunpack_main(int argc, char** argv);

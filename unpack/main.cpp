@@ -1,0 +1,3 @@
+#include "unpack/driver.h"
+
+int main(int argc, char** argv) { return srcunpack_main(argc, argv); }

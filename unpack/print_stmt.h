@@ -1,0 +1,12 @@
+// Printing sections and their statement records as assembly lines.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "unpack/print_expr.h"
+
+void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long entry_offset,
+                   const NameTable* names);
+void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const std::uint8_t* record,
+                    const int* offsets, const NameTable* names);
+void print_var_ref(std::FILE* out, const std::uint8_t* bytes, int length);
