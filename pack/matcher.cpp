@@ -1,0 +1,195 @@
+#include "pack/matcher.h"
+
+#include <cstring>
+#include <vector>
+
+#include "format/expr_code.h"
+#include "format/instructions.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/encode.h"
+#include "pack/parser.h"
+
+namespace {
+
+constexpr int OPERAND_SLOTS = 3;
+
+/// Register codes accepted by each argument category, indexed by category / 4
+/// (bit n set: code n accepted). Category 0 (value) takes no register.
+const std::uint64_t category_codes[11] = {
+    0,
+    0xBFull,                                                                       // r: b c d e h l (hl) a
+    0xBFull & ~(1ull << REG_HL_IND),                                               // r*: b c d e h l a
+    (1ull << REG_B) | (1ull << REG_C) | (1ull << REG_D) | (1ull << REG_E) | (1ull << REG_A),  // r-
+    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_HL) | (1ull << REG_SP),     // rr
+    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_HL) | (1ull << REG_AF),     // qq
+    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_SP),                        // ss
+    (1ull << REG_IXH) | (1ull << REG_IXL),                                         // xh
+    (1ull << REG_IYH) | (1ull << REG_IYL),                                         // yh
+    0xFFull << COND_NZ,                                                            // cc: nz .. m
+    0x0Full << COND_NZ,                                                            // jc: nz z nc c
+};
+
+constexpr int CATEGORY_R = 0x04;
+constexpr int CATEGORY_CC = 0x24;
+constexpr int CATEGORY_JC = 0x28;
+
+bool is_register_node(const ExprNode* node) {
+  return node != nullptr && node->kind == EX_REGISTER && node->left != nullptr;
+}
+
+/// Register reference 0x96 0x97 `reference`: a register of the category into its slot.
+bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) {
+  const int category = reference & 0x3C;
+  const int slot = reference & 3;
+  if (slot >= OPERAND_SLOTS) {
+    report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", reference);
+    return false;
+  }
+  if (category == CATEGORY_R && operand->kind == EX_PAREN && operand->left != nullptr) {
+    const ExprNode* inner = operand->left.get();
+    if (!is_register_node(inner) || inner->left->value != REG_HL) return false;
+    slots[slot] = expr_new_value(EX_SMALL, REG_HL_IND);
+    return true;
+  }
+  if (!is_register_node(operand)) return false;
+  slots[slot] = copy_expr(operand->left.get());
+  if (category < 0x04 || category > CATEGORY_JC) {
+    report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
+    return false;
+  }
+  ExprNode* code = slots[slot].get();
+  if ((category == CATEGORY_CC || category == CATEGORY_JC) && code->value == REG_C) {
+    code->value = COND_C;
+  }
+  return code->value >= 0 && code->value < 64 && (category_codes[category / 4] >> code->value & 1) != 0;
+}
+
+/// Indexed operand 0xA3 at `template_expr`: the register template is matched
+/// against the base on the left edge, the displacement template against the rest.
+bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots) {
+  const std::uint8_t* register_template = template_expr + 1;
+  const std::uint8_t* displacement_template = register_template + expr_code_length(register_template);
+  const ExprNode* base = operand;
+  int depth = 0;
+  while ((base->kind == EX_ADD || base->kind == EX_SUB) && base->left != nullptr) {
+    base = base->left.get();
+    ++depth;
+  }
+  if (!match_operand(register_template, base, slots)) return false;
+  ExprPtr displacement;
+  if (depth == 0) {
+    displacement = expr_new_value(EX_SMALL, 0);
+  } else {
+    displacement = copy_expr(operand);
+    ExprNode* parent = displacement.get();
+    for (int step = 1; step < depth; ++step) parent = parent->left.get();
+    // The base goes; the operator over it keeps only its right operand.
+    parent->kind = parent->kind == EX_ADD ? EX_PAREN : EX_NEG;
+    parent->left = std::move(parent->right);
+  }
+  return match_operand(displacement_template, displacement.get(), slots);
+}
+
+}  // namespace
+
+int find_mnemonic(const char* word) {
+  if (std::strcmp(word, "sll") == 0 || std::strcmp(word, "sl1") == 0) word = "slia";
+  int low = 1;
+  int high = INSTRUCTION_COUNT;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (std::strcmp(instruction_mnemonics[middle], word) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == INSTRUCTION_COUNT || std::strcmp(instruction_mnemonics[low], word) != 0) return 0;
+  return low;
+}
+
+bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* operands, ExprPtr* slots) {
+  for (int slot = 0; slot < OPERAND_SLOTS; ++slot) slots[slot].reset();
+  const int length = template_bytes[0];
+  if (length == 0 || operands == nullptr) return length == 0 && operands == nullptr;
+  const std::uint8_t* position = template_bytes + 1;
+  const std::uint8_t* end = position + length;
+  const ExprNode* rest = operands;
+  for (;;) {
+    const int expression_length = expr_code_length(position);
+    if (expression_length >= end - position) return match_operand(position, rest, slots);
+    if (rest == nullptr || rest->kind != TOK_COMMA || rest->left == nullptr || rest->right == nullptr) {
+      return false;
+    }
+    if (!match_operand(position, rest->left.get(), slots)) return false;
+    rest = rest->right.get();
+    position += expression_length;
+  }
+}
+
+bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots) {
+  if (operand == nullptr) return false;
+  const int lead = template_expr[0];
+  if (lead == EX_OPERAND_REF) {
+    const int category = template_expr[1] & 0x3C;
+    const int slot = template_expr[1] & 3;
+    if (category != 0) {
+      report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
+      return false;
+    }
+    if (slot >= OPERAND_SLOTS) {
+      report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", template_expr[1]);
+      return false;
+    }
+    if (!is_plain_value(operand)) return false;
+    slots[slot] = copy_expr(operand);
+    return true;
+  }
+  if (lead == EX_REGISTER && template_expr[1] == EX_OPERAND_REF) {
+    return match_register_ref(template_expr[2], operand, slots);
+  }
+  if (lead == EX_ADD) return match_indexed(template_expr, operand, slots);
+  if (lead == EX_PAREN || lead == EX_REGISTER) {
+    return operand->kind == lead && match_operand(template_expr + 1, operand->left.get(), slots);
+  }
+  if (lead == static_cast<int>(EX_SMALL) + REG_AF_ALT) {
+    // A fixed af' also accepts af, so that "ex af,af" is "ex af,af'".
+    return operand->kind == EX_SMALL && (operand->value == REG_AF || operand->value == REG_AF_ALT);
+  }
+  if (lead >= EX_SMALL) return operand->kind == EX_SMALL && operand->value == lead - EX_SMALL;
+  report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", lead);
+  return false;
+}
+
+bool is_plain_value(const ExprNode* node) {
+  if (node == nullptr) return false;
+  // Explicit stack: operator chains can be long, and nothing here needs order.
+  std::vector<const ExprNode*> pending{node};
+  while (!pending.empty()) {
+    const ExprNode* current = pending.back();
+    pending.pop_back();
+    if (current->kind == TOK_STRING) {
+      if (current->value != 1) return false;
+    } else if (current->kind > 0xFF || current->kind == EX_REGISTER) {
+      return false;
+    }
+    if (current->left) pending.push_back(current->left.get());
+    if (current->right) pending.push_back(current->right.get());
+  }
+  return true;
+}
+
+bool encode_equate(PackContext* context, const char* label, const ExprNode* operands, unsigned flags) {
+  flush_comment(context);
+  ExprPtr label_node = parse_label(label, context->symbols, flags);
+  if (!label_node) return false;
+  // Slot 0 holds the label; the value is matched into slots 1-3.
+  ExprPtr slots[OPERAND_SLOTS + 1];
+  slots[0] = std::move(label_node);
+  if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1)) return false;
+  std::uint8_t record[65];
+  if (encode_slot_record(record, 0xC0, 9, slots) != 0) return false;
+  append_record(context, record);
+  return true;
+}
