@@ -1,3 +1,271 @@
 #include "incpack/incpack.h"
 
-int incpack_main(int, char**) { return 1; }
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/nibble.h"
+#include "common/text.h"
+#include "common/varfile.h"
+#include "format/layout.h"
+
+static const char* const INC_USAGE = "Usage: %s [-o 8xv-file] [-n name] inc-file\n";
+
+int incpack_parse_args(int argc, char** argv, IncOptions* options) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "incpack";
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' || arg[1] == '\0') {
+      options->has_input = true;
+      options->input = arg;
+      continue;
+    }
+    char letter = arg[1];
+    if (letter != 'o' && letter != 'n') {
+      std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+      std::fprintf(stderr, INC_USAGE, program);
+      return 1;
+    }
+    const char* value = arg + 2;
+    if (*value == '\0') {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: -%c: requires argument\n", program, letter);
+        return 1;
+      }
+      value = argv[++i];
+    }
+    if (letter == 'o') {
+      options->has_output = true;
+      options->output = value;
+    } else {
+      options->has_name = true;
+      options->name = value;
+    }
+  }
+  if (!options->has_input) {
+    std::fprintf(stderr, INC_USAGE, program);
+    return 1;
+  }
+  return 0;
+}
+
+std::string incpack_default_name(const std::string& input) {
+  if (input == "-") return "OUT";
+  std::size_t cut = input.rfind('/');
+  if (cut == std::string::npos) cut = input.rfind('\\');
+  std::string name = cut == std::string::npos ? input : input.substr(cut + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+static bool inc_is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static bool inc_is_label_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/// True when `word` (lower case) stands at `pos` in any mix of case.
+static bool inc_match_word(const std::string& text, std::size_t pos, const char* word) {
+  for (std::size_t k = 0; word[k] != '\0'; ++k) {
+    if (pos + k >= text.size()) return false;
+    char c = text[pos + k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[k]) return false;
+  }
+  return true;
+}
+
+/// Convert all of `digits` in `base` the way strtol does; a conversion that
+/// takes no digit at all (as for "$" or "h") is refused too.
+static bool inc_convert(const std::string& digits, int base, long* value) {
+  const char* start = digits.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long result = std::strtol(start, &end, base);
+  if (end == start || *end != '\0') return false;
+  *value = result;
+  return true;
+}
+
+/// Value token forms: $hex, %binary, hex h, binary b, decimal.
+static bool inc_parse_value(const std::string& token, long* value) {
+  if (token.empty()) return false;
+  char first = token.front();
+  char last = token.back();
+  if (first == '$') return inc_convert(token.substr(1), 16, value);
+  if (first == '%') return inc_convert(token.substr(1), 2, value);
+  if (last == 'h' || last == 'H') return inc_convert(token.substr(0, token.size() - 1), 16, value);
+  if (last == 'b' || last == 'B') return inc_convert(token.substr(0, token.size() - 1), 2, value);
+  if (first >= '0' && first <= '9') return inc_convert(token, 10, value);
+  return false;
+}
+
+IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition) {
+  std::string line = raw.substr(0, raw.find(';'));
+  if (line.empty()) return INC_LINE_EMPTY;
+
+  std::size_t pos = 0;
+  while (pos < line.size() && inc_is_label_char(line[pos])) ++pos;
+  if (pos == 0 || (line[0] >= '0' && line[0] <= '9')) return INC_LINE_ERROR;
+  std::string label = line.substr(0, pos);
+
+  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  if (pos < line.size() && line[pos] == '=') {
+    pos += 1;
+  } else if (inc_match_word(line, pos, "equ")) {
+    pos += 3;
+  } else if (inc_match_word(line, pos, ".equ")) {
+    pos += 4;
+  } else {
+    return INC_LINE_ERROR;
+  }
+
+  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  std::size_t token_start = pos;
+  while (pos < line.size() && !inc_is_blank(line[pos])) ++pos;
+  long value = 0;
+  if (!inc_parse_value(line.substr(token_start, pos - token_start), &value)) return INC_LINE_ERROR;
+
+  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  if (pos != line.size()) return INC_LINE_ERROR;
+
+  definition->label = label;
+  definition->value = value;
+  return INC_LINE_DEFINITION;
+}
+
+/// Sort key of one label character: '_' first, letters without case.
+static int inc_label_key(unsigned char c) {
+  if (c == '_') return 1;
+  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+  return c;
+}
+
+int incpack_compare_labels(const std::string& a, const std::string& b) {
+  for (std::size_t i = 0;; ++i) {
+    int ka = i < a.size() ? inc_label_key(static_cast<unsigned char>(a[i])) : 0;
+    int kb = i < b.size() ? inc_label_key(static_cast<unsigned char>(b[i])) : 0;
+    if (ka != kb) return ka < kb ? -1 : 1;
+    if (i >= a.size() && i >= b.size()) break;
+  }
+  int exact = a.compare(b);
+  return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+void incpack_sort(std::vector<IncDefinition>* definitions) {
+  std::stable_sort(definitions->begin(), definitions->end(),
+                   [](const IncDefinition& x, const IncDefinition& y) {
+                     return incpack_compare_labels(x.label, y.label) < 0;
+                   });
+}
+
+std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions,
+                                       const std::string& var_name, const std::string& path) {
+  std::unique_ptr<VarFile> file = varfile_new(path.c_str());
+  VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, var_name.c_str(), true);
+  // Size word and header, filled in last; then the name block's zero byte
+  // and the head of the constants block.
+  varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
+  static const std::uint8_t head[4] = {0x00, 0x01, 0x01, 0x00};
+  varentry_append(entry, head, sizeof head);
+
+  for (const IncDefinition& definition : definitions) {
+    std::vector<std::uint8_t> packed = pack_name_text(definition.label);
+    if (packed.size() < 3) {
+      std::fprintf(stderr, "symbol '%s' is too short\n", definition.label.c_str());
+      continue;
+    }
+    unsigned long bits = static_cast<unsigned long>(definition.value);
+    std::uint8_t value[2] = {static_cast<std::uint8_t>(bits & 0xFF),
+                             static_cast<std::uint8_t>((bits >> 8) & 0xFF)};
+    varentry_append(entry, value, 2);
+    varentry_append(entry, packed.data(), packed.size());
+  }
+
+  std::uint16_t body_len = static_cast<std::uint16_t>(entry->data.size() - 2);
+  SourceHeader header;
+  header.kind = 1;
+  header.indexStart = SOURCE_HEADER_SIZE;
+  header.namesStart = SOURCE_HEADER_SIZE;
+  header.constantsStart = SOURCE_HEADER_SIZE + 1;
+  header.importsStart = body_len;
+  header.sectionsStart = body_len;
+  header.sectionsEnd = body_len;
+  entry->data[0] = static_cast<std::uint8_t>(body_len & 0xFF);
+  entry->data[1] = static_cast<std::uint8_t>(body_len >> 8);
+  layout_encode_header(header, entry->data.data() + 2);
+  return file;
+}
+
+static int inc_write_library(std::FILE* stream, const void* ctx) {
+  return varfile_write(stream, static_cast<const VarFile*>(ctx));
+}
+
+int incpack_main(int argc, char** argv) {
+  IncOptions options;
+  if (int status = incpack_parse_args(argc, argv, &options)) return status;
+  std::string var_name = options.has_name ? options.name : incpack_default_name(options.input);
+  std::string out_path = options.has_output ? options.output : var_name + ".8xv";
+
+  bool from_stdin = options.input == "-";
+  std::FILE* in = from_stdin ? stdin : std::fopen(options.input.c_str(), "r");
+  if (in == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", options.input.c_str(), std::strerror(errno));
+    return 2;
+  }
+
+  int status = 0;
+  std::vector<IncDefinition> definitions;
+  std::string line;
+  int line_number = 0;
+  while (read_text_line(in, &line)) {
+    ++line_number;
+    IncDefinition definition;
+    switch (incpack_parse_line(line, &definition)) {
+      case INC_LINE_EMPTY:
+        break;
+      case INC_LINE_DEFINITION:
+        if (definitions.size() == definitions.capacity()) definitions.reserve(definitions.size() + 100);
+        definitions.push_back(std::move(definition));
+        break;
+      case INC_LINE_ERROR:
+        std::fprintf(stderr, "%s:%d: syntax error\n", options.input.c_str(), line_number);
+        status = 3;
+        break;
+    }
+  }
+  // A read failure (a directory, say) is reported like an input that cannot be opened.
+  bool read_failed = std::ferror(in) != 0;
+  int read_errno = errno;
+  if (!from_stdin) std::fclose(in);
+  if (read_failed) {
+    std::fprintf(stderr, "%s: %s\n", options.input.c_str(), std::strerror(read_errno));
+    return 2;
+  }
+  if (definitions.empty()) {
+    std::fprintf(stderr, "input file empty\n");
+    return 3;
+  }
+
+  incpack_sort(&definitions);
+  std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
+  int failed;
+  if (out_path == "-") {
+    failed = varfile_write(stdout, file.get());
+    if (!failed && std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "Error writing %s\n", out_path.c_str());
+      failed = 1;
+    }
+  } else {
+    failed = save_file_atomically(out_path.c_str(), inc_write_library, file.get());
+  }
+  varfile_free(std::move(file));
+  return failed ? 4 : status;
+}
