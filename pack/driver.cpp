@@ -1,3 +1,300 @@
 #include "pack/driver.h"
 
-int srcpack_main(int, char**) { return 1; }
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/charset.h"
+#include "common/options.h"
+#include "common/prompt.h"
+#include "common/text.h"
+#include "common/varfile.h"
+#include "format/layout.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/symtab.h"
+#include "pack/translate.h"
+
+static const char* const usage_lines[] = {
+    "Options may include:",
+    " -o, --output FILE:    write output to FILE",
+    " -F, --force:          overwrite output file if it exists",
+    " -a, --archive:        send variables to archive",
+    " -f, --format NAME:    use the given source format",
+    "                       (supported formats: tasm, spasm,",
+    "                       zmasm, tpasm, miniasm)",
+    " -b, --blank-lines:    include blank lines (as empty comments)",
+    " -l, --long-comments:  do not wrap comments to fit calc screen",
+    " -s, --case-sensitive: consider case when comparing symbols",
+    "                       (default for all formats except spasm)",
+    " -i, --preserve-case:  ignore case when comparing symbols",
+    "                       ('OP1' = 'op1'; default for spasm)",
+    " -I, --fold-case:      convert all symbols to lowercase",
+    " --no-precedence:      ignore operator precedence",
+    "                       ('1+2*3' = 9; default for tasm/spasm)",
+    " --normal-precedence:  use normal operator precedence",
+    "                       ('1+2*3' = 7; default for other formats)",
+};
+
+static void print_usage(std::FILE* stream, const char* program) {
+  std::fprintf(stream, "Usage: %s [options] asm-file ...\n", program);
+  for (const char* line : usage_lines) std::fprintf(stream, "%s\n", line);
+}
+
+struct FormatName {
+  const char* name;
+  unsigned bits;
+};
+
+// Sorted by name for binary search.
+static const FormatName format_names[] = {
+    {"m", 0x000},     {"miniasm", 0x000}, {"quarn", 0x000}, {"s", 0x1B0},
+    {"spasm", 0x1B0}, {"t", 0x030},       {"tasm", 0x030},  {"tp", 0x000},
+    {"tpasm", 0x000}, {"z", 0x008},       {"zds", 0x008},   {"zmasm", 0x008},
+};
+
+static int lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+static int compare_ignoring_case(const char* a, const char* b) {
+  for (;; a++, b++) {
+    int ca = lower_ascii(static_cast<unsigned char>(*a));
+    int cb = lower_ascii(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+static bool find_format(const char* name, unsigned* bits) {
+  int low = 0, high = static_cast<int>(sizeof format_names / sizeof format_names[0]) - 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    int order = compare_ignoring_case(name, format_names[middle].name);
+    if (order == 0) {
+      *bits = format_names[middle].bits;
+      return true;
+    }
+    if (order < 0) high = middle - 1;
+    else low = middle + 1;
+  }
+  return false;
+}
+
+int srcpack_read_options(int argc, char** argv, PackOptions* options) {
+  const char* program = argc > 0 && argv[0] ? argv[0] : "srcpack";
+  *options = PackOptions();
+  if (argc < 2) {
+    print_usage(stderr, program);
+    return 1;
+  }
+  unsigned format_bits = DIALECT_AT_OCTAL;
+  unsigned base = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
+  unsigned mask = 0xFFFFFFFFu;
+  const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
+    const char* value = nullptr;
+    if (match_option(argc, argv, &i, 'o', "output", &value)) {
+      options->output_path = value;
+    } else if (match_option(argc, argv, &i, 'f', "format", &value)) {
+      if (!find_format(value, &format_bits)) {
+        std::fprintf(stderr, "%s: unknown format '%s'\n", program, value);
+        return 1;
+      }
+    } else if (match_option(argc, argv, &i, 'F', "force", nullptr)) {
+      options->force = true;
+    } else if (match_option(argc, argv, &i, 'a', "archive", nullptr)) {
+      options->archive = true;
+    } else if (match_option(argc, argv, &i, 'b', "blank-lines", nullptr)) {
+      base |= DIALECT_BLANK_LINES;
+    } else if (match_option(argc, argv, &i, 'l', "long-comments", nullptr)) {
+      base &= ~DIALECT_WRAP_COMMENTS;
+    } else if (match_option(argc, argv, &i, 0, "no-precedence", nullptr)) {
+      mask &= ~DIALECT_NO_PRECEDENCE;
+      base |= DIALECT_NO_PRECEDENCE;
+    } else if (match_option(argc, argv, &i, 0, "normal-precedence", nullptr)) {
+      mask &= ~DIALECT_NO_PRECEDENCE;
+      base &= ~DIALECT_NO_PRECEDENCE;
+    } else if (match_option(argc, argv, &i, 's', "case-sensitive", nullptr)) {
+      mask &= ~case_bits;
+      base &= ~case_bits;
+    } else if (match_option(argc, argv, &i, 'i', "preserve-case", nullptr)) {
+      mask &= ~case_bits;
+      base = (base & ~case_bits) | DIALECT_CASE_INSENSITIVE;
+    } else if (match_option(argc, argv, &i, 'I', "fold-case", nullptr)) {
+      mask &= ~case_bits;
+      base = (base & ~case_bits) | DIALECT_FOLD_CASE;
+    } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
+      print_usage(stdout, program);
+      return 0;
+    } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
+      std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
+      return 0;
+    } else {
+      std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+      print_usage(stderr, program);
+      return 1;
+    }
+  }
+  options->flags = base | (format_bits & mask);
+  if (options->flags & DIALECT_FOLD_CASE) options->table_mode = 2;
+  else if (options->flags & DIALECT_CASE_INSENSITIVE) options->table_mode = 1;
+  else options->table_mode = 0;
+  return -1;
+}
+
+std::string srcpack_base_name(const char* path) {
+  const char* base = std::strrchr(path, '/');
+  if (base == nullptr) base = std::strrchr(path, '\\');
+  base = base ? base + 1 : path;
+  const char* dot = std::strrchr(base, '.');
+  return dot ? std::string(base, dot) : std::string(base);
+}
+
+static void append_word(std::uint8_t* at, int value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+void srcpack_complete_variable(PackContext* context) {
+  VarEntry* var = context->var;
+  SourceHeader header;
+  context->index_start = pack_body_length(context);
+  header.indexStart = static_cast<std::uint16_t>(context->index_start);
+  varentry_append(var, nullptr, static_cast<std::size_t>(SYMBOL_INDEX_ENTRY_SIZE) *
+                                    static_cast<std::size_t>(symtab_next_id(context->symbols)));
+  context->names_start = pack_body_length(context);
+  header.namesStart = static_cast<std::uint16_t>(context->names_start);
+  varentry_append(var, nullptr, 1);
+  symtab_walk(context->symbols, write_symbol_name, context);
+  header.constantsStart = static_cast<std::uint16_t>(pack_body_length(context));
+  header.importsStart = header.constantsStart;
+  header.sectionsStart = header.constantsStart;
+
+  SectionEntry section;
+  section.flags = SECTION_CODE;
+  section.start = SOURCE_HEADER_SIZE;
+  section.end = header.indexStart;
+  std::memcpy(section.name, "MAIN", 4);
+  std::uint8_t section_bytes[SECTION_ENTRY_SIZE];
+  layout_encode_section(section, section_bytes);
+  varentry_append(var, section_bytes, sizeof section_bytes);
+  header.sectionsEnd = static_cast<std::uint16_t>(pack_body_length(context));
+
+  layout_encode_header(header, var->data.data() + 2);
+  append_word(var->data.data(), pack_body_length(context));
+}
+
+// Open an input for reading; a directory opens on some systems but cannot be
+// read, so it is refused here with the system's text for that error.
+static std::FILE* open_input(const char* path) {
+  std::FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(EISDIR));
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
+// Translate every line of `stream`; false (after the message) on a read error.
+static bool translate_stream(PackContext* context, std::FILE* stream, unsigned flags) {
+  std::string line;
+  current_line = 1;
+  errno = 0;
+  while (read_text_line(stream, &line)) {
+    translate_line(context, line.c_str(), flags);
+    current_line++;
+    errno = 0;
+  }
+  if (std::ferror(stream)) {
+    int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: %s\n", current_file_name.c_str(), std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+// Write a finished variable file unless the user declines to overwrite it:
+// 0 when written or declined, 4 when writing failed.
+static int write_output(const VarFile* file, bool force) {
+  const char* path = file->has_path ? file->path.c_str() : "-";
+  if (!force && !confirm_overwrite(path)) return 0;
+  return varfile_save(file) != 0 ? 4 : 0;
+}
+
+// Pack one input into a new variable of `shared`, or, when it is null, into a
+// file of its own named after the input. Returns the exit status so far.
+static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
+  bool from_stdin = std::strcmp(path, "-") == 0;
+  std::FILE* stream = stdin;
+  std::string base = "out";
+  if (from_stdin) {
+    current_file_name = "standard input";
+  } else {
+    stream = open_input(path);
+    if (stream == nullptr) return 2;
+    current_file_name = path;
+    base = srcpack_base_name(path);
+  }
+
+  std::unique_ptr<VarFile> own;
+  VarFile* file = shared;
+  if (file == nullptr) {
+    own = varfile_new((base + ".8xv").c_str());
+    file = own.get();
+  }
+  std::string name = base;
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  VarEntry* entry = varfile_add(file, APPVAR_TYPE, ascii_to_calc(name).c_str(), options.archive);
+  varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
+
+  std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
+  bool read_ok = translate_stream(context.get(), stream, options.flags);
+  if (!from_stdin) std::fclose(stream);
+  if (!read_ok) {
+    varfile_free(std::move(own));
+    return 2;
+  }
+  flush_comment(context.get());
+  srcpack_complete_variable(context.get());
+  context.reset();
+
+  if (own == nullptr) return 0;
+  int status = write_output(own.get(), options.force);
+  varfile_free(std::move(own));
+  return status;
+}
+
+int srcpack_main(int argc, char** argv) {
+  PackOptions options;
+  int status = srcpack_read_options(argc, argv, &options);
+  if (status >= 0) return status;
+  std::unique_ptr<VarFile> shared;
+  if (options.output_path != nullptr) shared = varfile_new(options.output_path);
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr || (arg[0] == '-' && arg[1] != '\0')) continue;
+    status = pack_input(arg, options, shared.get());
+    if (status != 0) {
+      varfile_free(std::move(shared));
+      return status;
+    }
+  }
+  status = 0;
+  if (shared != nullptr) {
+    status = write_output(shared.get(), options.force);
+    varfile_free(std::move(shared));
+  }
+  return status;
+}

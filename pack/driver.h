@@ -1,5 +1,29 @@
 // srcpack's command line, input loop and completion of each variable.
 #pragma once
+#include <string>
+
+struct PackContext;
+
+/// What srcpack's options decided.
+struct PackOptions {
+  const char* output_path = nullptr;  // -o; null: one file per input
+  bool force = false;                 // -F
+  bool archive = false;               // -a
+  unsigned flags = 0;                 // dialect flags passed with every line
+  int table_mode = 0;                 // symbol table mode: 0, 1 or 2
+};
+
+/// Read all options of argv into `options`; -1 when the inputs are to be packed,
+/// otherwise the exit status (0 after --help or --version, 1 after a usage error).
+int srcpack_read_options(int argc, char** argv, PackOptions* options);
+
+/// The base name of an input path: after the last '/' (or, without one, the
+/// last '\\'), without its last '.' and what follows.
+std::string srcpack_base_name(const char* path);
+
+/// Complete the variable of `context` after its last record: symbol index,
+/// name block, the "MAIN" section entry, header and size word.
+void srcpack_complete_variable(PackContext* context);
 
 /// The whole program; returns the exit status.
 int srcpack_main(int argc, char** argv);

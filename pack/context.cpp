@@ -1,0 +1,79 @@
+#include "pack/context.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "format/records.h"
+#include "pack/symtab.h"
+
+std::string current_file_name;
+int current_line = 0;
+
+PackContext::~PackContext() {
+  if (symbols != nullptr) symtab_free(symbols);
+}
+
+std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var) {
+  std::unique_ptr<PackContext> context = std::make_unique<PackContext>();
+  context->symbols = symtab_new(mode);
+  context->var = var;
+  return context;
+}
+
+void report_at_line(const char* format, ...) {
+  std::fprintf(stderr, "%s:%d: ", current_file_name.c_str(), current_line);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+}
+
+// Count every symbol reference in the expression code from record[start] to
+// the record's end; a 2- or 3-byte form cut by the end is not read further.
+static void count_references(PackContext* context, const std::uint8_t* record, int start, int length) {
+  int position = start;
+  while (position < length) {
+    std::uint8_t lead = record[position];
+    if (lead < 0x40) {
+      if (position + 1 >= length) return;
+      context->ref_counts[lead * 256 + record[position + 1]]++;
+      position += 2;
+    } else if (lead >= 0x50 && lead <= 0x5F) {
+      position += 2;
+    } else if (lead >= 0x60 && lead <= 0x6F) {
+      position += 3;
+    } else {
+      position += 1;
+    }
+  }
+}
+
+void append_record(PackContext* context, const std::uint8_t* record) {
+  int length = record_length(record[0]);
+  bool empty_comment = record[0] == RECORD_KIND_COMMENT && record[1] == 0x00;
+  if (empty_comment) {
+    if (context->last_was_empty_comment) return;
+    context->last_was_empty_comment = true;
+  } else {
+    context->last_was_empty_comment = false;
+  }
+  varentry_append(context->var, record, static_cast<std::size_t>(length));
+  switch (record_kind(record[0])) {
+    case RECORD_LABEL:
+      count_references(context, record, 1, length);
+      break;
+    case RECORD_INSTRUCTION:
+      count_references(context, record, 2, length);
+      break;
+    case RECORD_DIRECTIVE:
+      if (record[1] < 0x80) count_references(context, record, 2, length);
+      break;
+    default:
+      break;
+  }
+}
+
+int pack_body_length(const PackContext* context) {
+  return static_cast<int>(context->var->data.size()) - 2;
+}
