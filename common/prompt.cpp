@@ -1,0 +1,22 @@
+#include "common/prompt.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool confirm_overwrite(const char* path) {
+  if (path == nullptr || std::strcmp(path, "-") == 0) return true;
+  std::FILE* existing = std::fopen(path, "rb");
+  if (existing == nullptr) return true;
+  std::fclose(existing);
+  std::fprintf(stderr, "The file %s already exists.  Overwrite? ", path);
+  for (;;) {
+    int c = std::getc(stdin);
+    if (c == EOF) {
+      // No answer will come: end the prompt line and keep the file.
+      std::fputs("\n", stderr);
+      return false;
+    }
+    if (c == 'y' || c == 'Y') return true;
+    if (c == 'n' || c == 'N') return false;
+  }
+}

@@ -1,0 +1,81 @@
+#include "common/prompt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A temporary existing file and a file holding the typed answer.
+class ConfirmOverwrite : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qrn_prompt_XXXXXX";
+    int fd = mkstemp(templ);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    existing_ = templ;
+    answer_path_ = existing_ + ".answer";
+  }
+  void TearDown() override {
+    std::remove(existing_.c_str());
+    std::remove(answer_path_.c_str());
+    std::freopen("/dev/null", "r", stdin);
+  }
+  // Make `typed` the content of standard input.
+  void type(const std::string& typed) {
+    std::FILE* f = std::fopen(answer_path_.c_str(), "wb");
+    std::fwrite(typed.data(), 1, typed.size(), f);
+    std::fclose(f);
+    ASSERT_NE(std::freopen(answer_path_.c_str(), "rb", stdin), nullptr);
+  }
+  std::string existing_;
+  std::string answer_path_;
+};
+
+TEST_F(ConfirmOverwrite, NoQuestionForStandardOutputOrMissingFile) {
+  type("n\n");
+  std::string missing = existing_ + ".missing";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(confirm_overwrite("-"));
+  EXPECT_TRUE(confirm_overwrite(missing.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // Standard input was not touched.
+  EXPECT_EQ(std::getc(stdin), 'n');
+}
+
+TEST_F(ConfirmOverwrite, AnswersFromStandardInput) {
+  struct Case {
+    const char* typed;
+    bool answer;
+    int next_char;  // what stays unread in standard input
+  };
+  const Case cases[] = {
+      {"ok\nN\nrest", false, '\n'},
+      {"yes\n", true, 'e'},
+      {"Y", true, EOF},
+      {"  \r\nn", false, EOF},
+  };
+  for (const Case& c : cases) {
+    type(c.typed);
+    testing::internal::CaptureStderr();
+    bool answer = confirm_overwrite(existing_.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.answer) << c.typed;
+    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? ");
+    EXPECT_EQ(std::getc(stdin), c.next_char) << c.typed;
+  }
+}
+
+TEST_F(ConfirmOverwrite, EndOfInputWithoutAnswerIsNo) {
+  type("what?\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(confirm_overwrite(existing_.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "The file " + existing_ + " already exists.  Overwrite? \n");
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// All lines read_text_line yields for `bytes`.
+std::vector<std::string> read_all_lines(const std::string& bytes) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  std::vector<std::string> lines;
+  std::string line;
+  while (read_text_line(f, &line)) lines.push_back(line);
+  // Once at the end it stays at the end.
+  EXPECT_FALSE(read_text_line(f, &line));
+  std::fclose(f);
+  return lines;
+}
+
+TEST(CopyString, CopiesExactlyNBytes) {
+  EXPECT_EQ(copy_string_n("abcdef", 3), "abc");
+  EXPECT_EQ(copy_string_n("a\0bc", 4), std::string("a\0bc", 4));
+  EXPECT_EQ(copy_string("hello"), "hello");
+  EXPECT_EQ(copy_string(nullptr), "");
+  EXPECT_EQ(copy_string_n(nullptr, 5), "");
+}
+
+TEST(ReadTextLine, LineEndConventions) {
+  struct Case {
+    std::string input;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"abc", {"abc"}},
+      {"abc\n", {"abc"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\r\nb\r", {"a", "", "b"}},
+      {"\n\n", {"", ""}},
+      {std::string("ab\0cd\n", 6), {"ab", "cd"}},
+      {std::string("\0", 1), {""}},
+      {"a\n\rb\n", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_all_lines(c.input), c.lines) << "input: " << c.input;
+}
+
+TEST(ReadTextLine, LongLinesAreReturnedWhole) {
+  std::string long_line(250, 'x');
+  long_line[99] = 'a';
+  long_line[249] = 'z';
+  std::string longer(1000, 'q');
+  EXPECT_EQ(read_all_lines(long_line + "\n" + longer),
+            (std::vector<std::string>{long_line, longer}));
+}
+
+}  // namespace
