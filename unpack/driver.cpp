@@ -1,3 +1,254 @@
 #include "unpack/driver.h"
 
-int srcunpack_main(int, char**) { return 1; }
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/nibble.h"
+#include "common/options.h"
+#include "common/prompt.h"
+#include "format/layout.h"
+#include "unpack/print_expr.h"
+#include "unpack/print_stmt.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage: %s [options] 8xv-file ...\n"
+    "Options may include:\n"
+    " -o, --output FILE:    write output to FILE\n"
+    " -F, --force:          overwrite output file if it exists\n";
+
+const char* const VERSION_TEXT =
+    "srcunpack " QRN_VERSION "\n"
+    "Free software: you may copy, change and pass it on; it comes with no warranty.\n";
+
+constexpr int FILE_HEADER_SIZE = 53;
+
+void print_usage(std::FILE* stream, const char* program) { std::fprintf(stream, USAGE, program); }
+
+bool is_option(const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] != '\0'; }
+
+// Bytes from `start` that lie both before `limit` and inside the body.
+int bytes_available(long start, long limit, long body_len) {
+  long end = limit < body_len ? limit : body_len;
+  return start < end ? static_cast<int>(end - start) : 0;
+}
+
+NameTable read_symbol_names(const std::uint8_t* body, long body_len, const SourceHeader& header) {
+  NameTable table;
+  long index_start = header.indexStart, names_start = header.namesStart;
+  long constants_start = header.constantsStart;
+  if (!(index_start < names_start && names_start < constants_start)) return table;
+  long count = (names_start - index_start) / SYMBOL_INDEX_ENTRY_SIZE;
+  table.names.resize(count);
+  for (long i = 0; i < count; i++) {
+    long entry = index_start + SYMBOL_INDEX_ENTRY_SIZE * i;
+    long name_offset = body_word(body, body_len, entry);
+    int ref_count = body_byte(body, body_len, entry + 2);
+    if (ref_count == 0) continue;
+    long start = names_start + name_offset;
+    int available = bytes_available(start, constants_start, body_len);
+    table.names[i] = available > 0 ? unpack_name_text(body + start, available) : std::string();
+  }
+  return table;
+}
+
+void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
+                     const SourceHeader& header) {
+  long imports_start = header.importsStart;
+  std::fputs(";#CONSTANTS\n\n", out);
+  for (long p = header.constantsStart + 3L; p + 2 < imports_start;) {
+    int value = body_word(body, body_len, p);
+    int available = bytes_available(p + 2, imports_start, body_len);
+    std::string name;
+    int name_length = 0;
+    if (available > 0) {
+      name = unpack_name_text(body + p + 2, available);
+      name_length = name_text_length(body + p + 2, available);
+    }
+    std::fprintf(out, "%-32s equ\t", name.c_str());
+    print_hex(out, static_cast<unsigned>(value), 4);
+    std::fputc('\n', out);
+    p += 2 + name_length;
+  }
+  std::fputc('\n', out);
+}
+
+// Name of the output for an input: its last path component with the extension
+// replaced by ".asm"; the file is created in the current directory.
+std::string output_name_for(const char* input) {
+  std::string name = input;
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) slash = name.rfind('\\');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ".asm";
+}
+
+bool read_exact(std::FILE* in, std::vector<std::uint8_t>* buffer, long count) {
+  buffer->resize(static_cast<std::size_t>(count));
+  return count == 0 || std::fread(buffer->data(), 1, buffer->size(), in) == buffer->size();
+}
+
+// Closes an output file that is not standard output; false after a write error.
+bool close_output(std::FILE* out, const char* name) {
+  if (out == nullptr || out == stdout) return true;
+  errno = 0;
+  bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
+  if (std::fclose(out) != 0) failed = true;
+  if (failed) std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno != 0 ? errno : EIO));
+  return !failed;
+}
+
+void close_input(std::FILE* in) {
+  if (in != stdin) std::fclose(in);
+}
+
+enum ReadResult { READ_OK, READ_NOT_8XV, READ_EOF };
+
+// Walks the entries of one variable file and prints every packed source
+// variable in it; *found tells whether there was one.
+ReadResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
+  *found = false;
+  std::vector<std::uint8_t> buffer;
+  if (!read_exact(in, &buffer, FILE_HEADER_SIZE) || std::memcmp(buffer.data(), "**TI83F*", 8) != 0) {
+    return READ_NOT_8XV;
+  }
+  long remaining = read_le_word(in);
+  while (remaining > 0) {
+    long header_len = read_le_word(in);
+    if (header_len < 0 || !read_exact(in, &buffer, header_len)) return READ_EOF;
+    long data_len = read_le_word(in);
+    if (data_len < 0 || !read_exact(in, &buffer, data_len)) return READ_EOF;
+    if (data_len > 22 && std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, 5) == 0) {
+      unpack_print_variable(out, buffer.data() + 2, data_len - 2);
+      *found = true;
+    }
+    remaining -= header_len + data_len + 4;
+  }
+  return READ_OK;
+}
+
+}  // namespace
+
+int read_le_word(std::FILE* stream) {
+  int low = std::fgetc(stream);
+  if (low == EOF) return -1;
+  int high = std::fgetc(stream);
+  if (high == EOF) return -1;
+  return low | (high << 8);
+}
+
+void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len) {
+  SourceHeader header = layout_read_header(body, body_len);
+  NameTable names = read_symbol_names(body, body_len, header);
+  if (header.constantsStart != header.importsStart) print_constants(out, body, body_len, header);
+  long sections_start = header.sectionsStart, sections_end = header.sectionsEnd;
+  if (sections_start < sections_end) {
+    // Header sections first, then all others, each pass in table order.
+    for (int pass = 0; pass < 2; pass++) {
+      for (long p = sections_start; p < sections_end; p += SECTION_ENTRY_SIZE) {
+        bool header_section = (body_byte(body, body_len, p) & 0x7F) == 0;
+        if (header_section == (pass == 0)) print_section(out, body, body_len, p, &names);
+      }
+    }
+  }
+  names.names.clear();
+  long imports_end = sections_start < body_len ? sections_start : body_len;
+  for (long p = header.importsStart; p + VAR_REF_SIZE <= imports_end; p += VAR_REF_SIZE) {
+    std::fputs(";#IMPORT ", out);
+    print_var_ref(out, body + p, VAR_REF_SIZE);
+    std::fputc('\n', out);
+  }
+}
+
+int srcunpack_main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "srcunpack";
+  if (argc < 2) {
+    print_usage(stderr, program);
+    return 1;
+  }
+  const char* output_path = nullptr;
+  bool force = false;
+  for (int i = 1; i < argc; i++) {
+    if (!is_option(argv[i])) continue;
+    const char* value = nullptr;
+    if (match_option(argc, argv, &i, 'o', "output", &value)) {
+      output_path = value;
+    } else if (match_option(argc, argv, &i, 'F', "force", nullptr)) {
+      force = true;
+    } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
+      print_usage(stdout, program);
+      return 0;
+    } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
+      std::fputs(VERSION_TEXT, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
+      print_usage(stderr, program);
+      return 1;
+    }
+  }
+
+  std::FILE* shared_out = nullptr;
+  if (output_path != nullptr) {
+    if (std::strcmp(output_path, "-") == 0) {
+      shared_out = stdout;
+    } else {
+      if (!force && !confirm_overwrite(output_path)) return 0;
+      shared_out = std::fopen(output_path, "w");
+      if (shared_out == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", output_path, std::strerror(errno));
+        return 4;
+      }
+    }
+  }
+
+  int status = 0;
+  for (int i = 1; i < argc && status == 0; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr || is_option(arg)) continue;
+    bool from_stdin = std::strcmp(arg, "-") == 0;
+    const char* input_name = from_stdin ? "standard input" : arg;
+    std::FILE* in = from_stdin ? stdin : std::fopen(arg, "rb");
+    if (in == nullptr) {
+      std::fprintf(stderr, "%s: %s\n", arg, std::strerror(errno));
+      status = 2;
+      break;
+    }
+    std::FILE* out = shared_out;
+    std::string out_name = output_path != nullptr ? output_path : "";
+    if (out == nullptr) {
+      if (from_stdin) {
+        out = stdout;
+      } else {
+        out_name = output_name_for(arg);
+        if (!force && !confirm_overwrite(out_name.c_str())) {
+          close_input(in);
+          continue;
+        }
+        out = std::fopen(out_name.c_str(), "w");
+        if (out == nullptr) {
+          std::fprintf(stderr, "%s: %s\n", out_name.c_str(), std::strerror(errno));
+          close_input(in);
+          status = 4;
+          break;
+        }
+      }
+    }
+    bool found = false;
+    ReadResult result = unpack_stream(in, out, &found);
+    if (result == READ_NOT_8XV) std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
+    if (result == READ_EOF) std::fprintf(stderr, "%s: unexpected EOF\n", input_name);
+    if (result != READ_OK) status = 2;
+    else if (!found) std::fprintf(stderr, "%s: not a valid Quarn source file\n", input_name);
+    if (result == READ_OK && !found) status = 2;
+    if (shared_out == nullptr && !close_output(out, out_name.c_str()) && status == 0) status = 4;
+    close_input(in);
+  }
+  if (!close_output(shared_out, output_path) && status == 0) status = 4;
+  return status;
+}

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+/// Two bytes of `stream` as a little-endian number, or -1 when fewer arrive.
+int read_le_word(std::FILE* stream);
 /// Print one packed source variable body (constants, sections, imports).
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len);
 /// The whole program; returns the exit status.

@@ -18,4 +18,5 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
                       const NameTable* names);
 /// Upper-case hexadecimal with trailing 'h', always starting with a digit.
 void print_hex(std::FILE* out, unsigned value, int min_width);
+/// One character of a quoted string or character constant, escaped as needed.
 void print_escaped_char(std::FILE* out, std::uint8_t byte, char quote);

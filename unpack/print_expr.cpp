@@ -1,0 +1,217 @@
+#include "unpack/print_expr.h"
+
+#include "format/builtins.h"
+#include "format/expr_code.h"
+
+namespace {
+
+const char* const INCOMPLETE = "{**INCOMPLETE**}";
+
+void print_binary_digits(std::FILE* out, unsigned value, int digits) {
+  for (int bit = digits - 1; bit >= 0; bit--) std::fputc((value >> bit) & 1 ? '1' : '0', out);
+  std::fputc('b', out);
+}
+
+void print_symbol(std::FILE* out, int id, const NameTable* names) {
+  if (names != nullptr && id < static_cast<int>(names->names.size()) && names->names[id]) {
+    std::fputs(names->names[id]->c_str(), out);
+  } else {
+    std::fprintf(out, "__Invalid_Sym_%d", id);
+  }
+}
+
+// Slot k of the record as (start, length); false for slot 3, which has no end
+// position in the operand offset table.
+bool record_slot(const std::uint8_t* record, const int* offsets, int k, const std::uint8_t** start,
+                 int* length) {
+  if (k > 2) return false;
+  *start = record + offsets[k];
+  *length = offsets[k + 1] - offsets[k];
+  return true;
+}
+
+void print_register(std::FILE* out, const std::uint8_t* o, int m, const std::uint8_t* record,
+                    const int* offsets, const NameTable* names) {
+  bool resolved = false;
+  if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && offsets != nullptr) {
+    if (!record_slot(record, offsets, o[1] & 3, &o, &m)) {
+      std::fputs(INCOMPLETE, out);
+      return;
+    }
+    resolved = true;
+  }
+  if (m == 1 && o[0] >= EX_SMALL && register_name(o[0] & 0x3F) != nullptr) {
+    std::fputs(register_name(o[0] & 0x3F), out);
+    return;
+  }
+  // A resolved slot is printed without the table, so that a register form
+  // inside the slot cannot send the printer back into the same slot.
+  std::fputs("{**REGISTER**}(", out);
+  if (resolved) {
+    print_expression(out, o, m, false, 0, nullptr, nullptr, names);
+  } else {
+    print_expression(out, o, m, false, 0, record, offsets, names);
+  }
+  std::fputc(')', out);
+}
+
+void print_operand_ref(std::FILE* out, const std::uint8_t* o, int m, bool label_context,
+                       unsigned context_mask, const std::uint8_t* record, const int* offsets,
+                       const NameTable* names) {
+  if (m == 1 && o[0] >= EX_SMALL && offsets != nullptr) {
+    const std::uint8_t* slot;
+    int slot_length;
+    if (!record_slot(record, offsets, o[0] & 3, &slot, &slot_length)) {
+      std::fputs(INCOMPLETE, out);
+      return;
+    }
+    print_expression(out, slot, slot_length, label_context, context_mask, nullptr, nullptr, names);
+    return;
+  }
+  std::fputc('#', out);
+  print_expression(out, o, m, false, 0xFF, record, offsets, names);
+}
+
+void print_unary(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
+                 unsigned context_mask, const std::uint8_t* record, const int* offsets,
+                 const NameTable* names) {
+  std::uint8_t c = code[0];
+  const std::uint8_t* o = code + 1;
+  int m = expr_code_length_bounded(o, length - 1);
+  switch (c) {
+    case EX_LSB:
+    case EX_MSB:
+    case EX_PAREN:
+      std::fputs(c == EX_LSB ? "lsb(" : c == EX_MSB ? "msb(" : "(", out);
+      print_expression(out, o, m, false, 0, record, offsets, names);
+      std::fputc(')', out);
+      break;
+    case EX_NEG:
+    case EX_NOT:
+    case EX_LNOT:
+      std::fputc(c == EX_NEG ? '-' : c == EX_NOT ? '~' : '!', out);
+      print_expression(out, o, m, false, 0xFF, record, offsets, names);
+      break;
+    case EX_REGISTER:
+      print_register(out, o, m, record, offsets, names);
+      break;
+    case EX_OPERAND_REF:
+      print_operand_ref(out, o, m, label_context, context_mask, record, offsets, names);
+      break;
+    default:
+      std::fprintf(out, "{**UNARY-%02X**}(", c);
+      print_expression(out, o, m, false, 0, record, offsets, names);
+      std::fputc(')', out);
+      break;
+  }
+}
+
+void print_binary(std::FILE* out, const std::uint8_t* code, int length, unsigned context_mask,
+                  const std::uint8_t* record, const int* offsets, const NameTable* names) {
+  std::uint8_t c = code[0];
+  const std::uint8_t* left = code + 1;
+  int left_length = expr_code_length_bounded(left, length - 1);
+  const std::uint8_t* right = left + left_length;
+  int right_length = expr_code_length_bounded(right, length - 1 - left_length);
+  if (c >= 0xB0) {
+    std::fprintf(out, "{**BINARY-%02X**}(", c);
+    print_expression(out, left, left_length, false, 0, record, offsets, names);
+    std::fputs(", ", out);
+    print_expression(out, right, right_length, false, 0, record, offsets, names);
+    std::fputc(')', out);
+    return;
+  }
+  const BinaryOperator& op = binary_operators[c - EX_MUL];
+  bool parenthesise = (context_mask & op.class_bit) != 0;
+  if (parenthesise) std::fputc('(', out);
+  print_expression(out, left, left_length, false, op.left_mask, record, offsets, names);
+  std::fprintf(out, " %s ", op.text);
+  print_expression(out, right, right_length, false, op.right_mask, record, offsets, names);
+  if (parenthesise) std::fputc(')', out);
+}
+
+// Bytes an expression with lead byte c needs before it can be printed.
+int needed_length(std::uint8_t c) {
+  if (c < 0x40) return 2;
+  if (c >= 0x50 && c < 0x60) return 2;
+  if (c >= 0x60 && c < 0x70) return 3;
+  return 1;
+}
+
+}  // namespace
+
+void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
+                      unsigned context_mask, const std::uint8_t* record, const int* offsets,
+                      const NameTable* names) {
+  if (length <= 0 || length < needed_length(code[0])) {
+    std::fputs(INCOMPLETE, out);
+    return;
+  }
+  std::uint8_t c = code[0];
+  unsigned v = length >= 3 ? code[1] + 256u * code[2] : 0;
+  if (c < 0x40) {
+    print_symbol(out, c * 256 + code[1], names);
+  } else if (c == EX_PC) {
+    std::fputs("$", out);
+  } else if (c == EX_LPC) {
+    std::fputs("$$", out);
+  } else if (c == EX_ANON_BACK) {
+    std::fputs("@B", out);
+  } else if (c == EX_ANON_FWD) {
+    std::fputs(label_context ? "@" : "@F", out);
+  } else if (c < 0x50 || (c >= 0x70 && c < 0x90)) {
+    std::fprintf(out, "{**EXPR-%02X**}", c);
+  } else if (c == EX_DEC8) {
+    std::fprintf(out, "%d", code[1]);
+  } else if (c == EX_HEX8) {
+    print_hex(out, code[1], 2);
+  } else if (c == EX_OCT8) {
+    std::fprintf(out, "%03oo", static_cast<unsigned>(code[1]));
+  } else if (c == EX_BIN8) {
+    print_binary_digits(out, code[1], 8);
+  } else if (c == EX_CHAR) {
+    std::fputc('\'', out);
+    print_escaped_char(out, code[1], '\'');
+    std::fputc('\'', out);
+  } else if (c < 0x60) {
+    const char* name = builtin_name(c, code[1]);
+    if (name != nullptr) std::fputs(name, out);
+    else print_hex(out, code[1], 2);
+  } else if (c == EX_DEC16) {
+    std::fprintf(out, "%u", v);
+  } else if (c == EX_HEX16) {
+    print_hex(out, v, 4);
+  } else if (c == EX_OCT16) {
+    std::fprintf(out, "%06oo", v);
+  } else if (c == EX_BIN16) {
+    print_binary_digits(out, v, 16);
+  } else if (c == EX_BCALL) {
+    const char* name = builtin_name(c, v);
+    if (name != nullptr) std::fprintf(out, "_%s", name);
+    else print_hex(out, v, 4);
+  } else if (c < 0x70) {
+    const char* name = builtin_name(c, v);
+    if (name != nullptr) std::fputs(name, out);
+    else print_hex(out, v, 2);
+  } else if (c < 0xA0) {
+    print_unary(out, code, length, label_context, context_mask, record, offsets, names);
+  } else if (c < 0xC0) {
+    print_binary(out, code, length, context_mask, record, offsets, names);
+  } else {
+    std::fprintf(out, "%d", c & 0x3F);
+  }
+}
+
+void print_hex(std::FILE* out, unsigned value, int min_width) {
+  if (value >= 0xA000) std::fprintf(out, "%05Xh", value);
+  else if (value >= 0xA00 || min_width == 4) std::fprintf(out, "%04Xh", value);
+  else if (value < 0xA0) std::fprintf(out, "%02Xh", value);
+  else std::fprintf(out, "%03Xh", value);
+}
+
+void print_escaped_char(std::FILE* out, std::uint8_t byte, char quote) {
+  if (byte == static_cast<std::uint8_t>(quote)) std::fprintf(out, "\\%c", byte);
+  else if (byte == '\\') std::fputs("\\\\", out);  // read back by srcpack as one backslash
+  else if (byte < 0x20 || byte > 0x7E || byte == 0x5B) std::fprintf(out, "\\x%02x", byte);
+  else std::fputc(byte, out);
+}

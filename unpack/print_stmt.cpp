@@ -1,0 +1,260 @@
+#include "unpack/print_stmt.h"
+
+#include <string>
+
+#include "common/charset.h"
+#include "common/nibble.h"
+#include "format/builtins.h"
+#include "format/expr_code.h"
+#include "format/instructions.h"
+#include "format/layout.h"
+#include "format/records.h"
+
+namespace {
+
+const char* const SECTION_KINDS[4] = {"HEADER", "CODE", "DATA", "FOOTER"};
+
+// Directive names of codes 12-23, printed before an expression list.
+const char* const LIST_DIRECTIVES[12] = {"align", "assert", "ds", "db", "else", "endif",
+                                         "if", "ifdef", "ifndef", "org", "rorg", "dw"};
+
+void print_tab(std::FILE* out) { std::fputc('\t', out); }
+void print_separator(std::FILE* out) { std::fputs(", ", out); }
+void print_tab_word(std::FILE* out, const char* word) {
+  std::fputc('\t', out);
+  std::fputs(word, out);
+}
+
+// Instructions after which the flow of control never falls through.
+bool is_blank_line_opcode(int opcode) {
+  switch (opcode) {
+    case 79: case 80: case 81: case 82: case 84: case 169: case 171: case 172:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bit, res and set forms with an (iy+d) operand whose bit number may
+// print as a flag bit name.
+bool is_flag_bit_opcode(int opcode) {
+  return opcode == 27 || opcode == 166 || opcode == 168 || opcode == 210 || opcode == 212;
+}
+
+// The record bytes from position 2 as expressions: tab, then ", " between.
+void print_expression_list(std::FILE* out, const std::uint8_t* record, int n,
+                           const NameTable* names) {
+  int position = 2;
+  bool first = true;
+  while (position < n) {
+    if (first) print_tab(out);
+    else print_separator(out);
+    first = false;
+    int length = expr_code_length_bounded(record + position, n - position);
+    print_expression(out, record + position, length, false, 0, nullptr, nullptr, names);
+    position += length;
+  }
+}
+
+void print_instruction(std::FILE* out, const std::uint8_t* record, int n, const int* offsets,
+                       const NameTable* names) {
+  int opcode = record[1];
+  const char* mnemonic = instruction_mnemonic(opcode);
+  const std::uint8_t* template_bytes = instruction_template(opcode);
+  if (mnemonic == nullptr || template_bytes == nullptr) {
+    std::fprintf(out, "\t{**OPCODE-%02X**}", opcode);
+    print_expression_list(out, record, n, names);
+    return;
+  }
+  print_tab_word(out, mnemonic);
+  print_operands(out, template_bytes, record, offsets, names);
+  if (is_blank_line_opcode(opcode)) std::fputc('\n', out);
+}
+
+void print_comment(std::FILE* out, const std::uint8_t* record, int n) {
+  std::string text = unpack_comment_text(record + 1, n - 1);
+  std::fputc(';', out);
+  if (!text.empty()) {
+    std::fputc(' ', out);
+    std::fputs(text.c_str(), out);
+  }
+}
+
+void print_quoted_bytes(std::FILE* out, const std::uint8_t* bytes, int count) {
+  std::fputc('"', out);
+  for (int i = 0; i < count; i++) print_escaped_char(out, bytes[i], '"');
+  std::fputc('"', out);
+}
+
+void print_directive(std::FILE* out, const std::uint8_t* record, int n, const int* offsets,
+                     const NameTable* names) {
+  int code = record[1];
+  switch (code) {
+    case DIR_BCALL:
+      print_tab_word(out, "B_CALL");
+      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
+      break;
+    case DIR_BJUMP:
+      print_tab_word(out, "B_JUMP");
+      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
+      std::fputc('\n', out);
+      break;
+    case DIR_BREAK:
+      print_tab_word(out, "break");
+      break;
+    case DIR_BREAK_COND:
+      print_tab_word(out, "break");
+      print_operands(out, TEMPLATE_CONDITION, record, offsets, names);
+      break;
+    case DIR_EQUATE:
+      print_expression(out, record + offsets[0], offsets[1] - offsets[0], true, 0, nullptr, nullptr,
+                       names);
+      std::fputs(" equ\t", out);
+      print_expression(out, record + offsets[1], offsets[2] - offsets[1], false, 0, nullptr,
+                       nullptr, names);
+      break;
+    case DIR_JQ:
+      print_tab_word(out, "jq");
+      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
+      std::fputc('\n', out);
+      break;
+    case DIR_JQ_COND:
+      print_tab_word(out, "jq");
+      print_operands(out, TEMPLATE_SHORT_COND_VALUE, record, offsets, names);
+      break;
+    case DIR_STRING:
+    case DIR_STRING_ZERO:
+      print_tab_word(out, "db");
+      print_tab(out);
+      print_quoted_bytes(out, record + 2, n - 2);
+      if (code == DIR_STRING_ZERO) {
+        print_separator(out);
+        std::fputc('0', out);
+      }
+      break;
+    case DIR_BYTES:
+      print_tab_word(out, "db");
+      for (int i = 2; i < n; i++) {
+        if (i == 2) print_tab(out);
+        else print_separator(out);
+        print_hex(out, record[i], 2);
+      }
+      break;
+    case DIR_INCBIN:
+      print_tab_word(out, "incbin");
+      print_tab(out);
+      print_var_ref(out, record + 2, n - 2);
+      break;
+    default:
+      if (code >= DIR_ALIGN && code <= DIR_DW) {
+        print_tab_word(out, LIST_DIRECTIVES[code - DIR_ALIGN]);
+      } else {
+        std::fprintf(out, "\t##SPECIAL-%02X##", code);
+      }
+      print_expression_list(out, record, n, names);
+      break;
+  }
+}
+
+}  // namespace
+
+void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long entry_offset,
+                   const NameTable* names) {
+  int flags = body_byte(body, body_len, entry_offset);
+  long start = body_word(body, body_len, entry_offset + 1);
+  long end = body_word(body, body_len, entry_offset + 3);
+  std::string name;
+  for (int i = 0; i < 8; i++) {
+    int c = body_byte(body, body_len, entry_offset + 5 + i);
+    if (c == 0) break;
+    name.push_back(static_cast<char>(c));
+  }
+  std::fprintf(out, ";#SECTION \"%s\", %s%s\n\n", calc_to_ascii(name).c_str(),
+               (flags & SECTION_DISABLED) ? "DISABLED_" : "", SECTION_KINDS[flags & 3]);
+  if (start >= end || start >= body_len) return;
+  long position = start;
+  do {
+    std::uint8_t record[RECORD_MAX_LENGTH] = {};
+    int n = record_length(static_cast<std::uint8_t>(body_byte(body, body_len, position)));
+    for (int i = 0; i < n; i++) {
+      record[i] = static_cast<std::uint8_t>(body_byte(body, body_len, position + i));
+    }
+    int offsets[4];
+    record_operand_offsets(record, n, offsets);
+    switch (record_kind(record[0])) {
+      case RECORD_INSTRUCTION:
+        print_instruction(out, record, n, offsets, names);
+        break;
+      case RECORD_LABEL:
+        print_expression(out, record + 1, n - 1, true, 0, nullptr, nullptr, names);
+        std::fputc(':', out);
+        break;
+      case RECORD_COMMENT:
+        print_comment(out, record, n);
+        break;
+      default:
+        print_directive(out, record, n, offsets, names);
+        break;
+    }
+    std::fputc('\n', out);
+    position += n;
+  } while (position < end && position < body_len);
+}
+
+void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const std::uint8_t* record,
+                    const int* offsets, const NameTable* names) {
+  int t = template_bytes[0];
+  if (t == 0) return;
+  const std::uint8_t* code = template_bytes + 1;
+  int position = 0;
+  bool first = true;
+  if (record_kind(record[0]) == RECORD_INSTRUCTION && is_flag_bit_opcode(record[1]) &&
+      offsets[0] < offsets[1] && record[offsets[0]] == EX_BUILTIN_FIRST &&
+      offsets[1] < offsets[2] && record[offsets[1]] >= EX_SMALL) {
+    // offsets[1] > offsets[0] + 1 here: slot 1 is not empty, so slot 0 is whole.
+    int b = record[offsets[1]];
+    int v = record[offsets[0] + 1];
+    const char* name = builtin_name(BUILTIN_FLAG_BIT, static_cast<unsigned>(v * 256 + b));
+    print_tab(out);
+    if (name != nullptr) std::fputs(name, out);
+    else std::fprintf(out, "%d", b & 0x3F);
+    position = expr_code_length_bounded(code, t);
+    first = false;
+  }
+  while (position < t) {
+    if (first) print_tab(out);
+    else print_separator(out);
+    first = false;
+    int length = expr_code_length_bounded(code + position, t - position);
+    print_expression(out, code + position, length, false, 0, record, offsets, names);
+    position += length;
+  }
+}
+
+void print_var_ref(std::FILE* out, const std::uint8_t* bytes, int length) {
+  if (length <= 0) {
+    std::fputs("\"\"", out);
+    return;
+  }
+  int type = bytes[0] & 0x1F;
+  const char* prefix = nullptr;
+  if (type == 5 || type == 6 || type == 22) prefix = "prgm";
+  else if (type == 21) prefix = "";
+  if (prefix == nullptr) {
+    // Picture and unknown types name their variable by bytes the reference
+    // must hold; a shorter one is shown as incomplete, never read beyond.
+    bool picture = type == 7 && length >= 2 && bytes[1] == 0x60;
+    if (length < 2 || (picture && length < 3)) {
+      std::fputs("{**INCOMPLETE**}", out);
+    } else if (picture) {
+      std::fprintf(out, "\"Pic%d\"", bytes[2] == 9 ? 0 : bytes[2] + 1);
+    } else {
+      std::fprintf(out, "{**VAR-%02X**}", bytes[1]);
+    }
+    return;
+  }
+  std::fputc('"', out);
+  std::fputs(prefix, out);
+  for (int i = 1; i < length && bytes[i] != 0; i++) print_escaped_char(out, bytes[i], '"');
+  std::fputc('"', out);
+}
