@@ -1,0 +1,83 @@
+#include "pack/encode.h"
+
+#include "format/records.h"
+#include "pack/context.h"
+#include "pack/symtab.h"
+
+namespace {
+
+int encode_byte(std::uint8_t** out, int* room, int byte) {
+  if (*room <= 0) {
+    report_at_line("expression too complex");
+    return 1;
+  }
+  **out = static_cast<std::uint8_t>(byte);
+  (*out)++;
+  (*room)--;
+  return 0;
+}
+
+}  // namespace
+
+int encode_expression(std::uint8_t** out, int* room, const ExprNode* node) {
+  if (node == nullptr) {
+    report_at_line("INTERNAL ERROR: null expression");
+    return 1;
+  }
+  int kind = node->kind;
+  if (kind == TOK_STRING) {
+    if (node->text.size() != 1) {
+      report_at_line("cannot use string constants in an expression");
+      return 1;
+    }
+    if (encode_byte(out, room, 0x54)) return 1;
+    return encode_byte(out, room, static_cast<unsigned char>(node->text[0]));
+  }
+  if (kind < 0 || kind > 0xFF || kind == 0x96 || kind == 0x97) {
+    report_at_line("INTERNAL ERROR: bad expression type");
+    return 1;
+  }
+  if (kind == 0x95) return encode_expression(out, room, node->left.get());
+  if (kind >= 0xC0) return encode_byte(out, room, (node->value | 0xC0) & 0xFF);
+  if (kind >= 0xA0) {
+    if (encode_byte(out, room, kind)) return 1;
+    if (encode_expression(out, room, node->left.get())) return 1;
+    return encode_expression(out, room, node->right.get());
+  }
+  if (kind >= 0x90) {
+    if (encode_byte(out, room, kind)) return 1;
+    return encode_expression(out, room, node->left.get());
+  }
+  if (kind >= 0x60) {
+    if (encode_byte(out, room, kind)) return 1;
+    if (encode_byte(out, room, node->value & 0xFF)) return 1;
+    return encode_byte(out, room, (node->value >> 8) & 0xFF);
+  }
+  if (kind >= 0x50) {
+    if (encode_byte(out, room, kind)) return 1;
+    return encode_byte(out, room, node->value & 0xFF);
+  }
+  if (kind >= 0x40) return encode_byte(out, room, kind);
+  // Symbol reference: the ID is read now, as the table may still move it.
+  if (node->symbol == nullptr) {
+    report_at_line("INTERNAL ERROR: symbol value undefined");
+    return 1;
+  }
+  int id = node->symbol->id;
+  if (encode_byte(out, room, (id >> 8) & 0xFF)) return 1;
+  return encode_byte(out, room, id & 0xFF);
+}
+
+int encode_slot_record(std::uint8_t* record, int kind_bits, int code, const ExprPtr* slots) {
+  std::uint8_t* out = record + 2;
+  int room = RECORD_MAX_PAYLOAD;
+  if (slots != nullptr) {
+    for (int slot = 0; slot < 3; slot++) {
+      if (!slots[slot]) continue;
+      if (encode_expression(&out, &room, slots[slot].get())) return 1;
+    }
+  }
+  record[0] = static_cast<std::uint8_t>(kind_bits | (RECORD_MAX_PAYLOAD - room));
+  record[1] = static_cast<std::uint8_t>(code);
+  return 0;
+}

@@ -1,0 +1,161 @@
+#include "pack/parser.h"
+
+#include <cstring>
+
+#include "pack/context.h"
+#include "pack/lexer.h"
+
+namespace {
+
+/// More binary operators than this in one expression cannot fit a record.
+constexpr int PARSE_MAX_OPERATORS = 255;
+
+/// Parse levels of the binary operators A0h-AFh in normal precedence.
+constexpr int operator_levels[16] = {1, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 5, 5, 6, 7, 8};
+
+struct ParseState {
+  SymbolTable* symbols;
+  unsigned flags;
+  int depth;      // parentheses and unary operators around the current operand
+  int operators;  // binary operators taken in the current expression
+};
+
+int top_level(unsigned flags) { return (flags & DIALECT_NO_PRECEDENCE) ? 1 : 11; }
+
+/// Level of a binary operator token, or 0 when the token is none.
+int binary_level(int kind, unsigned flags) {
+  int level = 0;
+  if (kind >= 0xA0 && kind <= 0xAF) level = operator_levels[kind - 0xA0];
+  else if (kind == TOK_LOGAND) level = 9;
+  else if (kind == TOK_LOGOR) level = 10;
+  if (level != 0 && (flags & DIALECT_NO_PRECEDENCE)) level = 1;
+  return level;
+}
+
+bool nest(ParseState* state) {
+  if (state->depth >= PARSE_MAX_NESTING) {
+    report_at_line("expression nested too deeply");
+    return false;
+  }
+  state->depth++;
+  return true;
+}
+
+ExprPtr parse_at(const char** cursor, int level, ParseState* state);
+
+/// Level 0: one operand with its unary operators.
+ExprPtr parse_operand(const char** cursor, ParseState* state) {
+  ExprPtr token = lex_token(cursor, true, state->symbols, state->flags);
+  if (!token) return nullptr;
+  int kind = token->kind;
+  if (kind == TOK_LPAREN || kind == TOK_LBRACKET) {
+    if (!nest(state)) return nullptr;
+    ExprPtr inner = parse_at(cursor, top_level(state->flags), state);
+    state->depth--;
+    if (!inner) return nullptr;
+    ExprPtr close = lex_token(cursor, true, state->symbols, state->flags);
+    if (!close) return nullptr;
+    int expected = kind == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACKET;
+    if (close->kind != expected) {
+      report_at_line("Unexpected %s (expected '%c')", token_name(close->kind),
+                     kind == TOK_LPAREN ? ')' : ']');
+      return nullptr;
+    }
+    return expr_new_left(0x95, std::move(inner));
+  }
+  if ((kind >= 0x00 && kind <= 0x8F) || (kind >= 0xC0 && kind <= 0xFF) || kind == TOK_STRING ||
+      kind == 0x96)
+    return token;
+  if (kind >= 0x90 && kind <= 0x9F) {
+    if (!nest(state)) return nullptr;
+    token->left = parse_operand(cursor, state);
+    state->depth--;
+    if (!token->left) return nullptr;
+    return token;
+  }
+  report_at_line("Unexpected %s (expected value or unary operator)", token_name(kind));
+  return nullptr;
+}
+
+ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
+  if (level <= 0) return parse_operand(cursor, state);
+  ExprPtr left = parse_at(cursor, level - 1, state);
+  if (!left) return nullptr;
+  for (;;) {
+    // Look at the next token from a copy of the cursor; a stop token stays unread.
+    const char* look = *cursor;
+    ExprPtr token = lex_token(&look, false, state->symbols, state->flags);
+    if (!token) return nullptr;
+    int kind = token->kind;
+    if (kind == TOK_EOL || kind == TOK_COMMA || kind == TOK_LPAREN || kind == TOK_RPAREN ||
+        kind == TOK_RBRACKET)
+      return left;
+    int token_level = binary_level(kind, state->flags);
+    if (token_level == 0) {
+      report_at_line("Unexpected %s (expected binary operator)", token_name(kind));
+      return nullptr;
+    }
+    if (token_level != level) return left;
+    *cursor = look;
+    if (++state->operators > PARSE_MAX_OPERATORS) {
+      report_at_line("expression too complex");
+      return nullptr;
+    }
+    ExprPtr right = parse_at(cursor, level - 1, state);
+    if (!right) return nullptr;
+    if (kind == TOK_LOGAND) token->kind = 0xAD;
+    if (kind == TOK_LOGOR) token->kind = 0xAF;
+    token->left = std::move(left);
+    token->right = std::move(right);
+    left = std::move(token);
+  }
+}
+
+}  // namespace
+
+ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags) {
+  ParseState state{symbols, flags, 0, 0};
+  return parse_at(cursor, level, &state);
+}
+
+ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags) {
+  // Iterative over the commas; `tail` is the link that holds the last item.
+  ExprPtr list;
+  ExprPtr* tail = &list;
+  for (;;) {
+    ParseState state{symbols, flags, 0, 0};
+    ExprPtr item = parse_at(cursor, top_level(flags), &state);
+    if (!item) return nullptr;
+    if (!list) {
+      list = std::move(item);
+    } else {
+      *tail = expr_new_left(TOK_COMMA, std::move(*tail));
+      (*tail)->right = std::move(item);
+      tail = &(*tail)->right;
+    }
+    ExprPtr token = lex_token(cursor, false, symbols, flags);
+    if (!token) return nullptr;
+    if (token->kind == TOK_COMMA) continue;
+    if (token->kind != TOK_EOL)
+      report_at_line("Unexpected %s at end of expression", token_name(token->kind));
+    return list;
+  }
+}
+
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags) {
+  if (text == nullptr) text = "";
+  if (std::strcmp(text, "$$") == 0) {
+    if (!(flags & DIALECT_DOLLAR_LOCALS))
+      report_at_line("warning: this looks like ZMASM source (try -f zmasm)");
+    return expr_new(0x43);
+  }
+  const char* cursor = text;
+  ExprPtr node = parse_expression_list(&cursor, symbols, flags);
+  if (!node) return nullptr;
+  if (node->kind == 0x00 || node->kind == 0x43) return node;
+  if ((node->kind >= 0x55 && node->kind <= 0x5F) || node->kind == 0x64 || node->kind == 0x65)
+    report_at_line("cannot use builtin constant as a label");
+  else
+    report_at_line("invalid label syntax");
+  return nullptr;
+}
