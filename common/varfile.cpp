@@ -1,0 +1,198 @@
+#include "common/varfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/text.h"
+
+static const std::uint8_t VARFILE_SIGNATURE[11] = {'*', '*', 'T', 'I', '8', '3', 'F', '*',
+                                                   0x1A, 0x0A, 0x00};
+constexpr std::size_t VARFILE_COMMENT_SIZE = 42;
+constexpr std::size_t VARFILE_ENTRY_HEADER_SIZE = 17;
+constexpr unsigned long VARFILE_MAX_DATA = 0xFFFF;
+
+std::unique_ptr<VarFile> varfile_new(const char* path) {
+  std::unique_ptr<VarFile> file(new VarFile);
+  file->has_path = path != nullptr;
+  file->path = copy_string(path);
+  return file;
+}
+
+VarEntry* varfile_add(VarFile* file, std::uint8_t type, const char* name, bool archived) {
+  std::unique_ptr<VarEntry> entry(new VarEntry);
+  entry->type = type;
+  entry->archived = archived ? 1 : 0;
+  for (int i = 0; name != nullptr && i < 8 && name[i] != '\0'; i++) entry->name[i] = name[i];
+  file->entries.push_back(std::move(entry));
+  return file->entries.back().get();
+}
+
+void varentry_append(VarEntry* entry, const std::uint8_t* bytes, std::size_t n) {
+  std::vector<std::uint8_t>& data = entry->data;
+  if (data.size() + n > data.capacity()) data.reserve(data.size() + n + 1024);
+  if (bytes == nullptr) data.insert(data.end(), n, 0);
+  else data.insert(data.end(), bytes, bytes + n);
+}
+
+int byte_sum(const std::uint8_t* bytes, std::size_t n) {
+  int sum = 0;
+  for (std::size_t i = 0; i < n; i++) sum += bytes[i];
+  return sum;
+}
+
+// The name messages use: the path, or "-" for standard output.
+static const char* varfile_display_path(const VarFile* file) {
+  return file->has_path ? file->path.c_str() : "-";
+}
+
+static void varfile_put_word(std::uint8_t* out, unsigned value) {
+  out[0] = static_cast<std::uint8_t>(value & 0xFF);
+  out[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+int varfile_write(std::FILE* stream, const VarFile* file) {
+  const char* path = varfile_display_path(file);
+  unsigned long total = 0;
+  for (const std::unique_ptr<VarEntry>& entry : file->entries)
+    total += VARFILE_ENTRY_HEADER_SIZE + entry->data.size();
+  if (total > VARFILE_MAX_DATA) {
+    std::fprintf(stderr, "Cannot write %s: contents too large (%u)", path,
+                 static_cast<unsigned>(total));
+    return 1;
+  }
+
+  std::uint8_t header[sizeof VARFILE_SIGNATURE + VARFILE_COMMENT_SIZE + 2] = {};
+  std::memcpy(header, VARFILE_SIGNATURE, sizeof VARFILE_SIGNATURE);
+  varfile_put_word(header + sizeof header - 2, static_cast<unsigned>(total));
+  bool ok = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
+
+  int checksum = 0;
+  for (std::size_t i = 0; ok && i < file->entries.size(); i++) {
+    const VarEntry& entry = *file->entries[i];
+    unsigned n = static_cast<unsigned>(entry.data.size());
+    std::uint8_t head[VARFILE_ENTRY_HEADER_SIZE] = {0x0D, 0x00};
+    varfile_put_word(head + 2, n);
+    head[4] = entry.type;
+    std::memcpy(head + 5, entry.name, 8);
+    head[13] = 0x00;
+    head[14] = entry.archived ? 0x80 : 0x00;
+    varfile_put_word(head + 15, n);
+    checksum += byte_sum(head, sizeof head) + byte_sum(entry.data.data(), n);
+    ok = std::fwrite(head, 1, sizeof head, stream) == sizeof head &&
+         (n == 0 || std::fwrite(entry.data.data(), 1, n, stream) == n);
+  }
+  if (ok) {
+    std::uint8_t sum[2];
+    varfile_put_word(sum, static_cast<unsigned>(checksum) & 0xFFFF);
+    ok = std::fwrite(sum, 1, 2, stream) == 2;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "Error writing %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
+static int varfile_writer(std::FILE* stream, const void* ctx) {
+  return varfile_write(stream, static_cast<const VarFile*>(ctx));
+}
+
+int varfile_save(const VarFile* file) {
+  if (!file->has_path || file->path == "-") {
+    if (varfile_write(stdout, file) != 0) return 1;
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "Error writing %s\n", varfile_display_path(file));
+      return 1;
+    }
+    return 0;
+  }
+  return save_file_atomically(file->path.c_str(), varfile_writer, file);
+}
+
+void varfile_free(std::unique_ptr<VarFile> file) { file.reset(); }
+
+static int save_report_errno(const char* path) {
+  std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+  return 1;
+}
+
+// Plain write for outputs that cannot be replaced by renaming (devices, FIFOs).
+static int save_file_directly(const char* path, int (*writer)(std::FILE*, const void*),
+                              const void* ctx) {
+  std::FILE* stream = std::fopen(path, "wb");
+  if (stream == nullptr) return save_report_errno(path);
+  int result = writer(stream, ctx);
+  if (std::fclose(stream) != 0 && result == 0) {
+    std::fprintf(stderr, "Error writing %s\n", path);
+    result = 1;
+  }
+  return result;
+}
+
+int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*),
+                         const void* ctx) {
+  std::string target = path;
+  struct stat info;
+  bool exists = lstat(path, &info) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    // Replace the file the link points to and keep the link itself.
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr) return save_file_directly(path, writer, ctx);
+    target = resolved;
+    std::free(resolved);
+    exists = stat(target.c_str(), &info) == 0;
+  }
+  if (exists && !S_ISREG(info.st_mode)) return save_file_directly(path, writer, ctx);
+  // A file the user may not write to is refused as opening it would be.
+  if (exists && access(target.c_str(), W_OK) != 0) return save_report_errno(path);
+
+  mode_t mode;
+  if (exists) {
+    mode = info.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temp = target + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return save_report_errno(path);
+  if (fchmod(fd, mode) != 0) {
+    int saved = errno;
+    close(fd);
+    unlink(temp.c_str());
+    errno = saved;
+    return save_report_errno(path);
+  }
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) {
+    int saved = errno;
+    close(fd);
+    unlink(temp.c_str());
+    errno = saved;
+    return save_report_errno(path);
+  }
+
+  int result = writer(stream, ctx);
+  if (result == 0 && (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0)) {
+    std::fprintf(stderr, "Error writing %s\n", path);
+    result = 1;
+  }
+  if (std::fclose(stream) != 0 && result == 0) {
+    std::fprintf(stderr, "Error writing %s\n", path);
+    result = 1;
+  }
+  if (result == 0 && std::rename(temp.c_str(), target.c_str()) != 0) {
+    save_report_errno(path);
+    result = 1;
+  }
+  if (result != 0) unlink(temp.c_str());
+  return result;
+}

@@ -1,0 +1,252 @@
+#include "common/varfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes varfile_write produces for `file`, and its result.
+std::vector<std::uint8_t> written_bytes(const VarFile* file, int* result = nullptr) {
+  std::FILE* f = std::tmpfile();
+  int r = varfile_write(f, file);
+  if (result != nullptr) *result = r;
+  long size = std::ftell(f);
+  std::rewind(f);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (size > 0) {
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int word_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  return bytes[offset] | bytes[offset + 1] << 8;
+}
+
+TEST(VarFileWrite, OneAppVarByteForByte) {
+  std::unique_ptr<VarFile> file = varfile_new("out.8xv");
+  VarEntry* entry = varfile_add(file.get(), 0x15, "ABC", false);
+  for (int i = 0; i < 100; i++) {
+    std::uint8_t b = static_cast<std::uint8_t>(i);
+    varentry_append(entry, &b, 1);
+  }
+  int result = -1;
+  std::vector<std::uint8_t> bytes = written_bytes(file.get(), &result);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(bytes.size(), 174u);
+  const std::uint8_t head[11] = {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A, 0x00};
+  EXPECT_TRUE(std::equal(head, head + 11, bytes.begin()));
+  for (int i = 11; i < 53; i++) EXPECT_EQ(bytes[i], 0) << "comment byte " << i;
+  EXPECT_EQ(bytes[53], 0x75);
+  EXPECT_EQ(bytes[54], 0x00);
+  const std::vector<std::uint8_t> entry_head = {0x0D, 0x00, 0x64, 0x00, 0x15, 'A', 'B', 'C', 0,
+                                                0,    0,    0,    0,    0x00, 0x00, 0x64, 0x00};
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 55, bytes.begin() + 72), entry_head);
+  for (int i = 0; i < 100; i++) EXPECT_EQ(bytes[72 + i], i);
+  // Entry header 13+100+21+65+66+67+100 = 432, data 0..99 = 4950: 5382 = 0x1506.
+  EXPECT_EQ(bytes[172], 0x06);
+  EXPECT_EQ(bytes[173], 0x15);
+}
+
+TEST(VarFileWrite, EmptyFileIs57Bytes) {
+  std::unique_ptr<VarFile> file = varfile_new(nullptr);
+  std::vector<std::uint8_t> bytes = written_bytes(file.get());
+  ASSERT_EQ(bytes.size(), 57u);
+  EXPECT_EQ(word_at(bytes, 53), 0);
+  EXPECT_EQ(word_at(bytes, 55), 0);
+}
+
+TEST(VarFileWrite, EntriesInOrderWithNamesAndArchiveFlag) {
+  std::unique_ptr<VarFile> file = varfile_new("out.8xv");
+  VarEntry* first = varfile_add(file.get(), 0x15, "ABCDEFGHIJ", true);
+  EXPECT_STREQ(first->name, "ABCDEFGH");
+  varentry_append(first, nullptr, 3);
+  const std::uint8_t two[2] = {0xAA, 0xBB};
+  varentry_append(varfile_add(file.get(), 0x06, "X", false), two, 2);
+  std::vector<std::uint8_t> bytes = written_bytes(file.get());
+  ASSERT_EQ(bytes.size(), 55u + 17 + 3 + 17 + 2 + 2);
+  EXPECT_EQ(word_at(bytes, 53), 17 + 3 + 17 + 2);
+  EXPECT_EQ(std::string(bytes.begin() + 60, bytes.begin() + 68), "ABCDEFGH");
+  EXPECT_EQ(bytes[55 + 14], 0x80);
+  EXPECT_EQ(bytes[72], 0);  // zero bytes reserved by a null append
+  std::size_t second = 55 + 17 + 3;
+  EXPECT_EQ(bytes[second + 4], 0x06);
+  EXPECT_EQ(std::string(bytes.begin() + second + 5, bytes.begin() + second + 13),
+            std::string("X\0\0\0\0\0\0\0", 8));
+  EXPECT_EQ(bytes[second + 14], 0x00);
+  EXPECT_EQ(bytes[second + 17], 0xAA);
+  int sum = 0;
+  for (std::size_t i = 55; i + 2 < bytes.size(); i++) sum += bytes[i];
+  EXPECT_EQ(word_at(bytes, bytes.size() - 2), sum & 0xFFFF);
+}
+
+TEST(VarFileWrite, DataSectionLimit) {
+  // 17 + 65518 = 0xFFFF is the largest data section.
+  std::unique_ptr<VarFile> file = varfile_new("big.8xv");
+  VarEntry* entry = varfile_add(file.get(), 0x15, "BIG", false);
+  std::vector<std::uint8_t> ones(65518, 0xFF);
+  varentry_append(entry, ones.data(), ones.size());
+  int result = -1;
+  std::vector<std::uint8_t> bytes = written_bytes(file.get(), &result);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(bytes.size(), 55u + 0xFFFF + 2);
+  EXPECT_EQ(word_at(bytes, 53), 0xFFFF);
+  // Entry header: 13 + 0xEE + 0xFF + 0x15 + 'B' + 'I' + 'G' + 0xEE + 0xFF; the sum wraps.
+  long sum = 13 + 0xEE + 0xFF + 0x15 + 'B' + 'I' + 'G' + 0xEE + 0xFF + 65518L * 0xFF;
+  EXPECT_EQ(word_at(bytes, bytes.size() - 2), sum % 65536);
+
+  std::uint8_t one = 1;
+  varentry_append(entry, &one, 1);
+  testing::internal::CaptureStderr();
+  bytes = written_bytes(file.get(), &result);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write big.8xv: contents too large (65536)");
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(VarFileWrite, ShortWriteIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  std::unique_ptr<VarFile> file = varfile_new("x.8xv");
+  varfile_add(file.get(), 0x15, "A", false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(varfile_write(full, file.get()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error writing x.8xv\n");
+  std::fclose(full);
+}
+
+TEST(VarEntryAppend, GrowsByAFixedReserve) {
+  VarEntry entry;
+  std::vector<std::uint8_t> bytes(1024, 7);
+  varentry_append(&entry, bytes.data(), 10);
+  EXPECT_EQ(entry.data.size(), 10u);
+  EXPECT_EQ(entry.data.capacity(), 10u + 1024);
+  varentry_append(&entry, bytes.data(), 1024);
+  EXPECT_EQ(entry.data.capacity(), 1034u);
+  varentry_append(&entry, nullptr, 1);
+  EXPECT_EQ(entry.data.capacity(), 1035u + 1024);
+  EXPECT_EQ(entry.data.back(), 0);
+  EXPECT_EQ(entry.data[1033], 7);
+}
+
+TEST(ByteSum, SumsUnsignedBytes) {
+  const std::uint8_t bytes[] = {0xFF, 0x80, 1};
+  EXPECT_EQ(byte_sum(bytes, 3), 0x180);
+  EXPECT_EQ(byte_sum(bytes, 0), 0);
+}
+
+// A scratch directory for the save tests.
+class VarFileSave : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qrn_save_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::unique_ptr<VarFile> small_file(const fs::path& path) {
+    std::unique_ptr<VarFile> file = varfile_new(path.c_str());
+    const std::uint8_t data[4] = {2, 0, 'h', 'i'};
+    varentry_append(varfile_add(file.get(), 0x15, "HI", false), data, 4);
+    return file;
+  }
+  std::size_t entries_in_dir() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  fs::path dir_;
+};
+
+TEST_F(VarFileSave, WritesNewAndReplacesExistingKeepingMode) {
+  fs::path path = dir_ / "out.8xv";
+  std::unique_ptr<VarFile> file = small_file(path);
+  std::vector<std::uint8_t> expected = written_bytes(file.get());
+  ASSERT_EQ(varfile_save(file.get()), 0);
+  EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+
+  std::ofstream(path, std::ios::binary) << "old contents";
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(varfile_save(file.get()), 0);
+  EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries_in_dir(), 1u);
+}
+
+TEST_F(VarFileSave, FailedWriteLeavesExistingFileUntouched) {
+  fs::path path = dir_ / "keep.8xv";
+  std::ofstream(path, std::ios::binary) << std::string("precious\0bytes", 14);
+  std::unique_ptr<VarFile> file = varfile_new(path.c_str());
+  varentry_append(varfile_add(file.get(), 0x15, "HUGE", false), nullptr, 0x10000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(varfile_save(file.get()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write " + path.string() + ": contents too large (65553)");
+  EXPECT_EQ(file_bytes(path), std::string("precious\0bytes", 14));
+  EXPECT_EQ(entries_in_dir(), 1u);
+}
+
+TEST_F(VarFileSave, MissingDirectoryNamesTheTarget) {
+  fs::path path = dir_ / "missing" / "out.8xv";
+  std::unique_ptr<VarFile> file = small_file(path);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(varfile_save(file.get()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path.string() + ": No such file or directory\n");
+}
+
+TEST_F(VarFileSave, DeviceIsWrittenInPlace) {
+  std::unique_ptr<VarFile> file = small_file("/dev/null");
+  EXPECT_EQ(varfile_save(file.get()), 0);
+  struct stat info;
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(VarFileSave, SymlinkKeepsPointingAtReplacedFile) {
+  fs::path target = dir_ / "real.8xv";
+  fs::path link = dir_ / "link.8xv";
+  std::ofstream(target, std::ios::binary) << "old";
+  fs::create_symlink(target, link);
+  std::unique_ptr<VarFile> file = small_file(link);
+  std::vector<std::uint8_t> expected = written_bytes(file.get());
+  ASSERT_EQ(varfile_save(file.get()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(file_bytes(target), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(entries_in_dir(), 2u);
+}
+
+TEST_F(VarFileSave, StandardOutputForDashOrNoPath) {
+  for (const char* path : {static_cast<const char*>(nullptr), "-"}) {
+    std::unique_ptr<VarFile> file = varfile_new(path);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(varfile_save(file.get()), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.size(), 57u);
+    EXPECT_EQ(out.substr(0, 8), "**TI83F*");
+  }
+}
+
+}  // namespace
