@@ -2,6 +2,7 @@
 // (class<TAB>name<TAB>value, hexadecimal) and writes C++ tables sorted by name
 // (lower-case names, for srcpack) and by value (for srcunpack).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,17 @@ void write_table(std::ostream& out, const char* prefix, int index, const std::ve
   out << "};\n";
 }
 
+// A row that does not fit its class, or a name with other characters than
+// letters, digits and underscores, is an error in the data file.
+bool row_is_valid(unsigned cls, const Row& r) {
+  if (r.name.empty()) return false;
+  for (char c : r.name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  if (cls == 0) return r.value <= 0xFFFF && (r.value & 0xF8) == 0xC0;
+  if (cls >= 0x55 && cls <= 0x5A) return (r.value >> 8) == cls;
+  return r.value <= 0xFFFF;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,11 +83,32 @@ int main(int argc, char** argv) {
       std::cerr << argv[1] << ":" << line_no << ": unknown class " << cls << "\n";
       return 1;
     }
-    tables[t].push_back({static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 16)), name});
+    Row row{static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 16)), name};
+    if (!row_is_valid(static_cast<unsigned>(std::strtoul(cls.c_str(), nullptr, 16)), row)) {
+      std::cerr << argv[1] << ":" << line_no << ": invalid row for class " << cls << "\n";
+      return 1;
+    }
+    tables[t].push_back(row);
+  }
+
+  // Names must stay distinct when case is ignored, across all classes.
+  std::vector<std::string> all_names;
+  std::size_t longest = 0;
+  for (const std::vector<Row>& table : tables)
+    for (const Row& r : table) {
+      all_names.push_back(lower(r.name));
+      longest = std::max(longest, r.name.size());
+    }
+  std::sort(all_names.begin(), all_names.end());
+  auto duplicate = std::adjacent_find(all_names.begin(), all_names.end());
+  if (duplicate != all_names.end()) {
+    std::cerr << argv[1] << ": name " << *duplicate << " occurs twice (case ignored)\n";
+    return 1;
   }
 
   std::ofstream out(argv[2]);
   out << "// Generated from data/builtins.tsv by tools/gen_builtins.cpp; do not edit.\n";
+  out << "constexpr int BUILTIN_NAME_MAX = " << longest << ";  // longest name\n";
   for (int t = 0; t < 4; t++) {
     std::vector<Row> by_name = tables[t];
     for (Row& r : by_name) r.name = lower(r.name);
