@@ -1,0 +1,125 @@
+#include "pack/comments.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/nibble.h"
+#include "format/records.h"
+#include "pack/context.h"
+
+namespace {
+
+constexpr std::size_t MAX_COMMENT_CHARS = 64;
+constexpr int WRAP_WIDTH = 90;   // pixels; a wrapped line stays below this
+
+/// One comment record of at most 64 characters of `text`.
+void emit_piece(PackContext* context, const char* text, std::size_t length) {
+  std::string calc = ascii_to_calc(std::string(text, length));
+  std::size_t end = calc.size();
+  while (end > 0 && calc[end - 1] == ' ') end--;
+  calc.resize(end);
+  std::vector<std::uint8_t> packed = pack_comment_text(calc);
+  std::uint8_t record[1 + MAX_COMMENT_CHARS] = {RECORD_KIND_COMMENT, 0};
+  if (!packed.empty()) {
+    record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1);
+    std::memcpy(record + 1, packed.data(), packed.size());
+  }
+  append_record(context, record);
+}
+
+/// emit_comment on the first `length` characters of `text`.
+void emit_text(PackContext* context, const char* text, std::size_t length) {
+  if (length <= MAX_COMMENT_CHARS) {
+    emit_piece(context, text, length);
+    return;
+  }
+  report_at_line("warning: comment line too long");
+  for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
+    std::size_t rest = length - start;
+    emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS);
+  }
+}
+
+}  // namespace
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+void emit_comment(PackContext* context, const char* text) {
+  emit_text(context, text, std::strlen(text));
+}
+
+void emit_source_comment(PackContext* context, const char* text, int length) {
+  std::string comment = "*";
+  comment.append(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+  flush_comment(context);
+  emit_text(context, comment.data(), comment.size());
+}
+
+void flush_comment(PackContext* context) {
+  if (context->pending_text.empty()) return;
+  const std::string& text = context->pending_text;
+  std::string calc = ascii_to_calc(text);
+  std::size_t length = text.size();
+  std::size_t start = 0;
+  while (start < length) {
+    // Cut before the last white space at or before the character with which
+    // the width first reaches 90 pixels; no cut when the rest fits.
+    std::size_t cut = length;
+    int width = 0;
+    for (std::size_t i = start; i < length; i++) {
+      if (is_space(static_cast<unsigned char>(text[i]))) cut = i;
+      width += char_width(static_cast<unsigned char>(calc[i]));
+      if (width >= WRAP_WIDTH) break;
+      if (i + 1 == length) cut = length;
+    }
+    if (cut > start) emit_text(context, text.data() + start, cut - start);
+    start = cut;
+    while (start < length && is_space(static_cast<unsigned char>(text[start]))) start++;
+  }
+  context->pending_text.clear();
+  context->pending_semicolons = 0;
+  context->pending_indent = 0;
+}
+
+void take_comment(PackContext* context, const char* field, unsigned flags) {
+  bool has_tab = std::strchr(field, '\t') != nullptr;
+  const char* text = field;
+  int semicolons = 0;
+  while (*text == ';') {
+    semicolons++;
+    text++;
+  }
+  int indent = 0;
+  while (is_space(static_cast<unsigned char>(*text))) {
+    indent++;
+    text++;
+  }
+  if (*text == '\0') {
+    flush_comment(context);
+    if (flags & DIALECT_EMPTY_COMMENTS) emit_comment(context, "");
+    return;
+  }
+  std::size_t length = std::strlen(text);
+  while (length > 0 && is_space(static_cast<unsigned char>(text[length - 1]))) length--;
+  if ((flags & DIALECT_WRAP_COMMENTS) && !has_tab) {
+    if (semicolons != context->pending_semicolons || indent < context->pending_indent ||
+        text[0] == '-' || text[0] == '*') {
+      flush_comment(context);
+    }
+    context->pending_semicolons = semicolons;
+    context->pending_indent = indent;
+    if (!context->pending_text.empty()) context->pending_text += ' ';
+    context->pending_text.append(text, length);
+    return;
+  }
+  flush_comment(context);
+  emit_text(context, text, length);
+}
+
+void take_blank_line(PackContext* context, unsigned flags) {
+  flush_comment(context);
+  if (flags & DIALECT_BLANK_LINES) emit_comment(context, "");
+}
