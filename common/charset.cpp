@@ -1,0 +1,44 @@
+#include "common/charset.h"
+
+#include "common/nibble.h"
+
+std::string ascii_to_calc(const std::string& text) {
+  std::string out(text);
+  for (char& ch : out) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '@') ch = '\x5B';
+    else if (c == '[') ch = '\xC1';
+    else if (c >= 0x01 && c <= 0x1F) ch = ' ';
+    else if (c >= 0x7F) ch = '?';
+  }
+  return out;
+}
+
+std::string calc_to_ascii(const std::string& text) {
+  std::string out(text);
+  for (char& ch : out) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == 0x5B) ch = '@';
+    else if (c == 0xC1) ch = '[';
+    else if (c < 0x20 || c > 0x7E) ch = '?';
+  }
+  return out;
+}
+
+int char_width(unsigned char c) {
+  switch (comment_encoding_table[c]) {
+    case 0x00:
+      return 1;
+    case 0x04: case 0xB1: case 0xB7: case 0xBE: case 0xC5:
+      return 2;
+    case 0x05: case 0x09: case 0x0A: case 0xB0: case 0xB8: case 0xB9: case 0xBC: case 0xC4:
+    case 0xE2: case 0xF3:
+      return 3;
+    case 0xB6: case 0xE1:
+      return 5;
+    case 0xB3: case 0xB4: case 0xBA: case 0xD0: case 0xF8: case 0xFD:
+      return 6;
+    default:
+      return 4;
+  }
+}
