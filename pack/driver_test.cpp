@@ -1,0 +1,213 @@
+#include "pack/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/nibble.h"
+#include "pack/context.h"
+#include "pack/symtab.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Runs srcpack_read_options over "srcpack" and `args`; argv is writable
+// because the option matcher marks consumed values.
+struct ParsedOptions {
+  int status;
+  PackOptions options;
+};
+
+ParsedOptions parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "srcpack");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  ParsedOptions result;
+  result.status = srcpack_read_options(static_cast<int>(argv.size()), argv.data(), &result.options);
+  return result;
+}
+
+TEST(ReadOptions, DialectFlagsAndTableMode) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned flags;
+    int mode;
+  };
+  const Case cases[] = {
+      {{"x.asm"}, 0x016, 0},
+      {{"-l", "x.asm"}, 0x012, 0},
+      {{"-b", "x.asm"}, 0x017, 0},
+      {{"-f", "SPASM", "x.asm"}, 0x1B6, 1},
+      {{"-f", "spasm", "-s", "x.asm"}, 0x0B6, 0},
+      {{"-s", "-f", "spasm", "x.asm"}, 0x0B6, 0},
+      {{"-f", "tasm", "--normal-precedence", "x.asm"}, 0x016, 0},
+      {{"--normal-precedence", "-ft", "x.asm"}, 0x016, 0},
+      {{"--no-precedence", "x.asm"}, 0x036, 0},
+      {{"--no-precedence", "-f", "zmasm", "x.asm"}, 0x02E, 0},
+      {{"-I", "x.asm"}, 0x216, 2},
+      {{"-i", "-f", "tasm", "x.asm"}, 0x136, 1},
+      {{"-I", "-f", "spasm", "x.asm"}, 0x2B6, 2},
+      {{"-I", "-i", "x.asm"}, 0x116, 1},   // the last case option wins
+      {{"-i", "-s", "x.asm"}, 0x016, 0},
+      {{"--format=Zds", "x.asm"}, 0x00E, 0},
+      {{"-fquarn", "x.asm"}, 0x006, 0},
+      {{"-f", "m", "-f", "s", "x.asm"}, 0x1B6, 1},  // the last format wins
+      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, 0x217, 2},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    ParsedOptions parsed = parse(c.args);
+    EXPECT_EQ(parsed.status, -1) << joined;
+    EXPECT_EQ(parsed.options.flags, c.flags) << joined;
+    EXPECT_EQ(parsed.options.table_mode, c.mode) << joined;
+  }
+}
+
+TEST(ReadOptions, OutputForceAndArchive) {
+  ParsedOptions parsed = parse({"a.asm", "-o", "all.8xv", "-F", "--archive", "b.asm"});
+  EXPECT_EQ(parsed.status, -1);
+  ASSERT_NE(parsed.options.output_path, nullptr);
+  EXPECT_STREQ(parsed.options.output_path, "all.8xv");
+  EXPECT_TRUE(parsed.options.force);
+  EXPECT_TRUE(parsed.options.archive);
+
+  parsed = parse({"--output=x.8xv", "a.asm"});
+  EXPECT_STREQ(parsed.options.output_path, "x.8xv");
+  EXPECT_FALSE(parsed.options.force);
+  EXPECT_FALSE(parsed.options.archive);
+}
+
+TEST(ReadOptions, UsageErrorsAndImmediateExits) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* stderr_start;  // null: nothing on standard error
+  };
+  const Case cases[] = {
+      {{}, 1, "Usage: srcpack [options] asm-file ...\n"},
+      {{"-f", "nasm", "x.asm"}, 1, "srcpack: unknown format 'nasm'\n"},
+      {{"-x", "x.asm"}, 1, "srcpack: unknown option -x\nUsage: srcpack"},
+      {{"--outputx", "x.asm"}, 1, "srcpack: unknown option --outputx\n"},
+      {{"--help", "-x"}, 0, nullptr},      // nothing after --help is examined
+      {{"--version", "-f", "nasm"}, 0, nullptr},
+      {{"-", "x.asm"}, -1, nullptr},       // "-" alone names standard input
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ParsedOptions parsed = parse(c.args);
+    std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(parsed.status, c.status) << what;
+    if (c.stderr_start == nullptr) {
+      EXPECT_EQ(err, "") << what;
+    } else {
+      EXPECT_EQ(err.substr(0, std::strlen(c.stderr_start)), c.stderr_start) << what;
+    }
+  }
+}
+
+TEST(ReadOptions, UsageTextHasItsNineteenLines) {
+  testing::internal::CaptureStdout();
+  ParsedOptions parsed = parse({"--help"});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(parsed.status, 0);
+  EXPECT_EQ(out.rfind("Usage: srcpack [options] asm-file ...\nOptions may include:\n", 0), 0u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 19);
+  EXPECT_NE(out.find("\n -s, --case-sensitive: consider case when comparing symbols\n"), std::string::npos);
+  EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"),
+            std::string::npos);
+}
+
+TEST(BaseName, LastPathComponentWithoutExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir\\sub/name.test.asm", "name.test"},
+      {"dir/sub\\name.asm", "sub\\name"},  // with a '/', only the part after it counts
+      {"dir\\name.asm", "name"},
+      {"a.b.asm", "a.b"},
+      {".asm", ""},
+      {"plain", "plain"},
+      {"dir.x/file", "file"},
+      {"dir/", ""},
+  };
+  for (const auto& [path, base] : cases) EXPECT_EQ(srcpack_base_name(path), base) << path;
+}
+
+// A context on a fresh variable with its size word and header reserved.
+struct Fixture {
+  VarEntry var;
+  std::unique_ptr<PackContext> context;
+  Fixture() {
+    varentry_append(&var, nullptr, 22);
+    context = pack_context_new(0, &var);
+  }
+  int word(int body_offset) const { return var.data[2 + body_offset] | var.data[3 + body_offset] << 8; }
+};
+
+TEST(CompleteVariable, EmptyFileGivesThe34ByteBody) {
+  Fixture f;
+  srcpack_complete_variable(f.context.get());
+  const Bytes expected = {
+      0x22, 0x00,                                      // size word 34
+      'Q', 'r', 'n', 'S', 1, 1, 0, 0,                  // magic, version, minor, kind, reserved
+      20, 0, 20, 0, 21, 0, 21, 0, 21, 0, 34, 0,        // the six offsets
+      0x00,                                            // name block: the zero byte
+      0x01, 20, 0, 20, 0, 'M', 'A', 'I', 'N', 0, 0, 0, 0,  // section "MAIN"
+  };
+  EXPECT_EQ(f.var.data, expected);
+  EXPECT_EQ(f.context->index_start, 20);
+  EXPECT_EQ(f.context->names_start, 20);
+}
+
+TEST(CompleteVariable, IndexAndNamesOfReferencedSymbols) {
+  Fixture f;
+  SymbolNode* a = symtab_map_name(f.context->symbols, "a");
+  SymbolNode* unused = symtab_map_name(f.context->symbols, "unused");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(unused, nullptr);
+  ASSERT_NE(a->id, unused->id);
+  // 300 label records of "a": its count passes 255
+  const std::uint8_t label[] = {0x41, static_cast<std::uint8_t>(a->id >> 8),
+                                static_cast<std::uint8_t>(a->id & 0xFF)};
+  for (int i = 0; i < 300; i++) append_record(f.context.get(), label);
+  EXPECT_EQ(f.context->ref_counts[a->id], 300u);
+  srcpack_complete_variable(f.context.get());
+
+  const int index_start = 20 + 900;
+  const int names_start = index_start + 3 * 2;
+  EXPECT_EQ(f.word(8), index_start);
+  EXPECT_EQ(f.word(10), names_start);
+  const std::uint8_t* body = f.var.data.data() + 2;
+  const std::uint8_t* entry_a = body + index_start + 3 * a->id;
+  const std::uint8_t* entry_unused = body + index_start + 3 * unused->id;
+  EXPECT_EQ(entry_a[0] | entry_a[1] << 8, 2);  // past the zero byte and the name tag
+  EXPECT_EQ(entry_a[2], 255);
+  EXPECT_EQ(Bytes(entry_unused, entry_unused + 3), (Bytes{0, 0, 0}));
+
+  // name block: zero byte, tag 2*ID+1, "a" in name nibble text, nothing for "unused"
+  const int constants_start = f.word(12);
+  EXPECT_EQ(body[names_start], 0);
+  EXPECT_EQ(body[names_start + 1], 2 * a->id + 1);
+  const int name_bytes = constants_start - (names_start + 2);
+  EXPECT_EQ(name_bytes, name_text_length(body + names_start + 2, name_bytes));
+  EXPECT_EQ(unpack_name_text(body + names_start + 2, name_bytes), "a");
+
+  EXPECT_EQ(f.word(14), constants_start);
+  EXPECT_EQ(f.word(16), constants_start);
+  EXPECT_EQ(f.word(18), constants_start + 13);
+  EXPECT_EQ(f.word(18), static_cast<int>(f.var.data.size()) - 2);
+  EXPECT_EQ(f.var.data[0] | f.var.data[1] << 8, f.word(18));
+  const std::uint8_t* section = body + constants_start;
+  EXPECT_EQ(Bytes(section, section + 13),
+            (Bytes{0x01, 20, 0, static_cast<std::uint8_t>(index_start & 0xFF),
+                   static_cast<std::uint8_t>(index_start >> 8), 'M', 'A', 'I', 'N', 0, 0, 0, 0}));
+}
+
+}  // namespace

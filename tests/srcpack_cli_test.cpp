@@ -1,0 +1,284 @@
+// srcpack run as a process: command line, exit statuses and the files it writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string usage_tail =
+    " [options] asm-file ...\n"
+    "Options may include:\n"
+    " -o, --output FILE:    write output to FILE\n"
+    " -F, --force:          overwrite output file if it exists\n"
+    " -a, --archive:        send variables to archive\n"
+    " -f, --format NAME:    use the given source format\n"
+    "                       (supported formats: tasm, spasm,\n"
+    "                       zmasm, tpasm, miniasm)\n"
+    " -b, --blank-lines:    include blank lines (as empty comments)\n"
+    " -l, --long-comments:  do not wrap comments to fit calc screen\n"
+    " -s, --case-sensitive: consider case when comparing symbols\n"
+    "                       (default for all formats except spasm)\n"
+    " -i, --preserve-case:  ignore case when comparing symbols\n"
+    "                       ('OP1' = 'op1'; default for spasm)\n"
+    " -I, --fold-case:      convert all symbols to lowercase\n"
+    " --no-precedence:      ignore operator precedence\n"
+    "                       ('1+2*3' = 9; default for tasm/spasm)\n"
+    " --normal-precedence:  use normal operator precedence\n"
+    "                       ('1+2*3' = 7; default for other formats)\n";
+
+// The body of a packed source variable for an input without records or symbols.
+const std::string empty_body = std::string("QrnS\x01\x01\x00\x00", 8) +
+                               std::string("\x14\x00\x14\x00\x15\x00\x15\x00\x15\x00\x22\x00", 12) +
+                               std::string(1, '\0') +
+                               std::string("\x01\x14\x00\x14\x00MAIN\x00\x00\x00\x00", 13);
+
+struct Variable {
+  int type;
+  std::string name;  // without its zero padding
+  int flag;
+  std::string data;
+};
+
+int word_at(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// Reads a variable file back, checking its signature, lengths and checksum.
+std::vector<Variable> read_variables(const std::string& file) {
+  std::vector<Variable> variables;
+  EXPECT_GE(file.size(), 57u);
+  if (file.size() < 57) return variables;
+  EXPECT_EQ(file.substr(0, 11), std::string("**TI83F*\x1A\x0A\x00", 11));
+  EXPECT_EQ(file.substr(11, 42), std::string(42, '\0'));
+  std::size_t length = static_cast<std::size_t>(word_at(file, 53));
+  EXPECT_EQ(file.size(), 55 + length + 2);
+  if (file.size() != 55 + length + 2) return variables;
+  unsigned sum = 0;
+  for (std::size_t i = 55; i < 55 + length; i++) sum += static_cast<unsigned char>(file[i]);
+  EXPECT_EQ(word_at(file, 55 + length), static_cast<int>(sum & 0xFFFF)) << "checksum";
+  std::size_t at = 55;
+  while (at + 17 <= 55 + length) {
+    EXPECT_EQ(word_at(file, at), 13);
+    int n = word_at(file, at + 2);
+    EXPECT_EQ(word_at(file, at + 15), n);
+    EXPECT_EQ(file[at + 13], '\0') << "version byte";
+    Variable v;
+    v.type = static_cast<unsigned char>(file[at + 4]);
+    v.name = file.substr(at + 5, 8);
+    v.name.erase(v.name.find_last_not_of('\0') + 1);
+    v.flag = static_cast<unsigned char>(file[at + 14]);
+    v.data = file.substr(at + 17, static_cast<std::size_t>(n));
+    variables.push_back(v);
+    at += 17 + static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(at, 55 + length);
+  return variables;
+}
+
+// An AppVar's data: its size word, then the body.
+void expect_empty_source(const Variable& v) {
+  EXPECT_EQ(v.type, 0x15);
+  ASSERT_EQ(v.data.size(), 36u);
+  EXPECT_EQ(word_at(v.data, 0), 34);
+  EXPECT_EQ(v.data.substr(2), empty_body);
+}
+
+class SrcpackCli : public testing::Test {
+ protected:
+  fs::path dir = make_temp_dir();
+  void TearDown() override { fs::remove_all(dir); }
+  RunResult srcpack(const std::string& args, const std::string& input = "") {
+    return run_command(program("srcpack") + " " + args, dir, input);
+  }
+  void touch(const std::string& name, const std::string& text = "") { write_file(dir / name, text); }
+};
+
+TEST_F(SrcpackCli, UsageHelpAndVersion) {
+  const std::string usage = "Usage: " + program("srcpack") + usage_tail;
+  RunResult r = srcpack("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, usage);
+
+  r = srcpack("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, usage);
+  EXPECT_EQ(r.err, "");
+
+  r = srcpack("--VERSION");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind(std::string("srcpack ") + QRN_VERSION + "\n", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SrcpackCli, CommandLineErrorsWriteNothing) {
+  touch("x.asm");
+  const std::string prog = program("srcpack");
+  struct Case {
+    std::string args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"-q x.asm", prog + ": unknown option -q\nUsage: " + prog + usage_tail},
+      {"x.asm --outputx", prog + ": unknown option --outputx\nUsage: " + prog + usage_tail},
+      {"-f nasm x.asm", prog + ": unknown format 'nasm'\n"},
+      {"x.asm -o", prog + ": -o: requires an argument\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = srcpack(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_FALSE(fs::exists(dir / "x.8xv")) << c.args;
+  }
+}
+
+TEST_F(SrcpackCli, OutputWithoutInputsIsAnEmptyVariableFile) {
+  RunResult r = srcpack("-o all.8xv");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected = std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(46, '\0');
+  EXPECT_EQ(read_file(dir / "all.8xv"), expected);
+}
+
+TEST_F(SrcpackCli, EmptyInputGivesTheEmptySourceVariable) {
+  touch("empty.asm");
+  RunResult r = srcpack("empty.asm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<Variable> vars = read_variables(read_file(dir / "empty.8xv"));
+  ASSERT_EQ(vars.size(), 1u);
+  EXPECT_EQ(vars[0].name, "EMPTY");
+  EXPECT_EQ(vars[0].flag, 0x00);
+  expect_empty_source(vars[0]);
+}
+
+TEST_F(SrcpackCli, ArchiveFlagsEveryVariable) {
+  touch("a.asm");
+  touch("b.asm");
+  RunResult r = srcpack("-a -o both.8xv a.asm b.asm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Variable> vars = read_variables(read_file(dir / "both.8xv"));
+  ASSERT_EQ(vars.size(), 2u);
+  EXPECT_EQ(vars[0].flag, 0x80);
+  EXPECT_EQ(vars[1].flag, 0x80);
+}
+
+TEST_F(SrcpackCli, OneOutputCollectsInputsInCommandLineOrder) {
+  touch("zeta.asm", "; last\n");
+  touch("alpha.asm");
+  fs::create_directory(dir / "src");
+  touch("src/mid.s");
+  RunResult r = srcpack("zeta.asm src/mid.s --output all.8xv alpha.asm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Variable> vars = read_variables(read_file(dir / "all.8xv"));
+  ASSERT_EQ(vars.size(), 3u);
+  EXPECT_EQ(vars[0].name, "ZETA");
+  EXPECT_EQ(vars[1].name, "MID");
+  EXPECT_EQ(vars[2].name, "ALPHA");
+  expect_empty_source(vars[2]);
+  EXPECT_FALSE(fs::exists(dir / "zeta.8xv"));
+  EXPECT_FALSE(fs::exists(dir / "alpha.8xv"));
+}
+
+TEST_F(SrcpackCli, MissingInputStopsWithStatus2) {
+  touch("a.asm");
+  touch("b.asm");
+  RunResult r = srcpack("-o all.8xv a.asm missing.asm b.asm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "missing.asm: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "all.8xv"));
+
+  // without -o the files written before the failure stay, later inputs are not packed
+  r = srcpack("a.asm missing.asm b.asm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(fs::exists(dir / "a.8xv"));
+  EXPECT_FALSE(fs::exists(dir / "b.8xv"));
+}
+
+TEST_F(SrcpackCli, UnreadableInputIsReportedLikeAMissingOne) {
+  fs::create_directory(dir / "sub");
+  RunResult r = srcpack("sub");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sub: Is a directory\n");
+  EXPECT_FALSE(fs::exists(dir / "sub.8xv"));
+
+  // standard input that opens but cannot be read
+  r = run_command("( " + program("srcpack") + " - < . )", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "standard input: Is a directory\n");
+  EXPECT_FALSE(fs::exists(dir / "out.8xv"));
+}
+
+TEST_F(SrcpackCli, OutputIsNamedAfterTheInputsLastComponent) {
+  fs::create_directory(dir / "dir\\sub");
+  touch("dir\\sub/name.test.asm");
+  RunResult r = srcpack("'dir\\sub/name.test.asm'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Variable> vars = read_variables(read_file(dir / "name.test.8xv"));
+  ASSERT_EQ(vars.size(), 1u);
+  EXPECT_EQ(vars[0].name, "NAME.TES");
+  EXPECT_FALSE(fs::exists(dir / "dir\\sub" / "name.test.8xv"));
+}
+
+TEST_F(SrcpackCli, StandardInputBecomesOut) {
+  RunResult r = srcpack("-", "; from a pipe\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Variable> vars = read_variables(read_file(dir / "out.8xv"));
+  ASSERT_EQ(vars.size(), 1u);
+  EXPECT_EQ(vars[0].name, "OUT");
+
+  // -o - writes the variable file to standard output
+  r = srcpack("-o - -", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  vars = read_variables(r.out);
+  ASSERT_EQ(vars.size(), 1u);
+  expect_empty_source(vars[0]);
+}
+
+TEST_F(SrcpackCli, AsksBeforeOverwriting) {
+  touch("p.asm");
+  touch("p.8xv", "old");
+  const std::string question = "The file p.8xv already exists.  Overwrite? ";
+
+  RunResult r = srcpack("p.asm", "n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, question);
+  EXPECT_EQ(read_file(dir / "p.8xv"), "old");
+
+  r = srcpack("p.asm", "y\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, question);
+  EXPECT_EQ(read_file(dir / "p.8xv").size(), 55u + 17 + 36 + 2);
+
+  touch("p.8xv", "old");
+  r = srcpack("-F p.asm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir / "p.8xv").size(), 55u + 17 + 36 + 2);
+
+  // a declined file is skipped and the next input is still packed
+  touch("p.8xv", "old");
+  touch("q.asm");
+  r = srcpack("p.asm q.asm", "n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir / "p.8xv"), "old");
+  EXPECT_TRUE(fs::exists(dir / "q.8xv"));
+}
+
+TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
+  touch("a.asm");
+  RunResult r = srcpack("-o nodir/all.8xv a.asm");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "nodir/all.8xv: No such file or directory\n");
+}
+
+}  // namespace
