@@ -1,0 +1,287 @@
+#include "incpack/incpack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/varfile.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ValueCase {
+  const char* line;
+  const char* label;
+  long value;
+};
+
+TEST(IncpackLine, AcceptsEveryValueForm) {
+  const ValueCase cases[] = {
+      {"kEnter equ 5", "kEnter", 5},
+      {"kEnter .EQU 5", "kEnter", 5},
+      {"kEnter=5", "kEnter", 5},
+      {"kEnter EQU 05h", "kEnter", 5},
+      {"kEnter\tEqU\t5\t", "kEnter", 5},
+      {"kEnter .eQu\t5", "kEnter", 5},
+      {"OP1 equ $8478", "OP1", 0x8478},
+      {"OP1 equ 8478h", "OP1", 0x8478},
+      {"OP1 equ 33912", "OP1", 33912},
+      {"OP1 equ $84aF", "OP1", 0x84AF},
+      {"OP1 equ 84a0H", "OP1", 0x84A0},
+      {"mask equ %101", "mask", 5},
+      {"mask equ 101b", "mask", 5},
+      {"mask equ 101B", "mask", 5},
+      {"neg equ $-1", "neg", -1},
+      {"foo equ 5 ; comment", "foo", 5},
+      {"foo equ 5;comment", "foo", 5},
+      {"foo equ7", "foo", 7},            // no blank needed after the keyword
+      {"foo .equ$10", "foo", 16},
+      {"foo = 09", "foo", 9},            // decimal, not octal
+      {"foo equ 1Bh", "foo", 0x1B},      // the h rule comes before the b rule
+      {"foo equ $0x1F", "foo", 0x1F},    // hexadecimal may carry a 0x prefix
+      {"foo equ 0x1Fh", "foo", 0x1F},
+      {"foo equ 70000", "foo", 70000},   // kept as read; only 16 bits are stored
+      {"_GetKey equ 4972h", "_GetKey", 0x4972},
+      {"a_1 equ 1", "a_1", 1},
+  };
+  for (const ValueCase& c : cases) {
+    IncDefinition definition;
+    ASSERT_EQ(incpack_parse_line(c.line, &definition), INC_LINE_DEFINITION) << c.line;
+    EXPECT_EQ(definition.label, c.label) << c.line;
+    EXPECT_EQ(definition.value, c.value) << c.line;
+  }
+}
+
+TEST(IncpackLine, RejectsWhatIsNotASimpleEquate) {
+  const char* const cases[] = {
+      "\tfoo equ 1",     // definitions start in the first column
+      " foo equ 1",
+      "   ",             // blanks only
+      "\t; comment",     // blanks and a comment
+      "foo: equ 1",
+      "foo equ bar",
+      "foo equ 5 6",
+      "neg equ -1",      // a decimal value must begin with a digit
+      "1abc equ 1",
+      "foo",
+      "foo equ",
+      "foo equ  ",
+      "foo equ $",       // no digit at all
+      "foo equ %",
+      "foo equ h",
+      "foo equ b",
+      "foo equ $G1",
+      "foo equ 12x",
+      "foo equ 102b",
+      "foo equ 1A",
+      "foo equ 0x10",    // decimal conversion stops at the x
+      "foo equ 1+2",
+      "foo equ 5,",
+      "foo == 5",
+      "foo equate 5",
+      "foo eq 5",
+      "#define foo 1",
+      ".org 9D95h",
+      "foo .org 5",
+  };
+  for (const char* line : cases) {
+    IncDefinition definition;
+    EXPECT_EQ(incpack_parse_line(line, &definition), INC_LINE_ERROR) << line;
+  }
+}
+
+TEST(IncpackLine, SkipsEmptyAndCommentLines) {
+  for (const char* line : {"", ";", "; comment", ";foo equ 5"}) {
+    IncDefinition definition;
+    EXPECT_EQ(incpack_parse_line(line, &definition), INC_LINE_EMPTY) << line;
+  }
+}
+
+TEST(IncpackOrder, ComparesInCalculatorNameOrder) {
+  // Each pair is in strictly ascending order.
+  const char* const pairs[][2] = {
+      {"ab", "abc"},     // shorter first on a common prefix
+      {"_x", "0x"},      // '_' before digits
+      {"a_b", "a0"},
+      {"9", "A"},        // digits before letters
+      {"a", "B"},        // letters without regard to case
+      {"Abc", "aBD"},
+      {"ABC", "abc"},    // ties broken by exact bytes
+      {"Ab", "ab"},
+      {"kEnter", "OP1"},
+  };
+  for (const auto& pair : pairs) {
+    EXPECT_LT(incpack_compare_labels(pair[0], pair[1]), 0) << pair[0] << " " << pair[1];
+    EXPECT_GT(incpack_compare_labels(pair[1], pair[0]), 0) << pair[0] << " " << pair[1];
+  }
+  EXPECT_EQ(incpack_compare_labels("kEnter", "kEnter"), 0);
+}
+
+TEST(IncpackOrder, SortKeepsDuplicates) {
+  std::vector<IncDefinition> definitions = {
+      {"kEnter", 1}, {"abc", 2}, {"ABC", 3}, {"kEnter", 4}, {"_x", 5}, {"a0", 6}};
+  incpack_sort(&definitions);
+  std::vector<std::string> labels;
+  std::vector<long> values;
+  for (const IncDefinition& d : definitions) {
+    labels.push_back(d.label);
+    values.push_back(d.value);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"_x", "a0", "ABC", "abc", "kEnter", "kEnter"}));
+  EXPECT_EQ(values, (std::vector<long>{5, 6, 3, 2, 1, 4}));
+}
+
+TEST(IncpackNames, DefaultVariableName) {
+  const char* const cases[][2] = {
+      {"inc/keys.old.inc", "KEYS.OLD"},
+      {"-", "OUT"},
+      {"keys", "KEYS"},
+      {"ti83plus.inc", "TI83PLUS"},
+      {"c:\\inc\\Keys.inc", "KEYS"},        // backslash when there is no '/'
+      {"dir.d/a\\b.inc", "A\\B"},           // '/' wins over backslash
+      {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(incpack_default_name(c[0]), c[1]) << c[0];
+}
+
+struct ArgsCase {
+  std::vector<const char*> args;   // after the program name
+  int status;
+  const char* input;
+  const char* output;              // null: no -o
+  const char* name;                // null: no -n
+};
+
+TEST(IncpackArgs, ReadsOptionsAndInput) {
+  const ArgsCase cases[] = {
+      {{"keys.inc"}, 0, "keys.inc", nullptr, nullptr},
+      {{"-"}, 0, "-", nullptr, nullptr},
+      {{"-o", "lib.8xv", "keys.inc"}, 0, "keys.inc", "lib.8xv", nullptr},
+      {{"-olib.8xv", "keys.inc"}, 0, "keys.inc", "lib.8xv", nullptr},
+      {{"-output.8xv", "keys.inc"}, 0, "keys.inc", "utput.8xv", nullptr},
+      {{"keys.inc", "-n", "myconst"}, 0, "keys.inc", nullptr, "myconst"},
+      {{"-nmyconst", "keys.inc"}, 0, "keys.inc", nullptr, "myconst"},
+      {{"-o", "-", "-"}, 0, "-", "-", nullptr},
+      {{"-o", "-n", "keys.inc"}, 0, "keys.inc", "-n", nullptr},   // the next argument, whatever it is
+      {{"a.inc", "b.inc", "c.inc"}, 0, "c.inc", nullptr, nullptr},
+      {{"-o", "x", "-o", "y", "a.inc"}, 0, "a.inc", "y", nullptr},
+      {{}, 1, nullptr, nullptr, nullptr},
+      {{"-o", "lib.8xv"}, 1, nullptr, nullptr, nullptr},
+      {{"keys.inc", "-o"}, 1, nullptr, nullptr, nullptr},
+      {{"keys.inc", "-n"}, 1, nullptr, nullptr, nullptr},
+      {{"-x", "keys.inc"}, 1, nullptr, nullptr, nullptr},
+      {{"--output=x", "keys.inc"}, 1, nullptr, nullptr, nullptr},
+  };
+  for (const ArgsCase& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("incpack")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    IncOptions options;
+    testing::internal::CaptureStderr();
+    int status = incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    ASSERT_EQ(status, c.status) << shown << " " << err;
+    if (status != 0) {
+      EXPECT_FALSE(err.empty()) << shown;
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(options.input, c.input) << shown;
+    EXPECT_EQ(options.has_output, c.output != nullptr) << shown;
+    if (c.output) {
+      EXPECT_EQ(options.output, c.output) << shown;
+    }
+    EXPECT_EQ(options.has_name, c.name != nullptr) << shown;
+    if (c.name) {
+      EXPECT_EQ(options.name, c.name) << shown;
+    }
+  }
+}
+
+/// Parse `lines`, sort and build; the AppVar data, with stderr in `*err`.
+Bytes build_library(const std::vector<std::string>& lines, std::string* err,
+                    std::uint8_t* archived = nullptr, std::uint8_t* type = nullptr) {
+  std::vector<IncDefinition> definitions;
+  for (const std::string& line : lines) {
+    IncDefinition definition;
+    if (incpack_parse_line(line, &definition) == INC_LINE_DEFINITION) definitions.push_back(definition);
+  }
+  incpack_sort(&definitions);
+  testing::internal::CaptureStderr();
+  std::unique_ptr<VarFile> file = incpack_build(definitions, "KEYS", "keys.8xv");
+  *err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file->entries.size(), 1u);
+  const VarEntry* entry = file->entries[0].get();
+  EXPECT_STREQ(entry->name, "KEYS");
+  if (archived) *archived = entry->archived;
+  if (type) *type = entry->type;
+  Bytes data = entry->data;
+  varfile_free(std::move(file));
+  return data;
+}
+
+TEST(IncpackBuild, FourLineExample) {
+  std::string err;
+  std::uint8_t archived = 0, type = 0;
+  Bytes data = build_library({"kEnter equ 5", "OP1 equ $8478", "_GetKey equ 4972h", "set equ 1"},
+                             &err, &archived, &type);
+  // _GetKey: _ D7 e t DB e FF 0 -> BD 73 AD B3 FF 00; kEnter: F7 D5 6A 38 00;
+  // OP1: DF EF CE 00.
+  const Bytes expected = {
+      0x2D, 0x00,                                        // size word: 45
+      'Q', 'r', 'n', 'S', 0x01, 0x01, 0x01, 0x00,
+      0x14, 0x00, 0x14, 0x00, 0x15, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00,
+      0x00,                                              // name block
+      0x01, 0x01, 0x00,                                  // constants head
+      0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3, 0xFF, 0x00,    // _GetKey
+      0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00,          // kEnter
+      0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,                // OP1
+  };
+  EXPECT_EQ(data, expected);
+  EXPECT_EQ(err, "symbol 'set' is too short\n");
+  EXPECT_NE(archived, 0);
+  EXPECT_EQ(type, 0x15);
+}
+
+TEST(IncpackBuild, ShortLabelsAreLeftOut) {
+  std::string err;
+  Bytes data = build_library({"set equ 1", "res equ 2", "ret equ 3", "ab equ 4", "x equ 5",
+                              "abc equ 6", "AB equ 7"},
+                             &err);
+  EXPECT_EQ(err,
+            "symbol 'ab' is too short\n"
+            "symbol 'res' is too short\n"
+            "symbol 'ret' is too short\n"
+            "symbol 'set' is too short\n"
+            "symbol 'x' is too short\n");
+  // Sorted: AB, abc (set, res, ret, ab, x dropped).
+  const Bytes entries = {0x07, 0x00, 0xD1, 0xD2, 0x00, 0x06, 0x00, 0x1F, 0x1F, 0x20};
+  ASSERT_EQ(data.size(), 26 + entries.size());
+  EXPECT_EQ(Bytes(data.begin() + 26, data.end()), entries);
+  EXPECT_EQ(data[0], 34);                 // body length 24 + 10
+  EXPECT_EQ(data[2 + 14], 34);
+  EXPECT_EQ(data[2 + 18], 34);
+}
+
+TEST(IncpackBuild, StoresLowSixteenBitsOfValues) {
+  std::string err;
+  Bytes data = build_library({"neg equ $-1", "big equ 12345h", "huge equ 99999999999999999999"}, &err);
+  EXPECT_EQ(err, "");
+  // Sorted: big, huge, neg. Values: 2345h, LONG_MAX (FFFFh), FFFFh.
+  ASSERT_GE(data.size(), 28u);
+  EXPECT_EQ(data[26], 0x45);
+  EXPECT_EQ(data[27], 0x23);
+  // big packs to F1 4F 40 (3 bytes), so huge's value follows at 31.
+  EXPECT_EQ(data[28], 0xF1);
+  EXPECT_EQ(data[31], 0xFF);
+  EXPECT_EQ(data[32], 0xFF);
+  std::size_t neg = data.size() - 5;     // neg packs to 63 F4 00
+  EXPECT_EQ(data[neg], 0xFF);
+  EXPECT_EQ(data[neg + 1], 0xFF);
+  EXPECT_EQ(data[neg + 2], 0x63);
+}
+
+}  // namespace

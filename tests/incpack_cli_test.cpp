@@ -1,0 +1,345 @@
+// End-to-end tests of the incpack program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/nibble.h"
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class IncpackCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult incpack(const std::string& args, const std::string& input = "") {
+    return run_command(program("incpack") + " " + args, dir, input);
+  }
+
+  /// Names of the files in the test directory.
+  std::vector<std::string> files() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir;
+};
+
+const char* const FOUR_LINES = "kEnter equ 5\nOP1 equ $8478\n_GetKey equ 4972h\nset equ 1\n";
+
+/// AppVar data of the four-line example: entries _GetKey, kEnter, OP1.
+const Bytes FOUR_LINE_DATA = {
+    0x2D, 0x00, 'Q', 'r', 'n', 'S', 0x01, 0x01, 0x01, 0x00,
+    0x14, 0x00, 0x14, 0x00, 0x15, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00,
+    0x00, 0x01, 0x01, 0x00,
+    0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3, 0xFF, 0x00,
+    0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00,
+    0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,
+};
+
+/// The one variable of a variable file: its 8 name bytes, flag byte and data.
+struct OneVar {
+  std::string name;
+  int type = -1;
+  int flag = -1;
+  Bytes data;
+};
+
+OneVar read_one_var(const Bytes& file) {
+  OneVar var;
+  if (file.size() < 55 + 17) return var;
+  std::size_t n = file[57] | (file[58] << 8);
+  var.type = file[59];
+  var.name.assign(file.begin() + 60, file.begin() + 68);
+  var.flag = file[69];
+  var.data.assign(file.begin() + 72, file.begin() + 72 + std::min(n, file.size() - 72));
+  return var;
+}
+
+TEST_F(IncpackCli, WritesTheWholeVariableFile) {
+  RunResult r = incpack("-", FOUR_LINES);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "symbol 'set' is too short\n");
+  EXPECT_EQ(r.out, "");
+  Bytes file = to_bytes(read_file(dir / "OUT.8xv"));
+
+  Bytes expected = to_bytes("**TI83F*");
+  expected.insert(expected.end(), {0x1A, 0x0A, 0x00});
+  expected.resize(53, 0);
+  std::size_t length = 17 + FOUR_LINE_DATA.size();
+  expected.insert(expected.end(), {std::uint8_t(length), std::uint8_t(length >> 8)});
+  expected.insert(expected.end(), {0x0D, 0x00, 0x2F, 0x00, 0x15, 'O', 'U', 'T', 0, 0, 0, 0, 0,
+                                   0x00, 0x80, 0x2F, 0x00});
+  expected.insert(expected.end(), FOUR_LINE_DATA.begin(), FOUR_LINE_DATA.end());
+  unsigned sum = 0;
+  for (std::size_t i = 55; i < expected.size(); ++i) sum += expected[i];
+  expected.insert(expected.end(), {std::uint8_t(sum), std::uint8_t(sum >> 8)});
+  EXPECT_EQ(file, expected);
+
+  RunResult to_stdout = incpack("-o - -", FOUR_LINES);
+  EXPECT_EQ(to_stdout.status, 0);
+  EXPECT_EQ(to_bytes(to_stdout.out), expected);
+}
+
+TEST_F(IncpackCli, NamesTheVariableAndOutput) {
+  struct Case {
+    const char* args;
+    const char* output;
+    std::string name;   // 8 bytes as stored
+  };
+  const Case cases[] = {
+      {"inc/keys.old.inc", "KEYS.OLD.8xv", "KEYS.OLD"},
+      {"-n myconst inc/keys.old.inc", "myconst.8xv", std::string("myconst\0", 8)},
+      {"-", "OUT.8xv", std::string("OUT\0\0\0\0\0", 8)},
+      {"-n Longername9 inc/keys.old.inc", "Longername9.8xv", "Longerna"},
+      {"-output.8xv inc/keys.old.inc", "utput.8xv", "KEYS.OLD"},
+      {"-o lib.8xv -nLIB inc/keys.old.inc", "lib.8xv", std::string("LIB\0\0\0\0\0", 8)},
+  };
+  fs::create_directory(dir / "inc");
+  write_file(dir / "inc" / "keys.old.inc", "abc equ 1\n");
+  for (const Case& c : cases) {
+    RunResult r = incpack(c.args, "abc equ 1\n");
+    ASSERT_EQ(r.status, 0) << c.args << r.err;
+    fs::path out = dir / c.output;
+    ASSERT_TRUE(fs::exists(out)) << c.args;
+    OneVar var = read_one_var(to_bytes(read_file(out)));
+    EXPECT_EQ(var.name, c.name) << c.args;
+    EXPECT_EQ(var.type, 0x15) << c.args;
+    EXPECT_EQ(var.flag, 0x80) << c.args;
+    fs::remove(out);
+  }
+}
+
+TEST_F(IncpackCli, CommandLineErrors) {
+  const std::string p = program("incpack");
+  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] inc-file\n";
+  write_file(dir / "a.inc", "abc equ 1\n");
+  const std::pair<const char*, std::string> cases[] = {
+      {"", usage},
+      {"-o lib.8xv", usage},
+      {"-o", p + ": -o: requires argument\n"},
+      {"a.inc -n", p + ": -n: requires argument\n"},
+      {"-q a.inc", p + ": unknown option -q\n" + usage},
+      {"--output=x a.inc", p + ": unknown option --output=x\n" + usage},
+      {"-h", p + ": unknown option -h\n" + usage},
+  };
+  for (const auto& [args, err] : cases) {
+    RunResult r = incpack(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err, err) << args;
+    EXPECT_EQ(files(), std::vector<std::string>{"a.inc"}) << args;
+  }
+}
+
+TEST_F(IncpackCli, InputThatCannotBeOpened) {
+  RunResult r = incpack("nosuch.inc");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "nosuch.inc: No such file or directory\n");
+  EXPECT_TRUE(files().empty());
+
+  // Only the last input counts.
+  write_file(dir / "a.inc", "abc equ 1\n");
+  r = incpack("nosuch.inc a.inc");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "A.8xv"));
+}
+
+TEST_F(IncpackCli, SyntaxErrorsAreReportedAndTheRestWritten) {
+  write_file(dir / "bad.inc",
+             "\tkEnter equ 5\n"
+             "kEnter equ 5\n"
+             "foo: equ 1\n"
+             "; only a comment\n"
+             "\n"
+             "OP1 equ $8478\n"
+             "foo equ bar\n"
+             "foo equ 5 6\n"
+             "_GetKey equ 4972h ; comment\n"
+             "neg equ -1\n"
+             "set equ 1");
+  RunResult r = incpack("-o lib.8xv bad.inc");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "bad.inc:1: syntax error\n"
+            "bad.inc:3: syntax error\n"
+            "bad.inc:7: syntax error\n"
+            "bad.inc:8: syntax error\n"
+            "bad.inc:10: syntax error\n"
+            "symbol 'set' is too short\n");
+  EXPECT_EQ(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, FOUR_LINE_DATA);
+
+  r = incpack("-o lib.8xv -", "x\nkEnter equ 5\r\n\r\ny\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "-:1: syntax error\n-:4: syntax error\n");
+}
+
+TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
+  write_file(dir / "lib.8xv", "old library");
+  write_file(dir / "empty.inc", "; comments\n\n;only\n");
+  write_file(dir / "zero.inc", "");
+  for (const char* args : {"-o lib.8xv empty.inc", "-o lib.8xv zero.inc", "empty.inc"}) {
+    RunResult r = incpack(args);
+    EXPECT_EQ(r.status, 3) << args;
+    EXPECT_EQ(r.err, "input file empty\n") << args;
+  }
+  EXPECT_EQ(read_file(dir / "lib.8xv"), "old library");
+  EXPECT_EQ(files(), (std::vector<std::string>{"empty.inc", "lib.8xv", "zero.inc"}));
+
+  // Only syntax errors: both messages, still no output.
+  RunResult r = incpack("-", " x equ 1\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "-:1: syntax error\ninput file empty\n");
+  EXPECT_FALSE(fs::exists(dir / "OUT.8xv"));
+}
+
+TEST_F(IncpackCli, OutputFailures) {
+  write_file(dir / "a.inc", "abc equ 1\n");
+  RunResult r = incpack("-o nodir/x.8xv a.inc");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err.rfind("nodir/x.8xv: ", 0), 0u) << r.err;
+
+  // 10000 labels Q0000..Q9999 of 6 packed bytes each: 24 + 80000 body bytes,
+  // 80026 data bytes, 80043 in the data section.
+  std::string big;
+  char line[32];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(line, sizeof line, "Q%04d equ %d\n", i, i);
+    big += line;
+  }
+  write_file(dir / "big.inc", big);
+  write_file(dir / "lib.8xv", "old library");
+  r = incpack("-o lib.8xv big.inc");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "Cannot write lib.8xv: contents too large (80043)");
+  EXPECT_EQ(read_file(dir / "lib.8xv"), "old library");
+  EXPECT_EQ(files(), (std::vector<std::string>{"a.inc", "big.inc", "lib.8xv"}));
+}
+
+/// The constants of a library body: name -> values, in body order in `order`.
+std::multimap<std::string, unsigned> read_constants(const Bytes& data, std::vector<std::string>* order) {
+  std::multimap<std::string, unsigned> constants;
+  const std::uint8_t* body = data.data() + 2;
+  int end = body[14] | (body[15] << 8);
+  int p = (body[12] | (body[13] << 8)) + 3;
+  while (p + 2 < end) {
+    unsigned value = body[p] | (body[p + 1] << 8);
+    std::string name = unpack_name_text(body + p + 2, end - (p + 2));
+    constants.emplace(name, value);
+    order->push_back(name);
+    p += 2 + name_text_length(body + p + 2, end - (p + 2));
+  }
+  return constants;
+}
+
+/// name -> value of every equate that keys.inc defines and the library holds.
+std::multimap<std::string, unsigned> expected_keys() {
+  std::multimap<std::string, unsigned> expected;
+  std::istringstream in(read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t tab = line.find('\t');
+    expected.emplace(line.substr(0, tab), std::stoul(line.substr(tab + 1), nullptr, 16));
+  }
+  return expected;
+}
+
+// Lines of keys.inc that are not simple equates: preprocessor lines, macros,
+// indented lines, blank-only lines, expressions and names as values.
+const int KEYS_BAD_LINES[] = {6,   7,   9,   11,  12,  18,  43,  69,  71,  99,  126, 127, 128, 196,
+                              212, 214, 217, 222, 238, 271, 288, 371, 495, 547, 548, 550, 551};
+
+std::string keys_errors(const std::string& path) {
+  std::string err;
+  for (int n : KEYS_BAD_LINES) err += path + ":" + std::to_string(n) + ": syntax error\n";
+  return err + "symbol 'dot' is too short\nsymbol 'iso' is too short\nsymbol 'on' is too short\n";
+}
+
+TEST_F(IncpackCli, PacksARealIncludeFile) {
+  std::string text = read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.inc");
+  write_file(dir / "keys.inc", text);
+  RunResult r = incpack("keys.inc");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, keys_errors("keys.inc"));
+  Bytes file = to_bytes(read_file(dir / "KEYS.8xv"));
+  OneVar var = read_one_var(file);
+  ASSERT_GT(var.data.size(), 26u);
+  EXPECT_EQ(var.name, std::string("KEYS\0\0\0\0", 8));
+
+  std::vector<std::string> order;
+  std::multimap<std::string, unsigned> expected = expected_keys();
+  EXPECT_EQ(expected.size(), 465u);
+  EXPECT_EQ(read_constants(var.data, &order), expected);
+  // A few neighbours whose order is checked by hand: '_' names first, then
+  // digits before letters, case ignored.
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front().substr(0, 1), "_");
+  auto before = [&](const std::string& a, const std::string& b) {
+    auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
+    return ia != order.end() && ib != order.end() && ia < ib;
+  };
+  EXPECT_TRUE(before("sk2nd", "sk7"));
+  EXPECT_TRUE(before("sk7", "skAlpha"));
+  EXPECT_TRUE(before("kDecimalPoint", "kDel"));
+  EXPECT_TRUE(before("apdAble", "apdAbleMask"));
+  EXPECT_TRUE(before("EndUserMem", "EquObj"));
+
+  // The same file with CR LF line ends packs to the same bytes.
+  write_file(dir / "crlf.inc", replace_all(text, "\n", "\r\n"));
+  r = incpack("-o crlf.8xv -n KEYS crlf.inc");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, keys_errors("crlf.inc"));
+  EXPECT_EQ(to_bytes(read_file(dir / "crlf.8xv")), file);
+}
+
+TEST_F(IncpackCli, UnpackerListsEveryConstant) {
+  write_file(dir / "keys.inc", read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.inc"));
+  ASSERT_EQ(incpack("keys.inc").status, 3);
+  RunResult r = run_command(program("srcunpack") + " -o - KEYS.8xv", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  std::multimap<std::string, unsigned> listed;
+  std::istringstream in(r.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, ";#CONSTANTS");
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    std::string name, keyword, value;
+    fields >> name >> keyword >> value;
+    EXPECT_EQ(keyword, "equ") << line;
+    ASSERT_FALSE(value.empty()) << line;
+    EXPECT_EQ(value.back(), 'h') << line;
+    listed.emplace(name, std::stoul(value, nullptr, 16));
+  }
+  EXPECT_EQ(listed, expected_keys());
+}
+
+}  // namespace
