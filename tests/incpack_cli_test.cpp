@@ -162,6 +162,13 @@ TEST_F(IncpackCli, InputThatCannotBeOpened) {
   EXPECT_EQ(r.err, "nosuch.inc: No such file or directory\n");
   EXPECT_TRUE(files().empty());
 
+  // A directory opens but cannot be read.
+  fs::create_directory(dir / "sub");
+  r = incpack("sub");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sub: Is a directory\n");
+  EXPECT_FALSE(fs::exists(dir / "SUB.8xv"));
+
   // Only the last input counts.
   write_file(dir / "a.inc", "abc equ 1\n");
   r = incpack("nosuch.inc a.inc");
