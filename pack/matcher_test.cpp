@@ -205,7 +205,7 @@ TEST_F(MatcherTest, CategoryAcceptanceSets) {
   const struct {
     int reference;
     const char* accepted;
-  } categories[] = {
+  } categories[] = {  // accepted names in the order of `names`
       {0xC4, "b c d e h l (hl) a"}, {0xC8, "b c d e h l a"}, {0xCC, "b c d e a"},
       {0xD0, "bc de hl sp"},        {0xD4, "bc de hl af"},   {0xD8, "bc de sp"},
       {0xDC, "ixh ixl"},            {0xE0, "iyh iyl"},       {0xE4, "c nz z nc po pe p m"},
@@ -217,17 +217,11 @@ TEST_F(MatcherTest, CategoryAcceptanceSets) {
     for (const char* name : names) {
       ExprPtr operand = parse(name);
       ExprPtr slots[3];
-      if (match_operand(reference, operand.get(), slots)) accepted += accepted.empty() ? name : std::string(" ") + name;
+      if (!match_operand(reference, operand.get(), slots)) continue;
+      if (!accepted.empty()) accepted += " ";
+      accepted += name;
     }
-    // Compare as sets of words in the order of `names`.
-    std::string expected;
-    for (const char* name : names) {
-      std::string padded = std::string(" ") + category.accepted + " ";
-      if (padded.find(std::string(" ") + name + " ") != std::string::npos) {
-        expected += expected.empty() ? name : std::string(" ") + name;
-      }
-    }
-    EXPECT_EQ(accepted, expected) << std::hex << category.reference;
+    EXPECT_EQ(accepted, category.accepted) << std::hex << category.reference;
   }
 }
 
@@ -243,6 +237,8 @@ TEST_F(MatcherTest, MalformedTemplatesReportInternalErrors) {
       {{0x40}, "5", "INTERNAL ERROR: unhandled template bytecode 40\n"},
       {{0x60, 0x00, 0x01}, "256", "INTERNAL ERROR: unhandled template bytecode 60\n"},
   };
+  current_file_name = "t.asm";
+  current_line = 7;
   for (const auto& c : cases) {
     ExprPtr operand = parse(c.operand);
     ExprPtr slots[3];
@@ -250,9 +246,7 @@ TEST_F(MatcherTest, MalformedTemplatesReportInternalErrors) {
     const bool matched = match_operand(c.template_expr.data(), operand.get(), slots);
     const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(matched) << c.message;
-    const std::string message = c.message;
-    EXPECT_TRUE(output.size() >= message.size() && output.compare(output.size() - message.size(), message.size(), message) == 0)
-        << output;
+    EXPECT_EQ(output, std::string("t.asm:7: ") + c.message);
   }
 }
 
