@@ -1,0 +1,231 @@
+#include "unpack/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <typename F>
+std::string capture(F print) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  print(out);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+void put_word(Bytes* bytes, std::size_t at, int value) {
+  (*bytes)[at] = static_cast<std::uint8_t>(value);
+  (*bytes)[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void append(Bytes* bytes, const Bytes& more) { bytes->insert(bytes->end(), more.begin(), more.end()); }
+
+Bytes section_entry(std::uint8_t flags, int start, int end, const char* name) {
+  Bytes entry = {flags, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
+                 static_cast<std::uint8_t>(end), static_cast<std::uint8_t>(end >> 8)};
+  std::string padded(name);
+  padded.resize(8, '\0');
+  entry.insert(entry.end(), padded.begin(), padded.end());
+  return entry;
+}
+
+// The six regions after the header, back to back from offset 20, with the
+// header's offsets pointing at them. Records start at offset 20.
+struct Regions {
+  Bytes records, index, names, constants, imports, sections;
+};
+
+Bytes layout_body(const Regions& r) {
+  Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
+  body.resize(20);
+  append(&body, r.records);
+  put_word(&body, 8, static_cast<int>(body.size()));
+  append(&body, r.index);
+  put_word(&body, 10, static_cast<int>(body.size()));
+  append(&body, r.names);
+  put_word(&body, 12, static_cast<int>(body.size()));
+  append(&body, r.constants);
+  put_word(&body, 14, static_cast<int>(body.size()));
+  append(&body, r.imports);
+  put_word(&body, 16, static_cast<int>(body.size()));
+  append(&body, r.sections);
+  put_word(&body, 18, static_cast<int>(body.size()));
+  return body;
+}
+
+std::string print_variable(const Bytes& body, std::string* err = nullptr) {
+  testing::internal::CaptureStderr();
+  std::string text = capture([&](std::FILE* out) {
+    unpack_print_variable(out, body.data(), static_cast<long>(body.size()));
+  });
+  std::string captured = testing::internal::GetCapturedStderr();
+  if (err != nullptr) *err = captured;
+  else EXPECT_EQ(captured, "");
+  return text;
+}
+
+// "start" and "abc" in name nibble text.
+const Bytes NAME_START = {0x9A, 0x18, 0xA0};
+const Bytes NAME_ABC = {0x1F, 0x1F, 0x20};
+
+// A variable laid out as srcpack writes it: symbols 0 "start" and 1 "abc",
+// symbol 2 allocated but never named.
+Regions source_regions() {
+  Regions r;
+  r.records = {0x41, 0x00, 0x00, 0x01, 0x5D, 0xC0, 0x00, 0xA9,
+               0xC3, 0x09, 0x00, 0x01, 0xC7, 0x41, 0x00, 0x02};
+  r.index = {0x02, 0x00, 0x01, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00};
+  r.names = {0x00, 0x01};
+  append(&r.names, NAME_START);
+  r.names.push_back(0x03);
+  append(&r.names, NAME_ABC);
+  r.sections = section_entry(1, 20, 20 + static_cast<int>(r.records.size()), "MAIN");
+  return r;
+}
+
+const char* const SOURCE_TEXT =
+    ";#SECTION \"MAIN\", CODE\n\n"
+    "start:\n"
+    "\tld\ta, b\n"
+    "\tret\n\n"
+    "abc equ\t7\n"
+    "__Invalid_Sym_2:\n";
+
+TEST(UnpackVariable, SourceVariablePrintsItsSectionOnly) {
+  EXPECT_EQ(print_variable(layout_body(source_regions())), SOURCE_TEXT);
+}
+
+TEST(UnpackVariable, ConstantsLibraryPrintsAlignedEquates) {
+  Regions r;
+  r.names = {0x00};
+  // "tortellini" (ten characters) = 0A000h, "abc" = 12h.
+  r.constants = {0x01, 0x01, 0x00, 0x00, 0xA0, 0xA7, 0x8A, 0x35, 0x54, 0x64, 0x00, 0x12, 0x00};
+  append(&r.constants, NAME_ABC);
+  Bytes body = layout_body(r);
+  body[6] = 1;
+  // Names are padded with blanks to 32 columns, then one more blank.
+  EXPECT_EQ(print_variable(body), ";#CONSTANTS\n\n"
+                                  "tortellini" + std::string(22, ' ') + " equ\t0A000h\n"
+                                  "abc" + std::string(29, ' ') + " equ\t0012h\n"
+                                  "\n");
+}
+
+TEST(UnpackVariable, HeaderSectionsFirstThenTheRestInTableOrder) {
+  Regions r;
+  append(&r.sections, section_entry(0x01, 20, 20, "C"));
+  append(&r.sections, section_entry(0x00, 20, 20, "H"));
+  append(&r.sections, section_entry(0x84, 20, 20, "X"));
+  append(&r.sections, section_entry(0x80, 20, 20, "H2"));
+  append(&r.sections, section_entry(0x02, 20, 20, "D"));
+  EXPECT_EQ(print_variable(layout_body(r)), ";#SECTION \"H\", HEADER\n\n"
+                                            ";#SECTION \"H2\", DISABLED_HEADER\n\n"
+                                            ";#SECTION \"C\", CODE\n\n"
+                                            ";#SECTION \"X\", DISABLED_HEADER\n\n"
+                                            ";#SECTION \"D\", DATA\n\n");
+}
+
+TEST(UnpackVariable, ImportsComeAfterSectionsAndOnlyWholeEntries) {
+  Regions r;
+  r.records = {0x00, 0x90};
+  r.imports = {0x15, 'A', 'B', 'C', 0, 0, 0, 0, 0, 0x05, 'P', 'R', 'G', 0, 0, 0, 0, 0,
+               0x15, 'Z', 'Z', 'Z', 'Z'};
+  r.sections = section_entry(1, 20, 22, "MAIN");
+  EXPECT_EQ(print_variable(layout_body(r)), ";#SECTION \"MAIN\", CODE\n\n"
+                                            "\tnop\n"
+                                            ";#IMPORT \"ABC\"\n"
+                                            ";#IMPORT \"prgmPRG\"\n");
+}
+
+TEST(UnpackVariable, UnorderedIndexLeavesEverySymbolInvalid) {
+  Bytes body = layout_body(source_regions());
+  put_word(&body, 10, body[8]);  // namesStart = indexStart
+  std::string text = print_variable(body);
+  EXPECT_NE(text.find("__Invalid_Sym_0:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("__Invalid_Sym_1 equ\t7\n"), std::string::npos) << text;
+}
+
+TEST(UnpackVariable, NamesStopAtTheBodyEnd) {
+  // Section table before the index; the name block is cut after "star" while
+  // the header says it runs to offset 1000.
+  Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
+  body.resize(20);
+  append(&body, {0x41, 0x00, 0x00, 0x41, 0x00, 0x01});
+  int sections = static_cast<int>(body.size());
+  append(&body, section_entry(1, 20, 26, "MAIN"));
+  int index = static_cast<int>(body.size());
+  append(&body, {0x02, 0x00, 0x01, 0xF0, 0xFF, 0x01});  // the second name is far outside
+  int names = static_cast<int>(body.size());
+  append(&body, {0x00, 0x01, 0x9A, 0x18});
+  put_word(&body, 8, index);
+  put_word(&body, 10, names);
+  put_word(&body, 12, 1000);
+  put_word(&body, 14, 1000);
+  put_word(&body, 16, sections);
+  put_word(&body, 18, sections + 13);
+  EXPECT_EQ(print_variable(body), ";#SECTION \"MAIN\", CODE\n\nstar:\n:\n");
+}
+
+TEST(UnpackVariable, ConstantNamesStopAtTheBodyEnd) {
+  Regions r;
+  r.names = {0x00};
+  r.constants = {0x01, 0x01, 0x00, 0x34, 0x12, 0x9A, 0x18};  // "star", cut before its end
+  Bytes body = layout_body(r);
+  put_word(&body, 14, static_cast<int>(body.size()) + 1);  // importsStart one past the end
+  put_word(&body, 16, static_cast<int>(body.size()) + 1);
+  std::string err;
+  EXPECT_EQ(print_variable(body, &err),
+            ";#CONSTANTS\n\nstar" + std::string(28, ' ') + " equ\t1234h\n\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST(UnpackVariable, SectionTableRunningPastTheBody) {
+  // A 100-byte body whose section table claims to end at 1000.
+  Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
+  body.resize(87);
+  body[20] = 0x00;
+  body[21] = 0x90;
+  for (int at : {8, 10}) put_word(&body, at, 22);
+  for (int at : {12, 14, 16}) put_word(&body, at, 87);
+  put_word(&body, 18, 1000);
+  append(&body, section_entry(1, 20, 22, "MAIN"));
+  ASSERT_EQ(body.size(), 100u);
+  std::string err;
+  std::string text = print_variable(body, &err);
+  // Entries at 100, 113, ... 997 read as empty header sections.
+  std::string expected;
+  for (int i = 0; i < 70; i++) expected += ";#SECTION \"\", HEADER\n\n";
+  expected += ";#SECTION \"MAIN\", CODE\n\n\tnop\n";
+  EXPECT_EQ(text, expected);
+  const std::string first = "Input file corrupted (offset 64 out of bounds)\n";
+  EXPECT_EQ(err.compare(0, first.size(), first), 0) << err.substr(0, 200);
+  int lines = 0;
+  for (char c : err) lines += c == '\n';
+  EXPECT_EQ(lines, 70 * 5 + 70);  // flags + entry reads per pass-one entry, flags again in pass two
+}
+
+TEST(ReadLeWord, LittleEndianOrShort) {
+  struct {
+    Bytes bytes;
+    int value;
+  } cases[] = {{{0x34, 0x12}, 0x1234}, {{0xFF, 0xFF}, 0xFFFF}, {{0x00, 0x00, 0x01}, 0}, {{0x01}, -1},
+               {{}, -1}};
+  for (const auto& c : cases) {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), in);
+    std::rewind(in);
+    EXPECT_EQ(read_le_word(in), c.value) << testing::PrintToString(c.bytes);
+    std::fclose(in);
+  }
+}
+
+}  // namespace
