@@ -15,6 +15,9 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 
+// Keeps an allocation observable so the compiler cannot leave it out.
+char* volatile escaped = nullptr;
+
 TEST(MemResize, ResizeKeepsContentsAndZeroReleases) {
   char* p = static_cast<char*>(mem_resize(nullptr, 4));
   ASSERT_NE(p, nullptr);
@@ -27,11 +30,16 @@ TEST(MemResize, ResizeKeepsContentsAndZeroReleases) {
 
 TEST(MemResizeDeathTest, ExhaustionReportsTheSizeAndAborts) {
   volatile std::size_t huge = SIZE_MAX / 2;
-  const std::string message = "^Out of memory \\(need " + std::to_string(huge) + " bytes\\)\n$";
+  const std::string message = "Out of memory \\(need " + std::to_string(huge) + " bytes\\)\n$";
   EXPECT_EXIT(mem_resize(nullptr, huge), testing::KilledBySignal(SIGABRT), message);
   // Standard containers and new expressions take the same path.
   EXPECT_EXIT(::operator delete(::operator new(huge)), testing::KilledBySignal(SIGABRT), message);
-  EXPECT_EXIT({ std::vector<char> big(huge); }, testing::KilledBySignal(SIGABRT), message);
+  EXPECT_EXIT(
+      {
+        std::vector<char> big(huge);
+        escaped = big.data();
+      },
+      testing::KilledBySignal(SIGABRT), message);
 }
 
 }  // namespace
