@@ -1,0 +1,317 @@
+// srcunpack run as a process: command line, output files, messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string USAGE_TAIL =
+    " [options] 8xv-file ...\n"
+    "Options may include:\n"
+    " -o, --output FILE:    write output to FILE\n"
+    " -F, --force:          overwrite output file if it exists\n";
+
+std::string word(int value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+struct Variable {
+  int type;
+  std::string name;
+  std::string data;  // as stored in the file: for an AppVar its size word first
+};
+
+// A variable file: 55-byte header, one 17-byte entry header per variable, checksum.
+std::string var_file(const std::vector<Variable>& variables) {
+  std::string section;
+  for (const Variable& v : variables) {
+    std::string name = v.name;
+    name.resize(8, '\0');
+    section += word(13) + word(static_cast<int>(v.data.size())) + static_cast<char>(v.type) + name +
+               std::string(2, '\0') + word(static_cast<int>(v.data.size())) + v.data;
+  }
+  int sum = 0;
+  for (unsigned char c : section) sum += c;
+  return std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0') +
+         word(static_cast<int>(section.size())) + section + word(sum);
+}
+
+// An AppVar body holding `records` in one section, with no symbols.
+std::string source_body(const std::string& records, const std::string& section_name) {
+  int records_end = 20 + static_cast<int>(records.size());
+  int regions = records_end + 1;  // after the one-byte name block
+  std::string name = section_name;
+  name.resize(8, '\0');
+  std::string section = std::string(1, '\x01') + word(20) + word(records_end) + name;
+  return std::string("QrnS\x01\x01\x00\x00", 8) + word(records_end) + word(records_end) +
+         word(regions) + word(regions) + word(regions) + word(regions + 13) + records +
+         std::string(1, '\0') + section;
+}
+
+Variable appvar(const std::string& body, const std::string& name = "SRC") {
+  return {0x15, name, word(static_cast<int>(body.size())) + body};
+}
+
+// Two source variables and what srcunpack prints for each.
+const std::string BODY_A = source_body(std::string("\x00\x90", 2), "MAIN");
+const std::string TEXT_A = ";#SECTION \"MAIN\", CODE\n\n\tnop\n";
+const std::string BODY_B = source_body(std::string("\x00\xA9\x80\x00", 4), "OTHER");
+const std::string TEXT_B = ";#SECTION \"OTHER\", CODE\n\n\tret\n\n;\n";
+
+const std::string FILE_A = var_file({appvar(BODY_A)});
+const std::string FILE_B = var_file({appvar(BODY_B)});
+
+std::string srcunpack(const std::string& args) {
+  std::string command = program("srcunpack");
+  command.insert(0, 1, '\'');
+  command += "' ";
+  return command + args;
+}
+
+struct CliCase {
+  const char* args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
+  const std::string prog = program("srcunpack");
+  const std::string usage = "Usage: " + prog + USAGE_TAIL;
+  const CliCase cases[] = {
+      {"", 1, "", usage},
+      {"--help", 0, usage, ""},
+      {"--HELP", 0, usage, ""},
+      {"--help -x", 0, usage, ""},
+      {"-x --help", 1, "", prog + ": unknown option -x\n" + usage},
+      {"--outputx", 1, "", prog + ": unknown option --outputx\n" + usage},
+      {"-o", 1, "", prog + ": -o: requires an argument\n"},
+  };
+  fs::path dir = make_temp_dir();
+  for (const CliCase& c : cases) {
+    RunResult r = run_command(srcunpack(c.args), dir);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  RunResult version = run_command(srcunpack("--version"), dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("srcunpack " QRN_VERSION "\n", 0), 0u) << version.out;
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
+  struct {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"prog.8xv", "prog.asm"},
+      {"dir/prog.8xv", "prog.asm"},
+      {"dir.old/prog", "prog.asm"},
+      {"a.b.8xv", "a.b.asm"},
+  };
+  for (const auto& c : cases) {
+    fs::path dir = make_temp_dir();
+    fs::create_directories((dir / c.input).parent_path());
+    write_file(dir / c.input, FILE_A);
+    RunResult r = run_command(srcunpack(c.input), dir);
+    EXPECT_EQ(r.status, 0) << c.input << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / c.output), TEXT_A) << c.input;
+    EXPECT_FALSE(fs::exists((dir / c.input).parent_path() / c.output) &&
+                 (dir / c.input).parent_path() != dir)
+        << c.input;
+    fs::remove_all(dir);
+  }
+}
+
+TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
+  fs::path dir = make_temp_dir();
+  write_file(dir / "a.8xv", FILE_A);
+  write_file(dir / "b.8xv", FILE_B);
+
+  RunResult from_stdin = run_command(srcunpack("-"), dir, FILE_B);
+  EXPECT_EQ(from_stdin.status, 0);
+  EXPECT_EQ(from_stdin.out, TEXT_B);
+
+  RunResult both = run_command(srcunpack("-o - a.8xv b.8xv"), dir);
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, TEXT_A + TEXT_B);
+  EXPECT_FALSE(fs::exists(dir / "a.asm"));
+
+  RunResult to_file = run_command(srcunpack("b.8xv --output=all.asm a.8xv"), dir);
+  EXPECT_EQ(to_file.status, 0);
+  EXPECT_EQ(read_file(dir / "all.asm"), TEXT_B + TEXT_A);
+
+  // Several variables in one file print in file order; others are passed over.
+  write_file(dir / "many.8xv", var_file({appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)},
+                                         appvar(BODY_A, "SECOND")}));
+  RunResult many = run_command(srcunpack("-o - many.8xv"), dir);
+  EXPECT_EQ(many.status, 0);
+  EXPECT_EQ(many.out, TEXT_B + TEXT_A);
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
+  fs::path dir = make_temp_dir();
+  RunResult created = run_command(srcunpack("-o x.asm"), dir);
+  EXPECT_EQ(created.status, 0);
+  EXPECT_TRUE(fs::exists(dir / "x.asm"));
+  EXPECT_EQ(read_file(dir / "x.asm"), "");
+  fs::remove(dir / "x.asm");
+
+  RunResult force = run_command(srcunpack("-F"), dir);
+  EXPECT_EQ(force.status, 0);
+  EXPECT_EQ(force.out + force.err, "");
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, InputsThatAreNotValid) {
+  const std::string header = std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0');
+  const std::string program_only = var_file({{0x05, "PROG", std::string("\x03\x00\xC9\x00\x00", 5)}});
+  // A source variable of 22 data bytes is too short to be one.
+  const std::string too_short = var_file({appvar(BODY_A.substr(0, 20))});
+  std::string cut_second = var_file({appvar(BODY_A), appvar(BODY_B)});
+  cut_second.resize(cut_second.size() - 10);
+  std::string long_data = FILE_A;
+  long_data[55 + 15] = '\x7F';  // data length (second copy, the one read) beyond the file
+  std::string long_section = FILE_A;
+  long_section[53] = '\x7F';  // more entries announced than there are
+  struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+    std::string out;
+  } cases[] = {
+      {"empty file", "", "not a valid 8xv file", ""},
+      {"one byte", "*", "not a valid 8xv file", ""},
+      {"52 header bytes", header.substr(0, 52), "not a valid 8xv file", ""},
+      {"wrong signature", "**TI83P*" + header.substr(8) + word(0), "not a valid 8xv file", ""},
+      {"no data length", header, "not a valid Quarn source file", ""},
+      {"data length 0", header + word(0), "not a valid Quarn source file", ""},
+      {"no variables", header + word(0) + word(0), "not a valid Quarn source file", ""},
+      {"program only", program_only, "not a valid Quarn source file", ""},
+      {"22 data bytes", too_short, "not a valid Quarn source file", ""},
+      {"entry header cut", header + word(30) + word(13) + "abc", "unexpected EOF", ""},
+      {"data length past the end", long_data, "unexpected EOF", ""},
+      {"section length past the entries", long_section, "unexpected EOF", TEXT_A},
+      {"second variable cut", cut_second, "unexpected EOF", TEXT_A},
+  };
+  for (const auto& c : cases) {
+    fs::path dir = make_temp_dir();
+    write_file(dir / "in.8xv", c.bytes);
+    RunResult r = run_command(srcunpack("in.8xv"), dir);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.err, std::string("in.8xv: ") + c.message + "\n") << c.what;
+    // The output was created before the input was examined and stays behind.
+    EXPECT_TRUE(fs::exists(dir / "in.asm")) << c.what;
+    EXPECT_EQ(read_file(dir / "in.asm"), c.out) << c.what;
+    fs::remove_all(dir);
+  }
+}
+
+TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {
+  fs::path dir = make_temp_dir();
+  write_file(dir / "bad.8xv", "nothing");
+  write_file(dir / "a.8xv", FILE_A);
+  RunResult bad = run_command(srcunpack("a.8xv bad.8xv - b.8xv"), dir, FILE_B);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "bad.8xv: not a valid 8xv file\n");
+  EXPECT_EQ(read_file(dir / "a.asm"), TEXT_A);
+  EXPECT_EQ(bad.out, "");  // standard input was not read
+
+  RunResult missing = run_command(srcunpack("-o - missing.8xv a.8xv"), dir);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "missing.8xv: No such file or directory\n");
+  EXPECT_EQ(missing.out, "");
+
+  RunResult from_stdin = run_command(srcunpack("-"), dir, "junk");
+  EXPECT_EQ(from_stdin.status, 2);
+  EXPECT_EQ(from_stdin.err, "standard input: not a valid 8xv file\n");
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
+  fs::path dir = make_temp_dir();
+  write_file(dir / "prog.8xv", FILE_A);
+  RunResult no_dir = run_command(srcunpack("-o nodir/x.asm prog.8xv"), dir);
+  EXPECT_EQ(no_dir.status, 4);
+  EXPECT_EQ(no_dir.err, "nodir/x.asm: No such file or directory\n");
+
+  fs::create_directory(dir / "prog.asm");
+  RunResult is_dir = run_command(srcunpack("-F prog.8xv"), dir);
+  EXPECT_EQ(is_dir.status, 4);
+  EXPECT_EQ(is_dir.err, "prog.asm: Is a directory\n");
+
+  if (fs::exists("/dev/full")) {
+    RunResult full = run_command(srcunpack("-F -o /dev/full prog.8xv"), dir);
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, "/dev/full: No space left on device\n");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, OverwriteQuestion) {
+  fs::path dir = make_temp_dir();
+  write_file(dir / "prog.8xv", FILE_A);
+  write_file(dir / "prog.asm", "old");
+  const std::string question = "The file prog.asm already exists.  Overwrite? ";
+
+  RunResult declined = run_command(srcunpack("prog.8xv"), dir, "n\n");
+  EXPECT_EQ(declined.status, 0);
+  EXPECT_EQ(declined.err, question);
+  EXPECT_EQ(read_file(dir / "prog.asm"), "old");
+
+  RunResult accepted = run_command(srcunpack("prog.8xv"), dir, "y\n");
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.err, question);
+  EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A);
+
+  // A declined -o ends the run before any input is looked at.
+  write_file(dir / "prog.asm", "old");
+  RunResult declined_o = run_command(srcunpack("-o prog.asm missing.8xv"), dir, "N\n");
+  EXPECT_EQ(declined_o.status, 0);
+  EXPECT_EQ(declined_o.err, question);
+  EXPECT_EQ(read_file(dir / "prog.asm"), "old");
+
+  RunResult forced = run_command(srcunpack("-F -o prog.asm prog.8xv prog.8xv"), dir);
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A + TEXT_A);
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
+  // sectionsEnd 1000 in a 100-byte body: the section at 87 still prints.
+  std::string body = std::string("QrnS\x01\x01\x00\x00", 8) + word(22) + word(22) + word(87) +
+                     word(87) + word(87) + word(1000) + std::string("\x00\x90", 2);
+  body.resize(87, '\0');
+  body += std::string(1, '\x01') + word(20) + word(22) + std::string("MAIN\0\0\0\0", 8);
+  fs::path dir = make_temp_dir();
+  write_file(dir / "prog.8xv", var_file({appvar(body)}));
+  RunResult r = run_command(srcunpack("-o - prog.8xv"), dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(r.out.size() - TEXT_A.size()), TEXT_A);
+  EXPECT_EQ(r.err.rfind("Input file corrupted (offset 64 out of bounds)\n", 0), 0u);
+  std::size_t lines = 0, reports = 0;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) {
+    lines++;
+    reports += line.rfind("Input file corrupted (offset ", 0) == 0;
+  }
+  EXPECT_GT(lines, 0u);
+  EXPECT_EQ(reports, lines);
+  fs::remove_all(dir);
+}
+
+}  // namespace
