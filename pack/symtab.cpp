@@ -11,7 +11,7 @@ namespace {
 
 constexpr int MAX_CALC_NAME = 32;          // longest calculator name
 constexpr int BASE_AREA = 28;              // abbreviation work area
-constexpr int KEY_BUFFER = 2 * MAX_CALC_NAME + 2;
+constexpr int KEY_BUFFER = sizeof(SymbolNode::key);
 
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
@@ -111,14 +111,14 @@ bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, Symbo
       return false;
     }
     here = new SymbolNode;
-    here->key = key;
-    here->calc_name = here->key.c_str() + here->key.find(' ') + 1;
+    std::memcpy(here->key, key, std::strlen(key) + 1);
+    here->calc_name = std::strchr(here->key, ' ') + 1;
     here->id = table->next_id++;
     *link = here;
     *node = here;
     return true;
   }
-  int order = compare_keys(here->key.c_str(), key, table->mode);
+  int order = compare_keys(here->key, key, table->mode);
   if (order == 0) {
     *node = here;
     return false;

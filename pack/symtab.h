@@ -10,7 +10,7 @@ struct SymbolNode {
   std::string source_name;          // owner's source name
   bool claimed = false;             // source_name is set
   int id = 0;
-  std::string key;
+  char key[66] = {};                // tree key: length map, space, name
   SymbolNode* left = nullptr;
   SymbolNode* right = nullptr;
   short left_height = 0;
