@@ -1,0 +1,348 @@
+#include "pack/symtab.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pack/context.h"
+
+namespace {
+
+struct TableDeleter {
+  void operator()(SymbolTable* table) const { symtab_free(table); }
+};
+using Table = std::unique_ptr<SymbolTable, TableDeleter>;
+
+Table new_table(int mode) { return Table(symtab_new(mode)); }
+
+std::string mapped(SymbolTable* table, const std::string& source) {
+  SymbolNode* node = symtab_map_name(table, source.c_str());
+  return node == nullptr ? "(null)" : node->calc_name;
+}
+
+void collect_name(SymbolNode* node, void* out) {
+  static_cast<std::vector<std::string>*>(out)->push_back(node->calc_name);
+}
+
+std::vector<std::string> walk_names(const SymbolTable* table) {
+  std::vector<std::string> names;
+  symtab_walk(table, collect_name, &names);
+  return names;
+}
+
+// Checks stored heights and balance below `node`; returns the real height.
+int checked_height(const SymbolNode* node) {
+  if (node == nullptr) return 0;
+  int left = checked_height(node->left);
+  int right = checked_height(node->right);
+  EXPECT_EQ(node->left_height, left) << node->calc_name;
+  EXPECT_EQ(node->right_height, right) << node->calc_name;
+  EXPECT_LE(std::abs(left - right), 1) << node->calc_name;
+  return (left > right ? left : right) + 1;
+}
+
+struct MapCase {
+  const char* source;
+  const char* calc;
+};
+
+TEST(SymtabMapName, LegalNamesStayAndOthersAreMadeLegal) {
+  const MapCase cases[] = {
+      {"abc", "abc"},
+      {"_start", "_start"},
+      {".local", ".local"},
+      {"abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345"},
+      {"abcdefghijklmnopqrstuvwxyzABC", "abcdefghijklmnopqrstuvwxyzABC"},
+      // '@' of the source arrives as 0x5B, a legal name character.
+      {"loop[2", "loop[2"},
+      // '[' of the source arrives as 0xC1, which is not.
+      {"a\xC1" "b", "a[b_000"},
+      {"my-label", "my[label_000"},
+      {"foo.bar", "foo[bar_000"},
+      {"1abc", "[abc_000"},
+      // 28 characters are kept whole, 29 are abbreviated.
+      {"abcdefghijklmnopqrstuvwxy-ab", "abcdefghijklmnopqrstuvwxy[ab_000"},
+      {"abcdefghijklmnopqrstuvwxyz-ab", "a_[_ab_000"},
+      {"abcdefghijklmnopqrstuvwxyz0123456", "a_0123456_000"},
+      {"this_is_a_very_long_label_name_over_32", "t_i_a_v_l_l_n_o_32_000"},
+      {"LONG_UPPER_CASE_CONSTANT_NAME_VALUE_X", "L_U_C_C_N_V_X_000"},
+      {"_private_label_with_many_words_in_it_ok", "_p_p_l_w_m_w_i_i_ok_000"},
+      {"ThisIsAVeryLongCamelCaseLabelNameForTesting", "T_I_A_V_L_C_C_L_N_F_Testing_000"},
+      {"first_middle_somewhatlongerlastwordthatislong", "f__somewhatlongerlastwordth_000"},
+      {"a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s_t_u_v_w_x_y_z", "a__o_p_q_r_s_t_u_v_w_x_y_z_000"},
+  };
+  for (const MapCase& c : cases) {
+    Table table = new_table(0);
+    EXPECT_EQ(mapped(table.get(), c.source), c.calc) << "source " << c.source;
+  }
+  // One word of 38 letters: its first 27 characters.
+  Table table = new_table(0);
+  EXPECT_EQ(mapped(table.get(), std::string(38, 'a')), std::string(27, 'a') + "_000");
+}
+
+TEST(SymtabMapName, EmptyOrNullNameHasNoSymbol) {
+  Table table = new_table(0);
+  EXPECT_EQ(symtab_map_name(table.get(), nullptr), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), ""), nullptr);
+  EXPECT_EQ(symtab_next_id(table.get()), 0);
+}
+
+TEST(SymtabMapName, SameBaseGetsCountersInOrderAndLookupsAreStable) {
+  Table table = new_table(0);
+  SymbolNode* dash = symtab_map_name(table.get(), "a-b");
+  SymbolNode* plus = symtab_map_name(table.get(), "a+b");
+  ASSERT_NE(dash, nullptr);
+  ASSERT_NE(plus, nullptr);
+  EXPECT_STREQ(dash->calc_name, "a[b_000");
+  EXPECT_STREQ(plus->calc_name, "a[b_001");
+  EXPECT_EQ(dash->id, 0);
+  EXPECT_EQ(plus->id, 1);
+  EXPECT_EQ(symtab_map_name(table.get(), "a+b"), plus);
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), dash);
+  EXPECT_EQ(symtab_next_id(table.get()), 2);
+}
+
+TEST(SymtabMapName, LegalNameTakesOverAMappedName) {
+  Table table = new_table(0);
+  SymbolNode* first = symtab_map_name(table.get(), "a-b");
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->calc_name, "a[b_000");
+  EXPECT_EQ(first->id, 0);
+
+  SymbolNode* legal = symtab_map_name(table.get(), "a[b_000");
+  ASSERT_NE(legal, nullptr);
+  EXPECT_STREQ(legal->calc_name, "a[b_000");
+  EXPECT_EQ(legal->id, 1);
+
+  SymbolNode* moved = symtab_map_name(table.get(), "a-b");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_STREQ(moved->calc_name, "a[b_001");
+  EXPECT_EQ(moved->id, 0);
+  EXPECT_EQ(symtab_next_id(table.get()), 2);
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), legal);
+  EXPECT_EQ(legal->id, 1);
+}
+
+TEST(SymtabMapName, CaseModes) {
+  struct ModeCase {
+    int mode;
+    std::vector<std::string> names;  // calculator names after Loop, loop
+  };
+  const ModeCase cases[] = {
+      {0, {"Loop", "loop"}},
+      {1, {"Loop"}},
+      {2, {"loop"}},
+  };
+  for (const ModeCase& c : cases) {
+    Table table = new_table(c.mode);
+    SymbolNode* upper = symtab_map_name(table.get(), "Loop");
+    SymbolNode* lower = symtab_map_name(table.get(), "loop");
+    EXPECT_EQ(upper == lower, c.mode != 0) << "mode " << c.mode;
+    EXPECT_EQ(walk_names(table.get()), c.names) << "mode " << c.mode;
+    EXPECT_EQ(symtab_next_id(table.get()), static_cast<int>(c.names.size()));
+  }
+}
+
+TEST(SymtabMapName, CaseInsensitiveModesShareMappedNames) {
+  for (int mode : {1, 2}) {
+    Table table = new_table(mode);
+    SymbolNode* first = symtab_map_name(table.get(), "My-Label");
+    EXPECT_EQ(symtab_map_name(table.get(), "my-label"), first) << "mode " << mode;
+    EXPECT_EQ(symtab_next_id(table.get()), 1);
+  }
+  Table table = new_table(0);
+  EXPECT_EQ(mapped(table.get(), "My-Label"), "My[Label_000");
+  EXPECT_EQ(mapped(table.get(), "my-label"), "my[label_000");
+}
+
+TEST(SymtabWalk, VisitsNamesInKeyOrder) {
+  // Inserted out of order; "ab" comes before "aB", so modes 1 and 2 keep "ab".
+  const char* names[] = {"a[", "ab", "a1", "aB", ".z", "a", "_z", "a_"};
+  struct OrderCase {
+    int mode;
+    std::vector<std::string> order;
+  };
+  const OrderCase cases[] = {
+      {0, {"_z", ".z", "a", "a_", "a1", "aB", "ab", "a["}},
+      {1, {"_z", ".z", "a", "a_", "a1", "a[", "ab"}},
+      {2, {"_z", ".z", "a", "a_", "a1", "ab", "a["}},
+  };
+  for (const OrderCase& c : cases) {
+    Table table = new_table(c.mode);
+    for (const char* name : names) ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+    EXPECT_EQ(walk_names(table.get()), c.order) << "mode " << c.mode;
+  }
+  Table empty = new_table(0);
+  EXPECT_TRUE(walk_names(empty.get()).empty());
+}
+
+TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
+  // Ascending, descending and zig-zag insertions exercise all four rotations.
+  Table table = new_table(0);
+  const int count = 3000;
+  char name[16];
+  for (int i = 0; i < count; i++) {
+    int k = i % 3 == 0 ? i : i % 3 == 1 ? 100000 - i : 50000 + (i % 2 ? i : -i);
+    std::snprintf(name, sizeof name, "n%06d", k);
+    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+  }
+  ASSERT_EQ(symtab_next_id(table.get()), count);
+  int height = checked_height(table->root);
+  EXPECT_LE(height, static_cast<int>(1.45 * std::log2(count + 2.0)));
+
+  struct Seen {
+    std::vector<int> ids;
+    std::vector<std::string> keys;
+  } seen;
+  symtab_walk(table.get(), [](SymbolNode* node, void* out) {
+    static_cast<Seen*>(out)->ids.push_back(node->id);
+    static_cast<Seen*>(out)->keys.push_back(node->key);
+  }, &seen);
+  ASSERT_EQ(seen.keys.size(), static_cast<size_t>(count));
+  for (size_t i = 1; i < seen.keys.size(); i++) EXPECT_LT(seen.keys[i - 1], seen.keys[i]);
+  std::vector<bool> used(count);
+  for (int id : seen.ids) {
+    ASSERT_GE(id, 0);
+    ASSERT_LT(id, count);
+    EXPECT_FALSE(used[id]);
+    used[id] = true;
+  }
+}
+
+class SymtabLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    current_file_name = "t.asm";
+    current_line = 5;
+  }
+  static void fill(SymbolTable* table, int count) {
+    char name[16];
+    for (int i = 0; i < count; i++) {
+      std::snprintf(name, sizeof name, "s%05d", i);
+      ASSERT_NE(symtab_map_name(table, name), nullptr);
+    }
+  }
+};
+
+TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
+  Table table = new_table(0);
+  fill(table.get(), SYMBOL_ID_LIMIT);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(symtab_map_name(table.get(), "extra"), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "my-label"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "t.asm:5: too many symbols (at most 16384 in one file)\n");
+  EXPECT_EQ(symtab_next_id(table.get()), SYMBOL_ID_LIMIT);
+  SymbolNode* known = symtab_map_name(table.get(), "s16383");
+  ASSERT_NE(known, nullptr);
+  EXPECT_EQ(known->id, SYMBOL_ID_LIMIT - 1);
+}
+
+TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {
+  Table table = new_table(0);
+  SymbolNode* mapped_node = symtab_map_name(table.get(), "a-b");
+  fill(table.get(), SYMBOL_ID_LIMIT - 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "t.asm:5: too many symbols (at most 16384 in one file)\n");
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), mapped_node);
+  EXPECT_STREQ(mapped_node->calc_name, "a[b_000");
+  EXPECT_EQ(mapped_node->id, 0);
+}
+
+TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
+  Table table = new_table(0);
+  char name[16];
+  for (int i = 0; i < 1000; i++) {
+    std::snprintf(name, sizeof name, "a[b_%03d", i);
+    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: can't generate a unique name for 'a-b'\n");
+  EXPECT_EQ(mapped(table.get(), "a-c"), "a[c_000");
+  EXPECT_EQ(symtab_next_id(table.get()), 1001);
+}
+
+TEST_F(SymtabLimits, TakeoverWithoutAFreeCounterKeepsTheEarlierOwner) {
+  Table table = new_table(0);
+  SymbolNode* first = symtab_map_name(table.get(), "a-b");
+  char name[16];
+  for (int i = 1; i < 1000; i++) {
+    std::snprintf(name, sizeof name, "a[b_%03d", i);
+    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: can't generate a unique name for 'a-b'\n");
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), first);
+  EXPECT_STREQ(first->calc_name, "a[b_000");
+  EXPECT_EQ(first->id, 0);
+}
+
+// The name block and index as the driver lays them out: 22 bytes of size
+// word and header, the index at S0 = 20, the name block's zero byte at S1.
+struct NameBlock {
+  VarEntry var;
+  std::unique_ptr<PackContext> context;
+  explicit NameBlock(int mode) : context(pack_context_new(mode, &var)) {}
+  void write() {
+    var.data.assign(22, 0);
+    context->index_start = 20;
+    var.data.resize(var.data.size() + 3 * symtab_next_id(context->symbols), 0);
+    context->names_start = static_cast<int>(var.data.size()) - 2;
+    var.data.push_back(0);
+    symtab_walk(context->symbols, write_symbol_name, context.get());
+  }
+  std::vector<std::uint8_t> index() const {
+    return {var.data.begin() + 22, var.data.begin() + 2 + context->names_start};
+  }
+  std::vector<std::uint8_t> names() const {
+    return {var.data.begin() + 2 + context->names_start, var.data.end()};
+  }
+};
+
+TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
+  NameBlock block(0);
+  SymbolNode* b = symtab_map_name(block.context->symbols, "b");
+  SymbolNode* a = symtab_map_name(block.context->symbols, "a");
+  SymbolNode* c = symtab_map_name(block.context->symbols, "c");
+  ASSERT_EQ(b->id, 0);
+  ASSERT_EQ(a->id, 1);
+  ASSERT_EQ(c->id, 2);
+  block.context->ref_counts[0] = 1;
+  block.context->ref_counts[1] = 2;  // c stays unreferenced
+  block.write();
+  // 'a' packs to 0x10; 'b' is the two-nibble code F1, then the terminator.
+  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x03, 0x10, 0x01, 0xF1, 0x00}));
+  EXPECT_EQ(block.index(),
+            (std::vector<std::uint8_t>{0x04, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00}));
+}
+
+TEST(WriteSymbolName, CountIsCappedAndTagWraps) {
+  NameBlock block(0);
+  char name[16];
+  for (int i = 0; i <= 128; i++) {
+    std::snprintf(name, sizeof name, "s%03d", i);
+    ASSERT_EQ(symtab_map_name(block.context->symbols, name)->id, i);
+  }
+  block.context->ref_counts[128] = 300;
+  block.write();
+  // Tag (2 * 128 + 1) mod 256 = 1; "s128" = s 9, digit 1 CE, 2 CD, 8 C7, end 0.
+  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x01, 0x9C, 0xEC, 0xDC, 0x70}));
+  std::vector<std::uint8_t> index = block.index();
+  ASSERT_EQ(index.size(), 3u * 129);
+  EXPECT_EQ(index[3 * 128], 2);
+  EXPECT_EQ(index[3 * 128 + 1], 0);
+  EXPECT_EQ(index[3 * 128 + 2], 255);
+  EXPECT_EQ(std::count(index.begin(), index.end(), 0), 3 * 129 - 2);
+}
+
+}  // namespace
