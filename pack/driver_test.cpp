@@ -17,17 +17,20 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Runs srcpack_read_options over "srcpack" and `args`; argv is writable
-// because the option matcher marks consumed values.
+// because the option matcher marks consumed values. The arguments are kept
+// with the result, since the options point into them.
 struct ParsedOptions {
-  int status;
+  std::vector<std::string> args;
+  int status = 0;
   PackOptions options;
 };
 
 ParsedOptions parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "srcpack");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
   ParsedOptions result;
+  result.args = std::move(args);
+  result.args.insert(result.args.begin(), "srcpack");
+  std::vector<char*> argv;
+  for (std::string& a : result.args) argv.push_back(a.data());
   result.status = srcpack_read_options(static_cast<int>(argv.size()), argv.data(), &result.options);
   return result;
 }
