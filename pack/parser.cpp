@@ -16,8 +16,13 @@ constexpr int operator_levels[16] = {1, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 5, 5, 6, 7
 struct ParseState {
   SymbolTable* symbols;
   unsigned flags;
-  int depth;      // parentheses and unary operators around the current operand
-  int operators;  // binary operators taken in the current expression
+  int depth = 0;      // parentheses and unary operators around the current operand
+  int operators = 0;  // binary operators taken in the current expression
+  // The last token looked at in operator position, kept so that the levels
+  // which stop at it do not lex it again.
+  const char* peek_at = nullptr;
+  const char* peek_end = nullptr;
+  int peek_kind = 0;
 };
 
 int top_level(unsigned flags) { return (flags & DIALECT_NO_PRECEDENCE) ? 1 : 11; }
@@ -39,6 +44,27 @@ bool nest(ParseState* state) {
   }
   state->depth++;
   return true;
+}
+
+/// Kind of the next token in operator position and, in *end, the cursor
+/// behind it; -1 after a lexer diagnostic.
+int peek_operator(const char* cursor, ParseState* state, const char** end) {
+  if (state->peek_at == cursor) {
+    *end = state->peek_end;
+    return state->peek_kind;
+  }
+  const char* look = cursor;
+  ExprPtr token = lex_token(&look, false, state->symbols, state->flags);
+  if (!token) return -1;
+  *end = look;
+  int kind = token->kind;
+  // Only punctuation and operators are kept: lexing them has no side effects.
+  if ((kind >= 0xA0 && kind <= 0xAF) || (kind >= TOK_EOL && kind <= TOK_LOGOR)) {
+    state->peek_at = cursor;
+    state->peek_end = look;
+    state->peek_kind = kind;
+  }
+  return kind;
 }
 
 ExprPtr parse_at(const char** cursor, int level, ParseState* state);
@@ -82,11 +108,10 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
   ExprPtr left = parse_at(cursor, level - 1, state);
   if (!left) return nullptr;
   for (;;) {
-    // Look at the next token from a copy of the cursor; a stop token stays unread.
-    const char* look = *cursor;
-    ExprPtr token = lex_token(&look, false, state->symbols, state->flags);
-    if (!token) return nullptr;
-    int kind = token->kind;
+    // Look at the next token without taking it; a stop token stays unread.
+    const char* look = nullptr;
+    int kind = peek_operator(*cursor, state, &look);
+    if (kind < 0) return nullptr;
     if (kind == TOK_EOL || kind == TOK_COMMA || kind == TOK_LPAREN || kind == TOK_RPAREN ||
         kind == TOK_RBRACKET)
       return left;
@@ -103,8 +128,7 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
     }
     ExprPtr right = parse_at(cursor, level - 1, state);
     if (!right) return nullptr;
-    if (kind == TOK_LOGAND) token->kind = 0xAD;
-    if (kind == TOK_LOGOR) token->kind = 0xAF;
+    ExprPtr token = expr_new(kind == TOK_LOGAND ? 0xAD : kind == TOK_LOGOR ? 0xAF : kind);
     token->left = std::move(left);
     token->right = std::move(right);
     left = std::move(token);
@@ -114,7 +138,7 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
 }  // namespace
 
 ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags) {
-  ParseState state{symbols, flags, 0, 0};
+  ParseState state{symbols, flags};
   return parse_at(cursor, level, &state);
 }
 
@@ -122,8 +146,10 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
   // Iterative over the commas; `tail` is the link that holds the last item.
   ExprPtr list;
   ExprPtr* tail = &list;
+  ParseState state{symbols, flags};
   for (;;) {
-    ParseState state{symbols, flags, 0, 0};
+    state.depth = 0;
+    state.operators = 0;
     ExprPtr item = parse_at(cursor, top_level(flags), &state);
     if (!item) return nullptr;
     if (!list) {
@@ -133,11 +159,12 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
       (*tail)->right = std::move(item);
       tail = &(*tail)->right;
     }
-    ExprPtr token = lex_token(cursor, false, symbols, flags);
-    if (!token) return nullptr;
-    if (token->kind == TOK_COMMA) continue;
-    if (token->kind != TOK_EOL)
-      report_at_line("Unexpected %s at end of expression", token_name(token->kind));
+    const char* end = nullptr;
+    int kind = peek_operator(*cursor, &state, &end);
+    if (kind < 0) return nullptr;
+    *cursor = end;
+    if (kind == TOK_COMMA) continue;
+    if (kind != TOK_EOL) report_at_line("Unexpected %s at end of expression", token_name(kind));
     return list;
   }
 }
