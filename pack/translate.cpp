@@ -1,7 +1,230 @@
-// PLACEHOLDER: the line translator is not written yet. Until it replaces this
-// file, no source line produces a record, so every input packs as an empty file.
 #include "pack/translate.h"
 
-void translate_line(PackContext*, const char*, unsigned) {}
+#include <cstdint>
+#include <cstring>
+#include <string>
 
-void emit_label(PackContext*, const char*, unsigned) {}
+#include "format/expr_code.h"
+#include "format/instructions.h"
+#include "format/records.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/directives.h"
+#include "pack/encode.h"
+#include "pack/matcher.h"
+#include "pack/parser.h"
+#include "pack/symtab.h"
+
+namespace {
+
+bool is_label_char(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
+         c == '$' || c == '_' || c == '.' || c >= 0x80;
+}
+
+bool is_mnemonic_char(unsigned char c) { return is_label_char(c) || c == '#'; }
+
+bool at_space(const char* p) { return is_space(static_cast<unsigned char>(*p)); }
+
+const char* skip_space(const char* p) {
+  while (at_space(p)) p++;
+  return p;
+}
+
+/// Copy of `length` bytes of `text` with only 'A'-'Z' lowered.
+std::string lower_copy(const char* text, std::size_t length) {
+  std::string word(text, length);
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word;
+}
+
+bool is_keyword(const std::string& lower_word) {
+  return find_mnemonic(lower_word.c_str()) != 0 || directive_kind(lower_word.c_str()) != DIRECTIVE_NONE;
+}
+
+bool is_bcall_word(const std::string& mnemonic) {
+  return mnemonic == "bcall" || mnemonic == "b_call" || mnemonic == "bjump" || mnemonic == "b_jump";
+}
+
+/// Working state of one statement.
+struct Statement {
+  PackContext* context = nullptr;
+  unsigned flags = 0;
+  bool has_label = false;
+  std::string label;
+  const char* start = nullptr;  // the mnemonic field, after white space
+  std::string mnemonic;
+};
+
+void emit_label_if_any(const Statement& s) {
+  if (s.has_label) emit_label(s.context, s.label.c_str(), s.flags);
+}
+
+/// The statement text from its start to `end`, kept as a '*' comment.
+void keep_as_comment(const Statement& s, const char* end) {
+  emit_source_comment(s.context, s.start, static_cast<int>(end - s.start));
+}
+
+/// Try the forms of an instruction in table order; the first that accepts the
+/// operands is encoded. False when the statement must be kept as a comment.
+bool translate_instruction(const Statement& s, int first, const ExprNode* operands) {
+  ExprPtr slots[3];
+  const char* name = instruction_mnemonics[first];
+  for (int index = first; index < INSTRUCTION_COUNT && std::strcmp(instruction_mnemonics[index], name) == 0;
+       index++) {
+    if (!match_operand_list(instruction_templates[index], operands, slots)) continue;
+    std::uint8_t record[RECORD_MAX_LENGTH];
+    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, index, slots) != 0) return false;
+    append_record(s.context, record);
+    return true;
+  }
+  report_at_line("Invalid arguments to '%s'", s.mnemonic.c_str());
+  return false;
+}
+
+/// Equate statements: equ, .equ, '=' and .set.
+void translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags,
+                      const char* cursor) {
+  bool is_set = s.mnemonic == ".set";
+  if (!s.has_label) {
+    report_at_line(is_set ? "Missing label before .SET" : "Missing label before .EQU");
+    keep_as_comment(s, cursor);
+    return;
+  }
+  if (is_set) report_at_line(".SET directive is not supported (using .EQU instead)");
+  if (!encode_equate(s.context, s.label.c_str(), operands, operand_flags)) {
+    emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
+    keep_as_comment(s, cursor);
+  }
+}
+
+/// Instructions and directives, after the label record.
+void translate_operation(const Statement& s, const ExprNode* operands, unsigned operand_flags,
+                         const char* cursor) {
+  emit_label_if_any(s);
+  flush_comment(s.context);
+  bool kept = true;
+  if (int first = find_mnemonic(s.mnemonic.c_str())) {
+    kept = translate_instruction(s, first, operands);
+  } else {
+    int kind = directive_kind(s.mnemonic.c_str());
+    if (kind == DIRECTIVE_IGNORED) return;
+    if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
+      report_at_line("Unknown instruction '%s'", s.mnemonic.c_str());
+      kept = false;
+    } else {
+      kept = translate_directive(s.context, kind, s.mnemonic.c_str(), operands, operand_flags);
+    }
+  }
+  if (!kept) keep_as_comment(s, cursor);
+}
+
+/// Read the label field at `cursor`; returns the position after it.
+const char* read_label(Statement* s, const char* cursor) {
+  const char* word = skip_space(cursor);
+  const char* end = word;
+  while (is_label_char(static_cast<unsigned char>(*end))) end++;
+  if (end == word) return word;
+  const char* after = skip_space(end);
+  if (*after == ':') {
+    s->has_label = true;
+    s->label.assign(word, end);
+    return after + 1;
+  }
+  if (word != cursor || is_keyword(lower_copy(word, static_cast<std::size_t>(end - word)))) return cursor;
+  s->has_label = true;
+  s->label.assign(word, end);
+  return after;
+}
+
+/// One statement from `cursor`; returns where the next one begins, or
+/// `line_end` (the line's terminating NUL).
+const char* translate_statement(PackContext* context, const char* cursor, const char* line_end,
+                                unsigned flags) {
+  Statement s;
+  s.context = context;
+  s.flags = flags;
+  cursor = read_label(&s, cursor);
+
+  cursor = skip_space(cursor);
+  s.start = cursor;
+  bool has_mnemonic = true;
+  if (*cursor == '=') {
+    s.mnemonic = "equ";
+    cursor++;
+  } else {
+    const char* end = cursor;
+    while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+    has_mnemonic = end != cursor;
+    if (has_mnemonic) {
+      s.mnemonic = lower_copy(cursor, static_cast<std::size_t>(end - cursor));
+      cursor = skip_space(end);
+    }
+  }
+
+  if (!has_mnemonic) {
+    emit_label_if_any(s);
+  } else if (s.mnemonic == "include" || s.mnemonic == ".include" || s.mnemonic == "#include" ||
+             s.mnemonic == "#define" || s.mnemonic == "#defcont") {
+    emit_label_if_any(s);
+    bool include = s.mnemonic == "include" || s.mnemonic == ".include" || s.mnemonic == "#include";
+    report_at_line(include ? "#INCLUDE directive is not supported" : "#DEFINE directive is not supported");
+    keep_as_comment(s, line_end);
+    return line_end;
+  } else {
+    unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
+    ExprPtr operands;
+    if (*cursor != '\0' && *cursor != ';' && *cursor != '\\') {
+      operands = parse_expression_list(&cursor, context->symbols, operand_flags);
+      if (!operands) {
+        emit_label_if_any(s);
+        keep_as_comment(s, line_end);
+        return line_end;
+      }
+    }
+    if (s.mnemonic == "equ" || s.mnemonic == ".equ" || s.mnemonic == ".set") {
+      translate_equate(s, operands.get(), operand_flags, cursor);
+    } else {
+      translate_operation(s, operands.get(), operand_flags, cursor);
+    }
+  }
+
+  cursor = skip_space(cursor);
+  if (*cursor == ';') {
+    take_comment(context, cursor, flags);
+    return line_end;
+  }
+  if (*cursor == '\\') return cursor + 1;
+  if (*cursor != '\0') report_at_line("Unexpected '%c' in instruction", *cursor);
+  return line_end;
+}
+
+}  // namespace
+
+void translate_line(PackContext* context, const char* line, unsigned flags) {
+  if (*skip_space(line) == '\0') {
+    take_blank_line(context, flags);
+    return;
+  }
+  const char* line_end = line + std::strlen(line);
+  const char* cursor = line;
+  while (*cursor != '\0') cursor = translate_statement(context, cursor, line_end, flags);
+}
+
+void emit_label(PackContext* context, const char* label, unsigned flags) {
+  flush_comment(context);
+  ExprPtr node = parse_label(label, context->symbols, flags);
+  if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
+    int id = node->symbol->id;
+    const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
+                                    static_cast<std::uint8_t>(id & 0xFF)};
+    append_record(context, record);
+  } else if (node && node->kind == EX_ANON_FWD) {
+    const std::uint8_t record[2] = {RECORD_KIND_LABEL, EX_ANON_FWD};
+    append_record(context, record);
+  } else {
+    emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
+  }
+}

@@ -1,0 +1,215 @@
+#include "pack/directives.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "format/expr_code.h"
+#include "format/instructions.h"
+#include "format/records.h"
+#include "pack/context.h"
+#include "pack/encode.h"
+#include "pack/matcher.h"
+
+namespace {
+
+struct DirectiveKeyword {
+  const char* word;
+  int kind;
+};
+
+// In the order in which the words are tested; the first match decides.
+const DirectiveKeyword directive_keywords[] = {
+    {"end", DIRECTIVE_IGNORED},        {"processor", DIRECTIVE_IGNORED},
+    {"nolist", DIRECTIVE_IGNORED},     {"list", DIRECTIVE_IGNORED},
+    {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
+    {"elif", DIRECTIVE_UNSUPPORTED},   {"macro", DIRECTIVE_UNSUPPORTED},
+    {"endm", DIRECTIVE_UNSUPPORTED},   {"ascii", DIR_STRING},
+    {"asciz", DIR_STRING_ZERO},        {"incbin", DIR_INCBIN},
+    {"bcall", DIR_BCALL},              {"b_call", DIR_BCALL},
+    {"bjump", DIR_BJUMP},              {"b_jump", DIR_BJUMP},
+    {"break", DIR_BREAK},              {"jq", DIR_JQ},
+    {"align", DIR_ALIGN},              {"assert", DIR_ASSERT},
+    {"block", DIR_DS},                 {"ds", DIR_DS},
+    {"byte", DIR_DB},                  {"db", DIR_DB},
+    {"defb", DIR_DB},                  {"else", DIR_ELSE},
+    {"endif", DIR_ENDIF},              {"if", DIR_IF},
+    {"ifdef", DIR_IFDEF},              {"ifndef", DIR_IFNDEF},
+    {"org", DIR_ORG},                  {"rorg", DIR_RORG},
+    {"word", DIR_DW},                  {"dw", DIR_DW},
+    {"defw", DIR_DW},
+};
+
+constexpr std::size_t STRING_CHUNK = RECORD_MAX_PAYLOAD;
+
+bool invalid_arguments(const char* mnemonic) {
+  report_at_line("Invalid arguments to '%s'", mnemonic);
+  return false;
+}
+
+/// Encode a directive record from the filled slots and append it.
+bool encode_directive(PackContext* context, int code, const ExprPtr* slots) {
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, code, slots) != 0) return false;
+  append_record(context, record);
+  return true;
+}
+
+bool is_string(const ExprNode* node) { return node != nullptr && node->kind == TOK_STRING; }
+
+/// The incbin record: a variable reference cut to its used length.
+void emit_incbin(PackContext* context, const std::string& s) {
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  std::uint8_t* name = record + 3;
+  int name_length = 0;
+  std::size_t from = 0;
+  std::uint8_t type = 0x15;
+  if (s.size() > 4 && s.compare(0, 4, "prgm") == 0) {
+    type = 0x05;
+    from = 4;
+  } else if (s.size() == 4 && s.compare(0, 3, "Pic") == 0 && s[3] >= '0' && s[3] <= '9') {
+    type = 0x07;
+    name[0] = 0x60;
+    name[1] = static_cast<std::uint8_t>(s[3] == '0' ? 9 : s[3] - '1');
+    name_length = 2;
+  }
+  if (type != 0x07) {
+    for (std::size_t i = from; i < s.size() && s[i] != '.' && name_length < 8; i++) {
+      name[name_length++] = static_cast<std::uint8_t>(s[i]);
+    }
+  }
+  record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + name_length + 1);
+  record[1] = DIR_INCBIN;
+  record[2] = type;
+  append_record(context, record);
+}
+
+bool is_decimal_zero(const ExprNode* node) {
+  return node != nullptr && node->kind == EX_SMALL && node->value == 0;
+}
+
+/// db and dw: items packed whole into records of at most 63 operand bytes;
+/// for db, strings other than character constants become string data.
+bool translate_data_list(PackContext* context, int code, const ExprNode* operands) {
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  int pending = 0;
+  record[1] = static_cast<std::uint8_t>(code);
+  const ExprNode* rest = operands;
+  while (rest != nullptr) {
+    const ExprNode* item = rest;
+    rest = nullptr;
+    if (item->kind == TOK_COMMA) {
+      rest = item->right.get();
+      item = item->left.get();
+    }
+    if (code == DIR_DB && is_string(item) && item->text.size() != 1) {
+      if (pending > 0) append_record(context, record);
+      pending = 0;
+      const ExprNode* next = rest != nullptr && rest->kind == TOK_COMMA ? rest->left.get() : rest;
+      bool folded_zero = is_decimal_zero(next);
+      if (folded_zero) rest = rest->kind == TOK_COMMA ? rest->right.get() : nullptr;
+      emit_string(context, item, folded_zero);
+      continue;
+    }
+    std::uint8_t scratch[RECORD_MAX_PAYLOAD];
+    std::uint8_t* out = scratch;
+    int room = RECORD_MAX_PAYLOAD;
+    if (encode_expression(&out, &room, item) != 0) return false;
+    int length = RECORD_MAX_PAYLOAD - room;
+    if (pending + length > RECORD_MAX_PAYLOAD) {
+      append_record(context, record);
+      pending = 0;
+    }
+    std::memcpy(record + 2 + pending, scratch, static_cast<std::size_t>(length));
+    pending += length;
+    record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + pending);
+  }
+  if (pending > 0) append_record(context, record);
+  return true;
+}
+
+}  // namespace
+
+int directive_kind(const char* word) {
+  if (word[0] == '.' || word[0] == '#') word++;
+  for (const DirectiveKeyword& keyword : directive_keywords) {
+    if (std::strcmp(keyword.word, word) == 0) return keyword.kind;
+  }
+  return DIRECTIVE_NONE;
+}
+
+bool translate_directive(PackContext* context, int kind, const char* mnemonic,
+                         const ExprNode* operands, unsigned flags) {
+  ExprPtr slots[3];
+  switch (kind) {
+    case DIR_BCALL:
+    case DIR_BJUMP:
+    case DIR_ALIGN:
+    case DIR_ASSERT:
+    case DIR_DS:
+    case DIR_IF:
+    case DIR_ORG:
+    case DIR_RORG: {
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots)) return invalid_arguments(mnemonic);
+      int code = kind == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : kind;
+      return encode_directive(context, code, slots);
+    }
+    case DIR_BREAK:
+      if (operands == nullptr) return encode_directive(context, DIR_BREAK, nullptr);
+      if (!match_operand_list(TEMPLATE_CONDITION, operands, slots)) return invalid_arguments(mnemonic);
+      return encode_directive(context, DIR_BREAK_COND, slots);
+    case DIR_JQ:
+      if (match_operand_list(TEMPLATE_SHORT_COND_VALUE, operands, slots)) {
+        return encode_directive(context, DIR_JQ_COND, slots);
+      }
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots)) return invalid_arguments(mnemonic);
+      return encode_directive(context, DIR_JQ, slots);
+    case DIR_ELSE:
+    case DIR_ENDIF:
+      if (operands != nullptr) return invalid_arguments(mnemonic);
+      return encode_directive(context, kind, nullptr);
+    case DIR_IFDEF:
+    case DIR_IFNDEF:
+      if (operands == nullptr || operands->kind != EX_SYMBOL || operands->symbol == nullptr) {
+        return invalid_arguments(mnemonic);
+      }
+      slots[0] = copy_expr(operands);
+      return encode_directive(context, kind, slots);
+    case DIR_STRING:
+    case DIR_STRING_ZERO:
+      if (!is_string(operands)) return invalid_arguments(mnemonic);
+      emit_string(context, operands, kind == DIR_STRING_ZERO);
+      return true;
+    case DIR_INCBIN:
+      if (!is_string(operands)) return invalid_arguments(mnemonic);
+      emit_incbin(context, operands->text);
+      return true;
+    case DIR_DB:
+    case DIR_DW:
+      return translate_data_list(context, kind, operands);
+    default:
+      report_at_line("Unknown instruction '%s'", mnemonic);
+      return false;
+  }
+}
+
+void emit_string(PackContext* context, const ExprNode* string, bool zero_terminated) {
+  const std::string& bytes = string->text;
+  std::size_t size = bytes.size();
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  // An empty zero-terminated string still stores its zero byte: C0h 82h.
+  if (size == 0 && zero_terminated) {
+    record[0] = RECORD_KIND_DIRECTIVE;
+    record[1] = DIR_STRING_ZERO;
+    append_record(context, record);
+    return;
+  }
+  for (std::size_t start = 0; start < size; start += STRING_CHUNK) {
+    std::size_t chunk = size - start < STRING_CHUNK ? size - start : STRING_CHUNK;
+    bool last = start + chunk == size;
+    record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + chunk);
+    record[1] = last && zero_terminated ? DIR_STRING_ZERO : DIR_STRING;
+    std::memcpy(record + 2, bytes.data() + start, chunk);
+    append_record(context, record);
+  }
+}

@@ -1,0 +1,359 @@
+// Directive keywords and the records of directive statements, translated from
+// source lines as srcpack translates them.
+#include "pack/directives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/nibble.h"
+#include "common/varfile.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/translate.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Dialect flags of srcpack without options, and with -f spasm.
+constexpr unsigned DEFAULT_FLAGS = 0x016;
+constexpr unsigned SPASM_FLAGS = 0x1B6;
+
+Bytes hex(const std::string& text) {
+  Bytes bytes;
+  unsigned value = 0;
+  int digits = 0;
+  for (char c : text + " ") {
+    if (c == ' ') {
+      if (digits > 0) bytes.push_back(static_cast<std::uint8_t>(value));
+      value = 0;
+      digits = 0;
+      continue;
+    }
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    digits++;
+  }
+  return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes& operator+=(Bytes& a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The comment record of a short text (at most 64 characters).
+Bytes comment(const std::string& text) {
+  Bytes packed = pack_comment_text(ascii_to_calc(text));
+  return Bytes{static_cast<std::uint8_t>(0x80 + packed.size() - 1)} + packed;
+}
+
+struct Packed {
+  Bytes records;         // everything after the size word and the header
+  std::string messages;  // standard error
+};
+
+// Translate `lines` into a fresh variable, as the driver does, and flush.
+Packed pack(const std::vector<std::string>& lines, unsigned flags = DEFAULT_FLAGS) {
+  VarEntry var;
+  varentry_append(&var, nullptr, 22);
+  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+  current_file_name = "t.asm";
+  current_line = 1;
+  testing::internal::CaptureStderr();
+  for (const std::string& line : lines) {
+    translate_line(context.get(), line.c_str(), flags);
+    current_line++;
+  }
+  flush_comment(context.get());
+  Packed result;
+  result.messages = testing::internal::GetCapturedStderr();
+  result.records.assign(var.data.begin() + 22, var.data.end());
+  return result;
+}
+
+TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
+  struct Case {
+    const char* word;
+    int kind;
+  };
+  const Case cases[] = {
+      {"end", -1},     {"processor", -1}, {"nolist", -1}, {".list", -1},    {"#end", -1},
+      {"define", -2},  {".define", -2},   {"include", -2}, {"elif", -2},    {"macro", -2},
+      {"#endm", -2},   {"ascii", 129},    {"asciz", 130}, {"incbin", 132},  {"bcall", 5},
+      {"b_call", 5},   {"bjump", 6},      {".b_jump", 6}, {"break", 7},     {"jq", 10},
+      {"align", 12},   {"assert", 13},    {"block", 14},  {"ds", 14},       {"byte", 15},
+      {"db", 15},      {"#defb", 15},     {"else", 16},   {"endif", 17},    {"if", 18},
+      {"ifdef", 19},   {"ifndef", 20},    {"org", 21},    {".rorg", 22},    {"word", 23},
+      {"dw", 23},      {"defw", 23},
+      // not directives: equates and instructions, two prefixes, case, partial words
+      {"equ", 0},      {".equ", 0},       {"ld", 0},      {"..db", 0},      {".#db", 0},
+      {"DB", 0},       {"d", 0},          {"dbx", 0},     {"db ", 0},       {"", 0},
+      {".", 0},        {"#", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(directive_kind(c.word), c.kind) << "'" << c.word << "'";
+}
+
+struct RecordCase {
+  const char* line;
+  const char* records;  // hex
+};
+
+void expect_records(const RecordCase* cases, std::size_t count, unsigned flags = DEFAULT_FLAGS) {
+  for (std::size_t i = 0; i < count; i++) {
+    Packed p = pack({cases[i].line}, flags);
+    EXPECT_EQ(p.records, hex(cases[i].records)) << cases[i].line;
+    EXPECT_EQ(p.messages, "") << cases[i].line;
+  }
+}
+
+TEST(TranslateDirective, OneValueDirectivesAndOrg) {
+  const RecordCase cases[] = {
+      {" ds 10", "C1 0E CA"},
+      {" block 5", "C1 0E C5"},
+      {" align 256", "C3 0C 60 00 01"},
+      {" assert $ < 9000h", "C5 0D A8 40 61 00 90"},
+      {" .if 1", "C1 12 C1"},
+      {" org 9D95h", "C3 15 61 95 9D"},
+      {" #org 0", "C1 15 C0"},
+      {" rorg 0", "C1 16 C0"},
+      // the parentheses of bcall(...) are not stored; GetKey needs no '_' there
+      {" bcall(_GetKey)", "C3 05 64 72 49"},
+      {" b_call(GetKey)", "C3 05 64 72 49"},
+      {" bjump(_JForceCmdNoChar)", "C3 06 64 27 40"},
+      // only the exact words read system routine names without '_'
+      {" .bcall GetKey", "C2 05 00 00"},
+  };
+  expect_records(cases, std::size(cases));
+}
+
+TEST(TranslateDirective, OrgIsStoredAsRorgForSpasm) {
+  EXPECT_EQ(pack({" org 9D95h"}, SPASM_FLAGS).records, hex("C3 16 61 95 9D"));
+  EXPECT_EQ(pack({" .org 9D95h"}, SPASM_FLAGS).records, hex("C3 16 61 95 9D"));
+  EXPECT_EQ(pack({" rorg 1"}, SPASM_FLAGS).records, hex("C1 16 C1"));
+}
+
+TEST(TranslateDirective, ConditionsOfBreakAndJq) {
+  const RecordCase cases[] = {
+      {" break", "C0 07"},
+      {" break nz", "C1 08 E8"},
+      {" break c", "C1 08 EB"},
+      {" break m", "C1 08 EF"},
+      {" jq nz, loop", "C3 0B E8 00 00"},
+      {" jq c, loop", "C3 0B EB 00 00"},
+      {" jq loop", "C2 0A 00 00"},
+      {" else", "C0 10"},
+      {" endif", "C0 11"},
+      {" ifdef FOO", "C2 13 00 00"},
+      {" #ifndef FOO", "C2 14 00 00"},
+  };
+  expect_records(cases, std::size(cases));
+}
+
+TEST(TranslateDirective, IncbinNameForms) {
+  const RecordCase cases[] = {
+      {" incbin \"prgmTEST\"", "C5 84 05 54 45 53 54"},
+      {" incbin \"Pic1\"", "C3 84 07 60 00"},
+      {" incbin \"Pic9\"", "C3 84 07 60 08"},
+      {" incbin \"Pic0\"", "C3 84 07 60 09"},
+      {" incbin \"data.bin\"", "C5 84 15 64 61 74 61"},
+      {" incbin \"prgm\"", "C5 84 15 70 72 67 6D"},
+      {" incbin \"prgmA.8xp\"", "C2 84 05 41"},
+      {" incbin \"LONGNAME9.x\"", "C9 84 15 4C 4F 4E 47 4E 41 4D 45"},
+      // exact case, exactly four bytes, a digit last: otherwise an AppVar
+      {" incbin \"pic1\"", "C5 84 15 70 69 63 31"},
+      {" incbin \"PicA\"", "C5 84 15 50 69 63 41"},
+      {" incbin \"Pic12\"", "C6 84 15 50 69 63 31 32"},
+      {" incbin \"PRGMX\"", "C6 84 15 50 52 47 4D 58"},
+      // name bytes are copied as written, without character conversion
+      {" incbin \"a@[\"", "C4 84 15 61 40 5B"},
+  };
+  expect_records(cases, std::size(cases));
+}
+
+TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
+  const RecordCase cases[] = {
+      {" .db 1,2,3", "C3 0F C1 C2 C3"},
+      {" #db 1,2,3", "C3 0F C1 C2 C3"},
+      {" byte 1,2,3", "C3 0F C1 C2 C3"},
+      {" DEFB 1,2,3", "C3 0F C1 C2 C3"},
+      {" db \"Hello\", 0", "C5 82 48 65 6C 6C 6F"},
+      // 00h is a hexadecimal constant, not the decimal 0
+      {" db \"Hello\", 00h", "C5 81 48 65 6C 6C 6F C2 0F 51 00"},
+      {" db 1, \"ab\", 2", "C1 0F C1 C2 81 61 62 C1 0F C2"},
+      {" db \"ab\", 0, 0", "C2 82 61 62 C1 0F C0"},
+      {" db \"ab\", \"cd\", 0", "C2 81 61 62 C2 82 63 64"},
+      {" db 'a'", "C2 0F 54 61"},
+      {" db \"a\", 0", "C3 0F 54 61 C0"},
+      {" db \"\\x41\\n\"", "C2 81 41 0A"},
+      {" asciz \"x\"", "C1 82 78"},
+      {" ascii \"x\"", "C1 81 78"},
+      {" ascii 'ab'", "C2 81 61 62"},
+      {" dw 1000h, label", "C5 17 61 00 10 00 00"},
+      {" word 1, 2", "C2 17 C1 C2"},
+      {" dw 'a'", "C2 17 54 61"},
+      // empty strings: only a zero byte asked for is stored
+      {" ascii \"\"", ""},
+      {" db \"\"", ""},
+      {" asciz \"\"", "C0 82"},
+      {" db \"\", 0", "C0 82"},
+      {" db", ""},
+      {" dw", ""},
+      // bytes of UTF-8 text are kept as they are
+      {" db \"\xC3\xA9\", 0", "C2 82 C3 A9"},
+  };
+  expect_records(cases, std::size(cases));
+}
+
+std::string repeat(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; i++) result += text;
+  return result;
+}
+
+TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {
+  Bytes a63 = text_bytes(std::string(63, 'a'));
+  EXPECT_EQ(pack({" ascii \"" + std::string(63, 'a') + "\""}).records, hex("FF 81") + a63);
+  EXPECT_EQ(pack({" ascii \"" + std::string(64, 'a') + "\""}).records,
+            hex("FF 81") + a63 + hex("C1 81 61"));
+  EXPECT_EQ(pack({" .asciz \"" + std::string(130, 'a') + "\""}).records,
+            hex("FF 81") + a63 + hex("FF 81") + a63 + hex("C4 82 61 61 61 61"));
+  EXPECT_EQ(pack({" asciz \"" + std::string(126, 'a') + "\""}).records,
+            hex("FF 81") + a63 + hex("FF 82") + a63);
+  EXPECT_EQ(pack({" db 1, \"" + std::string(64, 'a') + "\", 0, 2"}).records,
+            hex("C1 0F C1 FF 81") + a63 + hex("C1 82 61 C1 0F C2"));
+}
+
+TEST(TranslateDirective, ListsAreSplitBetweenWholeItems) {
+  // 40 items of two bytes: 31 fit into 62 bytes, the 32nd would make 64
+  std::string list;
+  Bytes first = hex("FE 0F"), second = hex("D2 0F");
+  for (int i = 0; i < 40; i++) {
+    list += (i ? ", " : "") + std::to_string(64 + i);
+    (i < 31 ? first : second) += hex("50") + Bytes{static_cast<std::uint8_t>(64 + i)};
+  }
+  EXPECT_EQ(pack({" db " + list}).records, first + second);
+
+  // 63 one-byte items fill a record exactly; the 64th starts a new one
+  Bytes full = hex("FF 17") + Bytes(63, 0xC1);
+  EXPECT_EQ(pack({" dw " + repeat("1, ", 63) + "2"}).records, full + hex("C1 17 C2"));
+
+  // 61 bytes, then a three-byte item that does not fit, then one that does
+  Bytes head = hex("FD 0F") + Bytes(61, 0xC1);
+  EXPECT_EQ(pack({" db " + repeat("1, ", 61) + "256, 2"}).records,
+            head + hex("C4 0F 60 00 01 C2"));
+}
+
+struct FailureCase {
+  const char* line;
+  const char* message;   // after "t.asm:1: "
+  const char* before;    // hex records stored before the statement's comment
+};
+
+TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
+  const FailureCase cases[] = {
+      {"ds 10, 0FFh", "Invalid arguments to 'ds'", ""},
+      {"bcall", "Invalid arguments to 'bcall'", ""},
+      {".org a", "Invalid arguments to '.org'", ""},
+      {"align \"ab\"", "Invalid arguments to 'align'", ""},
+      {"break 5", "Invalid arguments to 'break'", ""},
+      {"break nz, 1", "Invalid arguments to 'break'", ""},
+      {"jq po, loop", "Invalid arguments to 'jq'", ""},
+      {"jq", "Invalid arguments to 'jq'", ""},
+      {"else 1", "Invalid arguments to 'else'", ""},
+      {"#endif x", "Invalid arguments to '#endif'", ""},
+      {"ifdef 5", "Invalid arguments to 'ifdef'", ""},
+      {"ifdef a, b", "Invalid arguments to 'ifdef'", ""},
+      {"ifdef kEnter", "Invalid arguments to 'ifdef'", ""},
+      {"ifdef (x)", "Invalid arguments to 'ifdef'", ""},
+      {"ifndef", "Invalid arguments to 'ifndef'", ""},
+      {"ascii 5", "Invalid arguments to 'ascii'", ""},
+      {"asciz \"a\", 0", "Invalid arguments to 'asciz'", ""},
+      {"incbin x", "Invalid arguments to 'incbin'", ""},
+      {"incbin \"a\", \"b\"", "Invalid arguments to 'incbin'", ""},
+      {"dw \"ab\"", "cannot use string constants in an expression", ""},
+      {"db a", "INTERNAL ERROR: bad expression type", ""},
+      // records before the failing item stay; the one being built is dropped
+      {"db 1, \"abc\", 2, a", "INTERNAL ERROR: bad expression type", "C1 0F C1 C3 81 61 62 63"},
+  };
+  for (const FailureCase& c : cases) {
+    Packed p = pack({c.line});
+    EXPECT_EQ(p.messages, std::string("t.asm:1: ") + c.message + "\n") << c.line;
+    EXPECT_EQ(p.records, hex(c.before) + comment(std::string("*") + c.line)) << c.line;
+  }
+}
+
+TEST(TranslateDirective, ItemTooLongForARecord) {
+  // 22 symbol references joined by 21 operators need 65 bytes
+  std::string item = "x" + repeat("*x", 21);
+  Packed p = pack({" dw 1, " + item});
+  EXPECT_EQ(p.messages, "t.asm:1: expression too complex\n");
+  EXPECT_EQ(p.records, comment("*dw 1, " + item));
+}
+
+TEST(TranslateDirective, IgnoredAndUnsupportedWords) {
+  for (const char* line : {" end start", " .list", " #nolist", " processor z80", " .end"}) {
+    Packed p = pack({line});
+    EXPECT_EQ(p.records, Bytes()) << line;
+    EXPECT_EQ(p.messages, "") << line;
+  }
+  // the label is read after the operand: `start` has ID 0, `top` ID 1
+  EXPECT_EQ(pack({"top: end start"}).records, hex("41 00 01"));
+
+  for (const char* word : {"macro", ".define", "elif", "#endm"}) {
+    std::string line = std::string(word) + " foo";
+    Packed p = pack({" " + line});
+    EXPECT_EQ(p.messages, "t.asm:1: Unknown instruction '" + std::string(word) + "'\n");
+    EXPECT_EQ(p.records, comment("*" + line));
+  }
+}
+
+TEST(EmitString, ChunksAndTheEmptyZeroTerminatedString) {
+  struct Case {
+    std::size_t length;
+    bool zero;
+    std::vector<std::pair<int, int>> records;  // chunk length, code
+  };
+  const Case cases[] = {
+      {0, false, {}},
+      {0, true, {{0, 0x82}}},
+      {1, true, {{1, 0x82}}},
+      {63, false, {{63, 0x81}}},
+      {63, true, {{63, 0x82}}},
+      {64, true, {{63, 0x81}, {1, 0x82}}},
+      {189, false, {{63, 0x81}, {63, 0x81}, {63, 0x81}}},
+  };
+  for (const Case& c : cases) {
+    VarEntry var;
+    std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+    ExprNode string;
+    string.kind = TOK_STRING;
+    for (std::size_t i = 0; i < c.length; i++) string.text += static_cast<char>('A' + i % 26);
+    string.value = static_cast<int>(c.length);
+    emit_string(context.get(), &string, c.zero);
+    Bytes expected;
+    std::size_t at = 0;
+    for (auto [length, code] : c.records) {
+      expected.push_back(static_cast<std::uint8_t>(0xC0 + length));
+      expected.push_back(static_cast<std::uint8_t>(code));
+      expected.insert(expected.end(), string.text.begin() + static_cast<long>(at),
+                      string.text.begin() + static_cast<long>(at + static_cast<std::size_t>(length)));
+      at += static_cast<std::size_t>(length);
+    }
+    EXPECT_EQ(var.data, expected) << c.length << (c.zero ? " zero-terminated" : "");
+  }
+}
+
+}  // namespace
