@@ -335,6 +335,7 @@ TEST(EmitLabel, RecordsAndRefusedLabels) {
   };
   for (const Case& c : cases) {
     Packer p;
+    current_file_name = "t.asm";
     current_line = 1;
     testing::internal::CaptureStderr();
     emit_label(p.context.get(), c.label, c.flags);
