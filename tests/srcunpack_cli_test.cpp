@@ -68,12 +68,15 @@ const std::string TEXT_B = ";#SECTION \"OTHER\", CODE\n\n\tret\n\n;\n";
 const std::string FILE_A = var_file({appvar(BODY_A)});
 const std::string FILE_B = var_file({appvar(BODY_B)});
 
-std::string srcunpack(const std::string& args) {
-  std::string command = program("srcunpack");
+// The shell command running a built program with `args`.
+std::string command_line(const char* name, const std::string& args) {
+  std::string command = program(name);
   command.insert(0, 1, '\'');
   command += "' ";
   return command + args;
 }
+
+std::string srcunpack(const std::string& args) { return command_line("srcunpack", args); }
 
 struct CliCase {
   const char* args;
@@ -312,6 +315,74 @@ TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
   EXPECT_GT(lines, 0u);
   EXPECT_EQ(reports, lines);
   fs::remove_all(dir);
+}
+
+// Source text exercising most record kinds, operators and notations.
+const char* const ROUND_TRIP_SOURCE = R"(; Round trip sample
+	.org $9D93
+WIDTH	.equ 96
+HEIGHT	= WIDTH / 2 - (3 * 4)
+MASK	.equ (1 << 3) | $0F & %1010
+start:
+	ld a, 'A'
+	ld b, '\''
+	ld hl, -WIDTH + HEIGHT * 2
+	ld de, lsb(start) + msb(start)
+	ld bc, 017o
+	add a, (ix - 5)
+	set trigDeg, (iy + kbdFlags)
+	bit 3, (iy + 5)
+	res 2, a, (ix + 7)
+	jp nz, start
+	jr c, @f
+	call _GetKey
+	ld a, (OP1)
+	cp kEnter
+@:
+	djnz @b
+	jp (hl)
+	out (c), 0
+	ex af, af'
+	.db "Q\"uote\\d", 0
+	.db 1, 2, $FF, 'z'
+	.dw start, $ + 2, $$
+	.ds 10
+	ret nc
+)";
+
+// Packs `source` and unpacks it; the printed text must pack and unpack to
+// itself, except that the section heading comes back as a comment.
+void expect_round_trip(const std::string& source, const char* what,
+                       const std::vector<std::string>& printed_lines = {}) {
+  fs::path dir = make_temp_dir();
+  write_file(dir / "first.asm", source);
+  RunResult pack1 = run_command(command_line("srcpack", "-o first.8xv first.asm"), dir);
+  ASSERT_EQ(pack1.status, 0) << what << pack1.err;
+  RunResult unpack1 = run_command(srcunpack("-o - first.8xv"), dir);
+  ASSERT_EQ(unpack1.status, 0) << what << unpack1.err;
+  for (const std::string& line : printed_lines) {
+    EXPECT_NE(unpack1.out.find("\n" + line + "\n"), std::string::npos) << what << ": " << line;
+  }
+  write_file(dir / "second.asm", unpack1.out);
+  RunResult pack2 = run_command(command_line("srcpack", "-o second.8xv second.asm"), dir);
+  ASSERT_EQ(pack2.status, 0) << what << pack2.err;
+  RunResult unpack2 = run_command(srcunpack("-o - second.8xv"), dir);
+  ASSERT_EQ(unpack2.status, 0) << what << unpack2.err;
+
+  const std::string heading = ";#SECTION \"MAIN\", CODE\n\n";
+  ASSERT_EQ(unpack1.out.rfind(heading, 0), 0u) << what << unpack1.out;
+  std::string expected = unpack1.out;
+  expected.insert(heading.size(), "; #SECTION \"MAIN\", CODE\n");
+  EXPECT_EQ(unpack2.out, expected) << what;
+  fs::remove_all(dir);
+}
+
+TEST(SrcunpackCli, PrintedTextPacksBackToTheSameText) {
+  expect_round_trip(read_file(fs::path(QRN_SOURCE_DIR) / "examples" / "hello.asm"), "hello.asm");
+  expect_round_trip(ROUND_TRIP_SOURCE, "sample",
+                    {"\tset\ttrigDeg, (iy + kbdFlags)", "\tbit\t3, (iy + 5)",
+                     "\tdb\t\"Q\\\"uote\\\\d\", 0", "\tld\tb, '\\''", "\tjr\tc, @F", "@:",
+                     "\tjp\t(hl)\n", "\tcall\t_GetKey", "\tdw\tstart, $ + 2, $$"});
 }
 
 }  // namespace
