@@ -241,11 +241,14 @@ int srcunpack_main(int argc, char** argv) {
     }
     bool found = false;
     ReadResult result = unpack_stream(in, out, &found);
-    if (result == READ_NOT_8XV) std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
-    if (result == READ_EOF) std::fprintf(stderr, "%s: unexpected EOF\n", input_name);
-    if (result != READ_OK) status = 2;
-    else if (!found) std::fprintf(stderr, "%s: not a valid Quarn source file\n", input_name);
-    if (result == READ_OK && !found) status = 2;
+    if (result == READ_NOT_8XV) {
+      std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
+    } else if (result == READ_EOF) {
+      std::fprintf(stderr, "%s: unexpected EOF\n", input_name);
+    } else if (!found) {
+      std::fprintf(stderr, "%s: not a valid Quarn source file\n", input_name);
+    }
+    if (result != READ_OK || !found) status = 2;
     if (shared_out == nullptr && !close_output(out, out_name.c_str()) && status == 0) status = 4;
     close_input(in);
   }
