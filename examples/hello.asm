@@ -10,6 +10,7 @@
 ; The system equates (bcall names such as _PutS, RAM locations
 ; such as curRow, key codes, flag names) are known to the
 ; calculator's assembler, so no include file is needed.
+;
 
           .nolist
           .list
@@ -27,11 +28,10 @@ COUNTCOL  .equ  5
 SCREENW   .equ  96              ; pixels across
 BYTESROW  .equ  SCREENW / 8     ; bytes per row of the graph buffer
 LFSRTAPS  .equ  %00011101       ; feedback taps of the random generator
-EOT       .equ  0FFh            ; end of a table
+EOT       .equ  0FFh
 
-;;; Variables
-; They live in appBackUpScreen, 768 bytes of RAM that nothing
-; else uses while the program runs.
+;;; Variables: they live in appBackUpScreen, 768 bytes of RAM
+;;; that nothing else uses while the program runs.
 
 RandSeed  .equ  appBackUpScreen ; one byte
 Counted   .equ  RandSeed + 1    ; one word
@@ -189,8 +189,6 @@ KeyWait:
           pop   af
           call  DispHexA
           jr    KeyWait
-
-;;; Subroutines
 
 ; NextRandom: A = the next byte of an 8-bit linear feedback shift
 ; register.  Destroys nothing else.
