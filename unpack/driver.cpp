@@ -1,6 +1,10 @@
 #include "unpack/driver.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,14 +96,73 @@ bool read_exact(std::FILE* in, std::vector<std::uint8_t>* buffer, long count) {
   buffer->resize(static_cast<std::size_t>(count));
   return count == 0 || std::fread(buffer->data(), 1, buffer->size(), in) == buffer->size();
 }
+// An output file. A new file is written in place; an existing regular file is
+// written into a temporary beside it that replaces it only when the run
+// succeeds, so that an input that proves invalid never destroys it.
+struct OutputFile {
+  std::FILE* stream = nullptr;
+  std::string name;    // as given, for messages
+  std::string target;  // the file the temporary replaces (a link's target)
+  std::string temp;    // empty: written in place
+};
 
-// Closes an output file that is not standard output; false after a write error.
-bool close_output(std::FILE* out, const char* name) {
+// Opens `name` for writing; false after the message.
+bool output_open(OutputFile* output, const char* name) {
+  output->name = name;
+  std::string target = name;
+  struct stat info;
+  if (lstat(name, &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = realpath(name, nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    // A file the user may not write to is refused as opening it would be.
+    if (access(target.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+      return false;
+    }
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd >= 0) {
+      fchmod(fd, info.st_mode & 07777);
+      output->stream = fdopen(fd, "w");
+      if (output->stream != nullptr) {
+        output->target = target;
+        output->temp = temp;
+        return true;
+      }
+      close(fd);
+      unlink(temp.c_str());
+    }
+  }
+  output->stream = std::fopen(name, "w");
+  if (output->stream == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Closes an output that is not standard output. With `keep` false a temporary
+// is dropped and the file it would have replaced stays as it was. False after
+// a write error.
+bool output_close(OutputFile* output, bool keep) {
+  std::FILE* out = output->stream;
+  output->stream = nullptr;
   if (out == nullptr || out == stdout) return true;
   errno = 0;
   bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
   if (std::fclose(out) != 0) failed = true;
-  if (failed) std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno != 0 ? errno : EIO));
+  if (!failed && keep && !output->temp.empty() &&
+      std::rename(output->temp.c_str(), output->target.c_str()) != 0) {
+    failed = true;
+  }
+  if (failed) {
+    std::fprintf(stderr, "%s: %s\n", output->name.c_str(), std::strerror(errno != 0 ? errno : EIO));
+  }
+  if (!output->temp.empty() && (failed || !keep)) unlink(output->temp.c_str());
   return !failed;
 }
 
@@ -107,32 +170,45 @@ void close_input(std::FILE* in) {
   if (in != stdin) std::fclose(in);
 }
 
-enum ReadResult { READ_OK, READ_NOT_8XV, READ_EOF };
+// Opens an input for binary reading; a directory opens on some systems but
+// cannot be read, so it is refused here like a file that cannot be opened.
+std::FILE* open_input(const char* path) {
+  std::FILE* in = std::fopen(path, "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(EISDIR));
+    std::fclose(in);
+    return nullptr;
+  }
+  return in;
+}
 
-// Walks the entries of one variable file and prints every packed source
-// variable in it; *found tells whether there was one.
-ReadResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
+}  // namespace
+
+UnpackResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
   *found = false;
   std::vector<std::uint8_t> buffer;
   if (!read_exact(in, &buffer, FILE_HEADER_SIZE) || std::memcmp(buffer.data(), "**TI83F*", 8) != 0) {
-    return READ_NOT_8XV;
+    return UNPACK_NOT_8XV;
   }
   long remaining = read_le_word(in);
   while (remaining > 0) {
     long header_len = read_le_word(in);
-    if (header_len < 0 || !read_exact(in, &buffer, header_len)) return READ_EOF;
+    if (header_len < 0 || !read_exact(in, &buffer, header_len)) return UNPACK_EOF;
     long data_len = read_le_word(in);
-    if (data_len < 0 || !read_exact(in, &buffer, data_len)) return READ_EOF;
+    if (data_len < 0 || !read_exact(in, &buffer, data_len)) return UNPACK_EOF;
     if (data_len > 22 && std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, 5) == 0) {
       unpack_print_variable(out, buffer.data() + 2, data_len - 2);
       *found = true;
     }
     remaining -= header_len + data_len + 4;
   }
-  return READ_OK;
+  return UNPACK_OK;
 }
-
-}  // namespace
 
 int read_le_word(std::FILE* stream) {
   int low = std::fgetc(stream);
@@ -193,17 +269,13 @@ int srcunpack_main(int argc, char** argv) {
     }
   }
 
-  std::FILE* shared_out = nullptr;
+  OutputFile shared;
   if (output_path != nullptr) {
     if (std::strcmp(output_path, "-") == 0) {
-      shared_out = stdout;
+      shared.stream = stdout;
     } else {
       if (!force && !confirm_overwrite(output_path)) return 0;
-      shared_out = std::fopen(output_path, "w");
-      if (shared_out == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", output_path, std::strerror(errno));
-        return 4;
-      }
+      if (!output_open(&shared, output_path)) return 4;
     }
   }
 
@@ -213,26 +285,24 @@ int srcunpack_main(int argc, char** argv) {
     if (arg == nullptr || is_option(arg)) continue;
     bool from_stdin = std::strcmp(arg, "-") == 0;
     const char* input_name = from_stdin ? "standard input" : arg;
-    std::FILE* in = from_stdin ? stdin : std::fopen(arg, "rb");
+    std::FILE* in = from_stdin ? stdin : open_input(arg);
     if (in == nullptr) {
-      std::fprintf(stderr, "%s: %s\n", arg, std::strerror(errno));
       status = 2;
       break;
     }
-    std::FILE* out = shared_out;
-    std::string out_name = output_path != nullptr ? output_path : "";
-    if (out == nullptr) {
+    OutputFile own;
+    OutputFile* output = &shared;
+    if (shared.stream == nullptr) {
+      output = &own;
       if (from_stdin) {
-        out = stdout;
+        own.stream = stdout;
       } else {
-        out_name = output_name_for(arg);
+        std::string out_name = output_name_for(arg);
         if (!force && !confirm_overwrite(out_name.c_str())) {
           close_input(in);
           continue;
         }
-        out = std::fopen(out_name.c_str(), "w");
-        if (out == nullptr) {
-          std::fprintf(stderr, "%s: %s\n", out_name.c_str(), std::strerror(errno));
+        if (!output_open(&own, out_name.c_str())) {
           close_input(in);
           status = 4;
           break;
@@ -240,18 +310,18 @@ int srcunpack_main(int argc, char** argv) {
       }
     }
     bool found = false;
-    ReadResult result = unpack_stream(in, out, &found);
-    if (result == READ_NOT_8XV) {
+    UnpackResult result = unpack_stream(in, output->stream, &found);
+    if (result == UNPACK_NOT_8XV) {
       std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
-    } else if (result == READ_EOF) {
+    } else if (result == UNPACK_EOF) {
       std::fprintf(stderr, "%s: unexpected EOF\n", input_name);
     } else if (!found) {
       std::fprintf(stderr, "%s: not a valid Quarn source file\n", input_name);
     }
-    if (result != READ_OK || !found) status = 2;
-    if (shared_out == nullptr && !close_output(out, out_name.c_str()) && status == 0) status = 4;
+    if (result != UNPACK_OK || !found) status = 2;
+    if (output == &own && !output_close(&own, status == 0) && status == 0) status = 4;
     close_input(in);
   }
-  if (!close_output(shared_out, output_path) && status == 0) status = 4;
+  if (!output_close(&shared, status == 0) && status == 0) status = 4;
   return status;
 }

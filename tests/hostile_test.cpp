@@ -1,0 +1,281 @@
+// Hostile inputs and outputs for the three programs run as processes: each run
+// ends with a clear message and its exit status, never with a signal, and a
+// failing run leaves an existing output file as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string OLD = "old contents\n";
+
+std::string repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; i++) text += piece;
+  return text;
+}
+
+int word_at(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    count++;
+  return count;
+}
+
+// Pseudo-random bytes, the same on every run.
+std::string noise(std::size_t size, std::uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A small source packed by srcpack and its 8xv image, for the unpacker cases.
+std::string packed_example(const fs::path& dir) {
+  write_file(dir / "ex.asm", "start:\tld a, 1\n\tret\n");
+  RunResult r = run_command("'" + program("srcpack") + "' -F -o ex.8xv ex.asm", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string image = read_file(dir / "ex.8xv");
+  fs::remove(dir / "ex.asm");
+  fs::remove(dir / "ex.8xv");
+  return image;
+}
+
+struct Hostile {
+  const char* what;
+  const char* program;
+  std::vector<std::pair<std::string, std::string>> files;  // a name ending in '/' is a directory
+  std::string args;                                        // after the program name
+  int status;
+  std::vector<std::string> messages;  // each on standard error exactly once
+  std::string kept;                   // an existing output that must stay as it was
+  std::string printed;                // for srcpack's output: text srcunpack prints from it
+};
+
+class HostileTest : public testing::Test {
+ protected:
+  fs::path dir = make_temp_dir();
+  void TearDown() override { fs::remove_all(dir); }
+
+  void run_case(const Hostile& c) {
+    fs::path work = dir / "case";
+    fs::remove_all(work);
+    fs::create_directory(work);
+    for (const auto& file : c.files) {
+      if (!file.first.empty() && file.first.back() == '/') fs::create_directory(work / file.first);
+      else write_file(work / file.first, file.second);
+    }
+    if (!c.kept.empty()) write_file(work / c.kept, OLD);
+    RunResult r = run_command("'" + program(c.program) + "' " + c.args, work);
+    EXPECT_LT(r.status, 128) << c.what << ": ended by a signal";
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err.substr(0, 2000);
+    for (const std::string& message : c.messages)
+      EXPECT_EQ(count_of(r.err, message), 1) << c.what << ": " << message << "\n" << r.err.substr(0, 2000);
+    if (!c.kept.empty()) {
+      EXPECT_EQ(read_file(work / c.kept), OLD) << c.what << ": " << c.kept << " changed";
+    }
+    if (!c.printed.empty()) {
+      RunResult back = run_command("'" + program("srcunpack") + "' -o - out.8xv", work);
+      EXPECT_EQ(back.status, 0) << c.what << "\n" << back.err;
+      EXPECT_NE(back.out.find(c.printed), std::string::npos) << c.what << "\n" << back.out;
+    }
+    // Nothing but the inputs, the kept file and a successful output remains:
+    // no temporary files are left behind.
+    for (const auto& entry : fs::directory_iterator(work)) {
+      std::string name = entry.path().filename().string();
+      bool known = name == c.kept || name == "out.8xv" || name.rfind(".std", 0) == 0;
+      for (const auto& file : c.files) known = known || file.first == name || file.first == name + "/";
+      EXPECT_TRUE(known) << c.what << ": left " << name;
+    }
+  }
+};
+
+TEST_F(HostileTest, HugeAndBrokenSourceLines) {
+  const Hostile cases[] = {
+      // A label of a million letters is abbreviated like any long name.
+      {"1 MB label", "srcpack", {{"big.asm", repeat("x", 1000000) + "\n\tret\n"}}, "-F -o out.8xv big.asm", 0,
+       {}, "", repeat("x", 27) + "_000:\n\tret\n"},
+      // A million-character comment is kept whole, so the variable cannot hold it.
+      {"1 MB comment", "srcpack", {{"big.asm", ";" + repeat("c", 1000000) + "\n"}}, "-F big.asm", 4,
+       {"big.asm:2: warning: comment line too long\n", "Cannot write big.8xv: contents too large ("},
+       "big.8xv", ""},
+      {"100 000 '(' after a label", "srcpack", {{"p.asm", "foo: " + repeat("(", 100000) + "\n"}},
+       "-F -o out.8xv p.asm", 0, {"p.asm:1: Unexpected '(' in instruction\n"}, "", "foo:\n"},
+      {"100 000 '(' in an operand", "srcpack", {{"p.asm", "\tld a," + repeat("(", 100000) + "\n"}}, "-F p.asm",
+       4, {"p.asm:1: expression nested too deeply\n", "Cannot write p.8xv: contents too large ("}, "p.8xv",
+       ""},
+      // A NUL ends a line; the rest of the physical line is the next line.
+      {"NUL bytes inside lines", "srcpack",
+       {{"nul.asm", "\tld a,1\0\tret\n\tld b,\0" "2\n"s}}, "-F -o out.8xv nul.asm", 0,
+       {"nul.asm:3: Unexpected end of line (expected value or unary operator)\n",
+        "nul.asm:4: invalid label syntax\n"},
+       "", "\tld\ta, 1\n\tret\n"},
+  };
+  for (const Hostile& c : cases) run_case(c);
+}
+
+TEST_F(HostileTest, DamagedVariableFiles) {
+  std::string image = packed_example(dir);
+  ASSERT_GT(image.size(), 80u);
+  std::string section_past = image;  // data section length beyond the file
+  section_past[53] = '\xFF';
+  section_past[54] = '\xFF';
+  std::string data_past = image;  // the variable's data length beyond the file
+  data_past[55 + 15] = '\xFF';
+  data_past[55 + 16] = '\x7F';
+  std::string cut = image.substr(0, 60);  // ends inside the entry header
+  const Hostile cases[] = {
+      {"empty 8xv", "srcunpack", {{"in.8xv", ""}}, "-F in.8xv", 2, {"in.8xv: not a valid 8xv file\n"}, "in.asm", ""},
+      {"1-byte 8xv", "srcunpack", {{"in.8xv", "*"}}, "-F in.8xv", 2, {"in.8xv: not a valid 8xv file\n"}, "in.asm",
+       ""},
+      {"section length past the end", "srcunpack", {{"in.8xv", section_past}}, "-F in.8xv", 2,
+       {"in.8xv: unexpected EOF\n"}, "in.asm", ""},
+      {"data length past the end", "srcunpack", {{"in.8xv", data_past}}, "-F in.8xv", 2,
+       {"in.8xv: unexpected EOF\n"}, "in.asm", ""},
+      {"cut inside an entry", "srcunpack", {{"in.8xv", cut}}, "-F in.8xv", 2, {"in.8xv: unexpected EOF\n"},
+       "in.asm", ""},
+      // One shared output: a bad second input keeps it as it was.
+      {"bad second input with -o", "srcunpack", {{"a.8xv", image}, {"b.8xv", "*"}}, "-F -o all.asm a.8xv b.8xv",
+       2, {"b.8xv: not a valid 8xv file\n"}, "all.asm", ""},
+  };
+  for (const Hostile& c : cases) run_case(c);
+}
+
+TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
+  std::string image = packed_example(dir);
+  const std::string source = "\tret\n";
+  const std::string include = "kEnter equ 5\n";
+  const Hostile cases[] = {
+      {"directory to srcpack", "srcpack", {{"d.asm/", ""}}, "-F d.asm", 2, {"d.asm: Is a directory\n"}, "d.8xv", ""},
+      {"directory to srcunpack", "srcunpack", {{"d.8xv/", ""}}, "-F d.8xv", 2, {"d.8xv: Is a directory\n"},
+       "d.asm", ""},
+      {"directory to incpack", "incpack", {{"d.inc/", ""}}, "d.inc", 2, {"d.inc: Is a directory\n"}, "D.8xv", ""},
+      {"srcpack into a missing directory", "srcpack", {{"a.asm", source}}, "-o nodir/x.8xv a.asm", 4,
+       {"nodir/x.8xv: No such file or directory\n"}, "", ""},
+      {"srcunpack into a missing directory", "srcunpack", {{"a.8xv", image}}, "-o nodir/x.asm a.8xv", 4,
+       {"nodir/x.asm: No such file or directory\n"}, "", ""},
+      {"incpack into a missing directory", "incpack", {{"k.inc", include}}, "-o nodir/x.8xv k.inc", 4,
+       {"nodir/x.8xv: No such file or directory\n"}, "", ""},
+      // Root may write anywhere, but not below a regular file or into /proc.
+      {"srcpack below a file", "srcpack", {{"a.asm", source}, {"plain", "x"}}, "-o plain/x.8xv a.asm", 4,
+       {"plain/x.8xv: Not a directory\n"}, "", ""},
+      {"srcunpack below a file", "srcunpack", {{"a.8xv", image}, {"plain", "x"}}, "-o plain/x.asm a.8xv", 4,
+       {"plain/x.asm: Not a directory\n"}, "", ""},
+      {"incpack below a file", "incpack", {{"k.inc", include}, {"plain", "x"}}, "-o plain/x.8xv k.inc", 4,
+       {"plain/x.8xv: Not a directory\n"}, "", ""},
+      {"srcpack into /proc", "srcpack", {{"a.asm", source}}, "-o /proc/x.8xv a.asm", 4,
+       {"/proc/x.8xv: No such file or directory\n"}, "", ""},
+      {"incpack into /proc", "incpack", {{"k.inc", include}}, "-o /proc/x.8xv k.inc", 4,
+       {"/proc/x.8xv: No such file or directory\n"}, "", ""},
+  };
+  for (const Hostile& c : cases) run_case(c);
+}
+
+TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
+  std::string image = packed_example(dir);
+  // Standard input at its end, and standard input closed altogether.
+  for (const char* stdin_state : {"", " 0<&-"}) {
+    const Hostile cases[] = {
+        {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, std::string("a.asm") + stdin_state, 0,
+         {"The file a.8xv already exists.  Overwrite? "}, "a.8xv", ""},
+        {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, std::string("-o all.8xv a.asm") + stdin_state, 0,
+         {"The file all.8xv already exists.  Overwrite? "}, "all.8xv", ""},
+        {"srcunpack", "srcunpack", {{"a.8xv", image}}, std::string("a.8xv") + stdin_state, 0,
+         {"The file a.asm already exists.  Overwrite? "}, "a.asm", ""},
+        {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, std::string("-o all.asm a.8xv") + stdin_state, 0,
+         {"The file all.asm already exists.  Overwrite? "}, "all.asm", ""},
+    };
+    for (const Hostile& c : cases) run_case(c);
+  }
+}
+
+// Symbol IDs are 14 bits: the first name past 16384 is refused once, and the
+// run still succeeds when the variable fits. The first 16384 names only occur
+// in `end` operands, which store nothing, so they take index entries but no
+// names; the refused ones go out as one '*' comment.
+TEST_F(HostileTest, SymbolsPastTheIdLimitAreRefusedOnce) {
+  std::string source;
+  for (int i = 0; i < 16384; i++) {
+    source += (i % 100 == 0 ? "\tend s" : ",s") + std::to_string(i);
+    if (i % 100 == 99 || i == 16383) source += "\n";
+  }
+  // 164 lines so far; line 165 names 3616 more short symbols.
+  source += "\tend ";
+  int extra = 0;
+  for (char a = 'a'; a <= 'z' && extra < 3616; a++)
+    for (char b = 'a'; b <= 'z' && extra < 3616; b++)
+      for (char c = 'a'; c <= 'z' && extra < 3616; c++, extra++)
+        source += std::string(extra == 0 ? "" : ",") + "q" + a + b + c;
+  source += "\n";
+  write_file(dir / "syms.asm", source);
+  RunResult r = run_command("'" + program("srcpack") + "' -F -o out.8xv syms.asm", dir);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(count_of(r.err, "too many symbols"), 1) << r.err.substr(0, 2000);
+  EXPECT_EQ(count_of(r.err, "syms.asm:165: too many symbols (at most 16384 in one file)\n"), 1);
+  std::string file = read_file(dir / "out.8xv");
+  ASSERT_GT(file.size(), 74u + 20u);
+  const std::size_t body = 55 + 17 + 2;
+  EXPECT_EQ(word_at(file, body + 10) - word_at(file, body + 8), 3 * 16384) << "one index entry per ID";
+  RunResult back = run_command("'" + program("srcunpack") + "' -o - out.8xv", dir);
+  EXPECT_EQ(back.status, 0);
+  EXPECT_NE(back.out.find("; *end qaaa,qaab,"), std::string::npos);
+
+  // With every symbol defined the variable cannot hold them all.
+  std::string equates;
+  for (int i = 0; i < 20000; i++) equates += "sym" + std::to_string(i) + " equ " + std::to_string(i) + "\n";
+  write_file(dir / "equ.asm", equates);
+  write_file(dir / "equ.8xv", OLD);
+  RunResult big = run_command("'" + program("srcpack") + "' -F equ.asm", dir);
+  EXPECT_EQ(big.status, 4);
+  EXPECT_EQ(count_of(big.err, "equ.asm:16385: too many symbols (at most 16384 in one file)\n"), 1);
+  EXPECT_EQ(count_of(big.err, "too many symbols"), 1);
+  EXPECT_EQ(count_of(big.err, "Cannot write equ.8xv: contents too large ("), 1);
+  EXPECT_EQ(read_file(dir / "equ.8xv"), OLD);
+}
+
+// Input that is not assembly text at all: every diagnostic is a line report,
+// and the variable written reads back.
+TEST_F(HostileTest, BinaryAndForeignEncodingsPackToReadableVariables) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("start:\tld a, 1\r\n\tret ; done\r\n")) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* what;
+    std::string bytes;
+  } inputs[] = {
+      {"random bytes", noise(16384, 1)},
+      {"random bytes with line ends", noise(8192, 7) + "\n\n" + noise(8192, 8)},
+      {"UTF-16 text", utf16},
+  };
+  for (const auto& input : inputs) {
+    write_file(dir / "bin.asm", input.bytes);
+    RunResult r = run_command("'" + program("srcpack") + "' -F -o out.8xv bin.asm", dir);
+    EXPECT_EQ(r.status, 0) << input.what << "\n" << r.err.substr(0, 2000);
+    std::size_t start = 0;
+    while (start < r.err.size()) {
+      std::size_t end = r.err.find('\n', start);
+      ASSERT_NE(end, std::string::npos) << input.what << ": unterminated message";
+      std::string line = r.err.substr(start, end - start);
+      EXPECT_EQ(line.rfind("bin.asm:", 0), 0u) << input.what << ": " << line;
+      start = end + 1;
+    }
+    RunResult back = run_command("'" + program("srcunpack") + "' -o - out.8xv", dir);
+    EXPECT_EQ(back.status, 0) << input.what << "\n" << back.err.substr(0, 2000);
+    EXPECT_EQ(back.out.rfind(";#SECTION \"MAIN\", CODE\n", 0), 0u) << input.what;
+  }
+}
+
+}  // namespace
