@@ -204,6 +204,36 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   return file;
 }
 
+bool incpack_read(std::FILE* in, const std::string& input_name,
+                  std::vector<IncDefinition>* definitions, bool* syntax_error) {
+  std::string line;
+  int line_number = 0;
+  errno = 0;
+  while (read_text_line(in, &line)) {
+    ++line_number;
+    IncDefinition definition;
+    switch (incpack_parse_line(line, &definition)) {
+      case INC_LINE_EMPTY:
+        break;
+      case INC_LINE_DEFINITION:
+        if (definitions->size() == definitions->capacity()) definitions->reserve(definitions->size() + 100);
+        definitions->push_back(std::move(definition));
+        break;
+      case INC_LINE_ERROR:
+        std::fprintf(stderr, "%s:%d: syntax error\n", input_name.c_str(), line_number);
+        *syntax_error = true;
+        break;
+    }
+    errno = 0;
+  }
+  // A read failure (a directory, say) is reported like an input that cannot be opened.
+  if (std::ferror(in) != 0) {
+    std::fprintf(stderr, "%s: %s\n", input_name.c_str(), std::strerror(errno != 0 ? errno : EIO));
+    return false;
+  }
+  return true;
+}
+
 static int inc_write_library(std::FILE* stream, const void* ctx) {
   return varfile_write(stream, static_cast<const VarFile*>(ctx));
 }
@@ -221,34 +251,12 @@ int incpack_main(int argc, char** argv) {
     return 2;
   }
 
-  int status = 0;
   std::vector<IncDefinition> definitions;
-  std::string line;
-  int line_number = 0;
-  while (read_text_line(in, &line)) {
-    ++line_number;
-    IncDefinition definition;
-    switch (incpack_parse_line(line, &definition)) {
-      case INC_LINE_EMPTY:
-        break;
-      case INC_LINE_DEFINITION:
-        if (definitions.size() == definitions.capacity()) definitions.reserve(definitions.size() + 100);
-        definitions.push_back(std::move(definition));
-        break;
-      case INC_LINE_ERROR:
-        std::fprintf(stderr, "%s:%d: syntax error\n", options.input.c_str(), line_number);
-        status = 3;
-        break;
-    }
-  }
-  // A read failure (a directory, say) is reported like an input that cannot be opened.
-  bool read_failed = std::ferror(in) != 0;
-  int read_errno = errno;
+  bool syntax_error = false;
+  bool read_ok = incpack_read(in, options.input, &definitions, &syntax_error);
   if (!from_stdin) std::fclose(in);
-  if (read_failed) {
-    std::fprintf(stderr, "%s: %s\n", options.input.c_str(), std::strerror(read_errno));
-    return 2;
-  }
+  if (!read_ok) return 2;
+  int status = syntax_error ? 3 : 0;
   if (definitions.empty()) {
     std::fprintf(stderr, "input file empty\n");
     return 3;

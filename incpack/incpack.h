@@ -1,5 +1,6 @@
 // incpack: an include file of equates into a constants library.
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// The variable name used without -n: "OUT" for "-", else the upper-cased
 /// last path component without its last extension.
 std::string incpack_default_name(const std::string& input);
+/// Read every line of `in` into `definitions`, in input order; each bad line is
+/// reported with `input_name` and sets *syntax_error. False, after the
+/// message, when the stream could not be read.
+bool incpack_read(std::FILE* in, const std::string& input_name,
+                  std::vector<IncDefinition>* definitions, bool* syntax_error);
 /// Classify one line; for a definition, fill `*definition`.
 IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definition);
 /// Calculator name order: negative, zero or positive like strcmp.
