@@ -29,7 +29,7 @@ const char* const block_body[] = {
     "        ld a, b",      "        inc hl",    "        add hl, de", "        push bc",
     "        xor a",        "        ld (hl), a", "        pop bc",     "        ex de, hl",
     "        or a",         "        dec c",     "        rla",        "        cpl",
-    "        ret z",
+    "        ld e, (hl)",   "        ret z",
 };
 
 std::vector<std::string> make_source(int lines) {
