@@ -44,6 +44,12 @@ bool is_keyword(const std::string& lower_word) {
   return find_mnemonic(lower_word.c_str()) != 0 || directive_kind(lower_word.c_str()) != DIRECTIVE_NONE;
 }
 
+bool is_include_word(const std::string& mnemonic) {
+  return mnemonic == "include" || mnemonic == ".include" || mnemonic == "#include";
+}
+
+bool is_define_word(const std::string& mnemonic) { return mnemonic == "#define" || mnemonic == "#defcont"; }
+
 bool is_bcall_word(const std::string& mnemonic) {
   return mnemonic == "bcall" || mnemonic == "b_call" || mnemonic == "bjump" || mnemonic == "b_jump";
 }
@@ -166,11 +172,11 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
 
   if (!has_mnemonic) {
     emit_label_if_any(s);
-  } else if (s.mnemonic == "include" || s.mnemonic == ".include" || s.mnemonic == "#include" ||
-             s.mnemonic == "#define" || s.mnemonic == "#defcont") {
+  } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
+    // Refused: the rest of the line, from the directive word on, is kept.
     emit_label_if_any(s);
-    bool include = s.mnemonic == "include" || s.mnemonic == ".include" || s.mnemonic == "#include";
-    report_at_line(include ? "#INCLUDE directive is not supported" : "#DEFINE directive is not supported");
+    report_at_line(is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
+                                               : "#DEFINE directive is not supported");
     keep_as_comment(s, line_end);
     return line_end;
   } else {
