@@ -221,7 +221,7 @@ TEST(ReadLeWord, LittleEndianOrShort) {
                {{}, -1}};
   for (const auto& c : cases) {
     std::FILE* in = std::tmpfile();
-    std::fwrite(c.bytes.data(), 1, c.bytes.size(), in);
+    if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), in);
     std::rewind(in);
     EXPECT_EQ(read_le_word(in), c.value) << testing::PrintToString(c.bytes);
     std::fclose(in);
