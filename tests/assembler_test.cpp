@@ -1,0 +1,44 @@
+// An independent Z80 assembler, when installed, checks that packing and
+// unpacking keep the machine code: the original source and the printed text
+// must assemble to the same bytes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "tests/run.h"
+
+namespace {
+
+bool have_assembler() { return std::system("command -v z80asm >/dev/null 2>&1") == 0; }
+
+// The printed text writes equates as "name equ value"; that assembler wants a
+// colon after the name. Nothing else is changed.
+std::string colon_equates(const std::string& text) {
+  static const std::regex equate("^([^;\\s]\\S*) equ\\t", std::regex::multiline);
+  return std::regex_replace(text, equate, "$1: equ\t");
+}
+
+TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
+  if (!have_assembler()) GTEST_SKIP() << "z80asm is not installed";
+  std::filesystem::path dir = make_temp_dir();
+  std::string source = std::string(QRN_SOURCE_DIR) + "/tests/data/oracle.asm";
+
+  RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + source + "'", dir);
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  RunResult unpack = run_command(program("srcunpack") + " -F -o back.asm o.8xv", dir);
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+  write_file(dir / "back2.asm", colon_equates(read_file(dir / "back.asm")));
+
+  RunResult original = run_command("z80asm -i '" + source + "' -o a.bin", dir);
+  ASSERT_EQ(original.status, 0) << original.err;
+  RunResult printed = run_command("z80asm -i back2.asm -o b.bin", dir);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::string a = read_file(dir / "a.bin"), b = read_file(dir / "b.bin");
+  EXPECT_GT(a.size(), 300u);
+  EXPECT_EQ(a, b);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
