@@ -1,0 +1,88 @@
+// srcpack's translation of a whole source text, in the dialect chosen by the
+// first input byte, and srcunpack's reading of the variable file it gives.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/text.h"
+#include "common/varfile.h"
+#include "format/layout.h"
+#include "fuzz/fuzz_io.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/driver.h"
+#include "pack/translate.h"
+#include "unpack/driver.h"
+
+static std::FILE* sink;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sink = fuzz_quiet_stderr();
+  current_file_name = "fuzz.asm";
+  return 0;
+}
+
+// The options of one srcpack run, read by the driver's own option reader:
+// bits 0-2 of `selector` pick the format, bit 3 adds -b, bit 4 -l, bits 5-6
+// a case option and bit 7 the precedence option that differs from the format's.
+static PackOptions options_for(std::uint8_t selector) {
+  static const char* const formats[8] = {"tasm", "spasm", "zmasm", "tpasm", "miniasm", "quarn", "t", nullptr};
+  static const char* const cases[4] = {nullptr, "-s", "-i", "-I"};
+  std::string words[8];
+  int argc = 0;
+  words[argc++] = "srcpack";
+  if (const char* format = formats[selector & 7]) {
+    words[argc++] = "-f";
+    words[argc++] = format;
+  }
+  if (selector & 0x08) words[argc++] = "-b";
+  if (selector & 0x10) words[argc++] = "-l";
+  if (const char* option = cases[(selector >> 5) & 3]) words[argc++] = option;
+  if (selector & 0x80) words[argc++] = "--normal-precedence";
+  words[argc++] = "fuzz.asm";
+  char* argv[8];
+  for (int i = 0; i < argc; i++) argv[i] = words[i].data();
+  PackOptions options;
+  if (srcpack_read_options(argc, argv, &options) != -1) std::abort();
+  return options;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  PackOptions options = options_for(data[0]);
+  std::FILE* in = fuzz_open_bytes(data + 1, size - 1);
+  if (in == nullptr) std::abort();
+
+  std::unique_ptr<VarFile> file = varfile_new("fuzz.8xv");
+  VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "FUZZ", false);
+  varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
+  std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
+  std::string line;
+  current_line = 1;
+  while (read_text_line(in, &line)) {
+    translate_line(context.get(), line.c_str(), options.flags);
+    current_line++;
+  }
+  std::fclose(in);
+  flush_comment(context.get());
+  srcpack_complete_variable(context.get());
+  context.reset();
+
+  // Whatever srcpack can write, srcunpack must read back as a source variable.
+  char* image = nullptr;
+  std::size_t image_size = 0;
+  std::FILE* out = open_memstream(&image, &image_size);
+  if (out == nullptr) std::abort();
+  bool written = varfile_write(out, file.get()) == 0;
+  std::fclose(out);
+  if (written) {
+    std::FILE* back = fmemopen(image, image_size, "rb");
+    if (back == nullptr) std::abort();
+    bool found = false;
+    if (unpack_stream(back, sink, &found) != UNPACK_OK || !found) std::abort();
+    std::fclose(back);
+  }
+  std::free(image);
+  varfile_free(std::move(file));
+  return 0;
+}
