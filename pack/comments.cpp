@@ -15,19 +15,28 @@ namespace {
 constexpr std::size_t MAX_COMMENT_CHARS = 64;
 constexpr int WRAP_WIDTH = 90;   // pixels; a wrapped line stays below this
 
-/// One comment record of at most 64 characters of `text`.
-void emit_piece(PackContext* context, const char* text, std::size_t length) {
+/// Nibble text of the first `length` characters of `text`, without trailing spaces.
+std::vector<std::uint8_t> pack_text(const char* text, std::size_t length) {
   std::string calc = ascii_to_calc(std::string(text, length));
   std::size_t end = calc.size();
   while (end > 0 && calc[end - 1] == ' ') end--;
   calc.resize(end);
-  std::vector<std::uint8_t> packed = pack_comment_text(calc);
+  return pack_comment_text(calc);
+}
+
+/// The comment record of at most 64 bytes of nibble text.
+void append_packed(PackContext* context, const std::vector<std::uint8_t>& packed) {
   std::uint8_t record[1 + MAX_COMMENT_CHARS] = {RECORD_KIND_COMMENT, 0};
   if (!packed.empty()) {
     record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1);
     std::memcpy(record + 1, packed.data(), packed.size());
   }
   append_record(context, record);
+}
+
+/// One comment record of at most 64 characters of `text`.
+void emit_piece(PackContext* context, const char* text, std::size_t length) {
+  append_packed(context, pack_text(text, length));
 }
 
 /// emit_comment on the first `length` characters of `text`.
@@ -49,6 +58,13 @@ bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' ||
 
 void emit_comment(PackContext* context, const char* text) {
   emit_text(context, text, std::strlen(text));
+}
+
+void emit_comment_record(PackContext* context, const char* text) {
+  std::size_t length = std::strlen(text);
+  std::vector<std::uint8_t> packed = pack_text(text, length);
+  if (packed.size() <= MAX_COMMENT_CHARS) append_packed(context, packed);
+  else emit_text(context, text, length);
 }
 
 void emit_source_comment(PackContext* context, const char* text, int length) {
@@ -85,6 +101,14 @@ void flush_comment(PackContext* context) {
 }
 
 void take_comment(PackContext* context, const char* field, unsigned flags) {
+  if (context->roundtrip) {
+    // Text printed by srcunpack: one record per line, as the printer wrote it.
+    flush_comment(context);
+    const char* text = field + (*field == ';');
+    if (*text == ' ') text++;
+    emit_comment_record(context, text);
+    return;
+  }
   bool has_tab = std::strchr(field, '\t') != nullptr;
   const char* text = field;
   int semicolons = 0;

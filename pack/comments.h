@@ -6,9 +6,13 @@ struct PackContext;
 
 bool is_space(int c);
 void emit_comment(PackContext* context, const char* text);
+/// One record when `text` packs to at most 64 bytes of nibble text (up to 128
+/// one-nibble characters); a longer text is split as by emit_comment.
+void emit_comment_record(PackContext* context, const char* text);
 /// '*' and the first `length` characters of `text`, after flushing.
 void emit_source_comment(PackContext* context, const char* text, int length);
 void flush_comment(PackContext* context);
-/// The comment field of a line, from its first ';' to the end.
+/// The comment field of a line, from its first ';' to the end. For text printed
+/// by srcunpack it is one record of the text after the ';' and one blank.
 void take_comment(PackContext* context, const char* field, unsigned flags);
 void take_blank_line(PackContext* context, unsigned flags);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/varfile.h"
+#include "format/layout.h"
 
 struct SymbolTable;
 
@@ -36,6 +37,9 @@ struct PackContext {
   VarEntry* var = nullptr;
   int index_start = 0;             // body offsets, set at completion
   int names_start = 0;
+  bool roundtrip = false;             // the input is text printed by srcunpack
+  std::vector<SectionEntry> sections; // its headings, in file order
+  std::vector<VarRef> imports;        // its ;#IMPORT lines, in file order
   PackContext() = default;
   PackContext(const PackContext&) = delete;
   PackContext& operator=(const PackContext&) = delete;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/charset.h"
 #include "common/options.h"
@@ -16,6 +17,7 @@
 #include "format/layout.h"
 #include "pack/comments.h"
 #include "pack/context.h"
+#include "pack/roundtrip.h"
 #include "pack/symtab.h"
 #include "pack/translate.h"
 
@@ -44,6 +46,10 @@ static void print_usage(std::FILE* stream, const char* program) {
   std::fprintf(stream, "Usage: %s [options] asm-file ...\n", program);
   for (const char* line : usage_lines) std::fprintf(stream, "%s\n", line);
 }
+
+// Printed by --help only, after the usage text.
+static const char help_note[] =
+    "srcunpack's text (first line ';#SECTION ...') is read back section by section.";
 
 struct FormatName {
   const char* name;
@@ -129,6 +135,7 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
       base = (base & ~case_bits) | DIALECT_FOLD_CASE;
     } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
       print_usage(stdout, program);
+      std::printf("%s\n", help_note);
       return 0;
     } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
       std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
@@ -161,6 +168,7 @@ static void append_word(std::uint8_t* at, int value) {
 
 void srcpack_complete_variable(PackContext* context) {
   VarEntry* var = context->var;
+  if (context->roundtrip) roundtrip_close_section(context);
   SourceHeader header;
   context->index_start = pack_body_length(context);
   header.indexStart = static_cast<std::uint16_t>(context->index_start);
@@ -172,16 +180,26 @@ void srcpack_complete_variable(PackContext* context) {
   symtab_walk(context->symbols, write_symbol_name, context);
   header.constantsStart = static_cast<std::uint16_t>(pack_body_length(context));
   header.importsStart = header.constantsStart;
-  header.sectionsStart = header.constantsStart;
+  for (const VarRef& ref : context->imports) {
+    varentry_append(var, &ref.type, 1);
+    varentry_append(var, ref.name, sizeof ref.name);
+  }
+  header.sectionsStart = static_cast<std::uint16_t>(pack_body_length(context));
 
-  SectionEntry section;
-  section.flags = SECTION_CODE;
-  section.start = SOURCE_HEADER_SIZE;
-  section.end = header.indexStart;
-  std::memcpy(section.name, "MAIN", 4);
-  std::uint8_t section_bytes[SECTION_ENTRY_SIZE];
-  layout_encode_section(section, section_bytes);
-  varentry_append(var, section_bytes, sizeof section_bytes);
+  std::vector<SectionEntry> sections = context->sections;
+  if (!context->roundtrip) {
+    SectionEntry main_section;
+    main_section.flags = SECTION_CODE;
+    main_section.start = SOURCE_HEADER_SIZE;
+    main_section.end = header.indexStart;
+    std::memcpy(main_section.name, "MAIN", 4);
+    sections.assign(1, main_section);
+  }
+  for (const SectionEntry& section : sections) {
+    std::uint8_t section_bytes[SECTION_ENTRY_SIZE];
+    layout_encode_section(section, section_bytes);
+    varentry_append(var, section_bytes, sizeof section_bytes);
+  }
   header.sectionsEnd = static_cast<std::uint16_t>(pack_body_length(context));
 
   layout_encode_header(header, var->data.data() + 2);
@@ -205,16 +223,39 @@ static std::FILE* open_input(const char* path) {
   return stream;
 }
 
-// Translate every line of `stream`; false (after the message) on a read error.
-static bool translate_stream(PackContext* context, std::FILE* stream, unsigned flags) {
+// The `count` blank lines that opened an ordinary source, translated late.
+static void replay_blank_lines(PackContext* context, int count, unsigned flags) {
+  if (context->roundtrip) return;
+  int next_line = current_line;
+  for (current_line = 1; current_line <= count; current_line++) translate_line(context, "", flags);
+  current_line = next_line;
+}
+
+// Blank lines are only counted until the first other line tells whether the
+// text is srcunpack's; in an ordinary source they are translated then. The
+// text of srcunpack is read in the one dialect it is printed in.
+bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags) {
   std::string line;
+  int held_blank_lines = 0;
+  bool decided = false;
   current_line = 1;
   errno = 0;
   while (read_text_line(stream, &line)) {
-    translate_line(context, line.c_str(), flags);
+    if (!decided && roundtrip_is_blank(line.c_str())) {
+      held_blank_lines++;
+    } else {
+      if (!decided) {
+        decided = true;
+        if (roundtrip_read_heading(line.c_str(), nullptr)) roundtrip_begin(context);
+        replay_blank_lines(context, held_blank_lines, flags);
+      }
+      if (context->roundtrip) roundtrip_line(context, line.c_str(), ROUNDTRIP_FLAGS);
+      else translate_line(context, line.c_str(), flags);
+    }
     current_line++;
     errno = 0;
   }
+  if (!decided) replay_blank_lines(context, held_blank_lines, flags);
   if (std::ferror(stream)) {
     int error = errno != 0 ? errno : EIO;
     std::fprintf(stderr, "%s: %s\n", current_file_name.c_str(), std::strerror(error));
@@ -260,7 +301,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
-  bool read_ok = translate_stream(context.get(), stream, options.flags);
+  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
   if (!from_stdin) std::fclose(stream);
   if (!read_ok) {
     varfile_free(std::move(own));

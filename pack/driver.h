@@ -1,5 +1,6 @@
 // srcpack's command line, input loop and completion of each variable.
 #pragma once
+#include <cstdio>
 #include <string>
 
 struct PackContext;
@@ -21,8 +22,14 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options);
 /// last '\\'), without its last '.' and what follows.
 std::string srcpack_base_name(const char* path);
 
+/// Translate every line of `stream` into `context`, as srcunpack's text when its
+/// first line that is not blank is a section heading; false (after the message)
+/// on a read error.
+bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags);
+
 /// Complete the variable of `context` after its last record: symbol index,
-/// name block, the "MAIN" section entry, header and size word.
+/// name block, imports, the section entries ("MAIN" alone for an ordinary
+/// source), header and size word.
 void srcpack_complete_variable(PackContext* context);
 
 /// The whole program; returns the exit status.

@@ -110,7 +110,8 @@ TEST_F(SrcpackCli, UsageHelpAndVersion) {
 
   r = srcpack("--help");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, usage);
+  EXPECT_EQ(r.out, usage +
+                       "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n");
   EXPECT_EQ(r.err, "");
 
   r = srcpack("--VERSION");

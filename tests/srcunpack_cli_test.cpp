@@ -351,7 +351,7 @@ start:
 )";
 
 // Packs `source` and unpacks it; the printed text must pack and unpack to
-// itself, except that the section heading comes back as a comment.
+// itself.
 void expect_round_trip(const std::string& source, const char* what,
                        const std::vector<std::string>& printed_lines = {}) {
   fs::path dir = make_temp_dir();
@@ -371,9 +371,7 @@ void expect_round_trip(const std::string& source, const char* what,
 
   const std::string heading = ";#SECTION \"MAIN\", CODE\n\n";
   ASSERT_EQ(unpack1.out.rfind(heading, 0), 0u) << what << unpack1.out;
-  std::string expected = unpack1.out;
-  expected.insert(heading.size(), "; #SECTION \"MAIN\", CODE\n");
-  EXPECT_EQ(unpack2.out, expected) << what;
+  EXPECT_EQ(unpack2.out, unpack1.out) << what;
   fs::remove_all(dir);
 }
 

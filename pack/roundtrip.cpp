@@ -1,0 +1,124 @@
+#include "pack/roundtrip.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/charset.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/expr.h"
+#include "pack/lexer.h"
+#include "pack/symtab.h"
+#include "pack/translate.h"
+
+namespace {
+
+const char HEADING_START[] = ";#SECTION \"";
+const char IMPORT_START[] = ";#IMPORT ";
+const char* const KIND_NAMES[] = {"HEADER", "CODE", "DATA", "FOOTER"};
+constexpr std::size_t NAME_SIZE = sizeof(VarRef{}.name);
+
+/// The kind named by `word` (0-3), or -1.
+int kind_of(const char* word) {
+  for (int kind = 0; kind < 4; kind++) {
+    if (std::strcmp(word, KIND_NAMES[kind]) == 0) return kind;
+  }
+  return -1;
+}
+
+bool starts_with(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+bool roundtrip_is_blank(const char* line) {
+  while (is_space(static_cast<unsigned char>(*line))) line++;
+  return *line == '\0';
+}
+
+bool roundtrip_read_heading(const char* line, SectionEntry* entry) {
+  const std::size_t start_length = sizeof HEADING_START - 1;
+  if (std::strncmp(line, HEADING_START, start_length) != 0) return false;
+  // The name is printed without escapes and may hold quotes: it ends at the
+  // last '", ' of the line.
+  const char* name = line + start_length;
+  const char* separator = nullptr;
+  for (const char* p = std::strstr(name, "\", "); p != nullptr; p = std::strstr(p + 1, "\", ")) {
+    separator = p;
+  }
+  if (separator == nullptr) return false;
+  const char* kind_word = separator + 3;
+  bool disabled = std::strncmp(kind_word, "DISABLED_", 9) == 0;
+  int kind = kind_of(disabled ? kind_word + 9 : kind_word);
+  std::size_t name_length = static_cast<std::size_t>(separator - name);
+  if (kind < 0 || name_length > NAME_SIZE) return false;
+  if (entry != nullptr) {
+    *entry = SectionEntry();
+    entry->flags = static_cast<std::uint8_t>(kind | (disabled ? SECTION_DISABLED : 0));
+    std::string calc = ascii_to_calc(std::string(name, name_length));
+    std::memcpy(entry->name, calc.data(), calc.size());
+  }
+  return true;
+}
+
+bool roundtrip_read_import(const char* text, VarRef* ref) {
+  if (*text != '"') return false;
+  // Find the closing quote as the lexer does, so that it never reports.
+  const char* end = text + 1;
+  while (*end != '\0' && *end != '"') end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
+  if (*end != '"' || !roundtrip_is_blank(end + 1)) return false;
+  const char* cursor = text;
+  ExprPtr quoted = lex_quoted(&cursor);
+  if (!quoted) return false;
+  std::string name = quoted->text;
+  *ref = VarRef();
+  if (starts_with(name, "prgm")) {
+    ref->type = 5;
+    name.erase(0, 4);
+  } else if (name.size() == 4 && starts_with(name, "Pic") && name[3] >= '0' && name[3] <= '9') {
+    ref->type = 7;
+    name = std::string{'\x60', static_cast<char>(name[3] == '0' ? 9 : name[3] - '1')};
+  } else {
+    ref->type = APPVAR_TYPE;
+  }
+  if (name.size() > NAME_SIZE) return false;
+  std::memcpy(ref->name, name.data(), name.size());
+  return true;
+}
+
+void roundtrip_begin(PackContext* context) {
+  context->roundtrip = true;
+  if (context->symbols != nullptr) symtab_free(context->symbols);
+  context->symbols = symtab_new(0);
+}
+
+void roundtrip_close_section(PackContext* context) {
+  if (!context->sections.empty()) {
+    context->sections.back().end = static_cast<std::uint16_t>(pack_body_length(context));
+  }
+}
+
+void roundtrip_line(PackContext* context, const char* line, unsigned flags) {
+  if (roundtrip_is_blank(line)) return;
+  SectionEntry entry;
+  if (roundtrip_read_heading(line, &entry)) {
+    flush_comment(context);
+    roundtrip_close_section(context);
+    entry.start = static_cast<std::uint16_t>(pack_body_length(context));
+    entry.end = entry.start;
+    context->sections.push_back(entry);
+    // Records of another section never follow this one's directly.
+    context->last_was_empty_comment = false;
+    return;
+  }
+  if (std::strncmp(line, IMPORT_START, sizeof IMPORT_START - 1) == 0) {
+    VarRef ref;
+    if (roundtrip_read_import(line + sizeof IMPORT_START - 1, &ref)) {
+      context->imports.push_back(ref);
+      return;
+    }
+    report_at_line("cannot read import reference");
+  }
+  translate_line(context, line, flags);
+}
