@@ -1,5 +1,9 @@
 #include "common/prompt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,5 +22,17 @@ bool confirm_overwrite(const char* path) {
     }
     if (c == 'y' || c == 'Y') return true;
     if (c == 'n' || c == 'N') return false;
+  }
+}
+
+void guard_standard_streams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open, so open gives `fd` itself.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
   }
 }

@@ -45,13 +45,15 @@ std::string noise(std::size_t size, std::uint32_t seed) {
 }
 
 // A small source packed by srcpack and its 8xv image, for the unpacker cases.
+// The variable is named YES: a prompt that read this file as its answer would
+// find a 'Y' before any 'n'.
 std::string packed_example(const fs::path& dir) {
-  write_file(dir / "ex.asm", "start:\tld a, 1\n\tret\n");
-  RunResult r = run_command("'" + program("srcpack") + "' -F -o ex.8xv ex.asm", dir);
+  write_file(dir / "yes.asm", "start:\tld a, 1\n\tret\n");
+  RunResult r = run_command("'" + program("srcpack") + "' -F yes.asm", dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string image = read_file(dir / "ex.8xv");
-  fs::remove(dir / "ex.asm");
-  fs::remove(dir / "ex.8xv");
+  std::string image = read_file(dir / "yes.8xv");
+  fs::remove(dir / "yes.asm");
+  fs::remove(dir / "yes.8xv");
   return image;
 }
 
@@ -64,6 +66,7 @@ struct Hostile {
   std::vector<std::string> messages;  // each on standard error exactly once
   std::string kept;                   // an existing output that must stay as it was
   std::string printed;                // for srcpack's output: text srcunpack prints from it
+  std::string closed = "";            // descriptors closed for the run, as "0<&-"
 };
 
 class HostileTest : public testing::Test {
@@ -80,7 +83,9 @@ class HostileTest : public testing::Test {
       else write_file(work / file.first, file.second);
     }
     if (!c.kept.empty()) write_file(work / c.kept, OLD);
-    RunResult r = run_command("'" + program(c.program) + "' " + c.args, work);
+    std::string command = "'" + program(c.program) + "' " + c.args;
+    if (!c.closed.empty()) command = "(exec " + c.closed + "; " + command + ")";
+    RunResult r = run_command(command, work);
     EXPECT_LT(r.status, 128) << c.what << ": ended by a signal";
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err.substr(0, 2000);
     for (const std::string& message : c.messages)
@@ -187,20 +192,43 @@ TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
 
 TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
   std::string image = packed_example(dir);
-  // Standard input at its end, and standard input closed altogether.
-  for (const char* stdin_state : {"", " 0<&-"}) {
+  // Standard input at its end, and standard input closed altogether: then no
+  // input file may take its place as the source of the answer.
+  for (const char* closed : {"", "0<&-"}) {
     const Hostile cases[] = {
-        {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, std::string("a.asm") + stdin_state, 0,
-         {"The file a.8xv already exists.  Overwrite? "}, "a.8xv", ""},
-        {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, std::string("-o all.8xv a.asm") + stdin_state, 0,
-         {"The file all.8xv already exists.  Overwrite? "}, "all.8xv", ""},
-        {"srcunpack", "srcunpack", {{"a.8xv", image}}, std::string("a.8xv") + stdin_state, 0,
-         {"The file a.asm already exists.  Overwrite? "}, "a.asm", ""},
-        {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, std::string("-o all.asm a.8xv") + stdin_state, 0,
-         {"The file all.asm already exists.  Overwrite? "}, "all.asm", ""},
+        {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm", 0,
+         {"The file a.8xv already exists.  Overwrite? \n"}, "a.8xv", "", closed},
+        {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, "-o all.8xv a.asm", 0,
+         {"The file all.8xv already exists.  Overwrite? \n"}, "all.8xv", "", closed},
+        {"srcunpack", "srcunpack", {{"a.8xv", image}}, "a.8xv", 0,
+         {"The file a.asm already exists.  Overwrite? \n"}, "a.asm", "", closed},
+        {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, "-o all.asm a.8xv", 0,
+         {"The file all.asm already exists.  Overwrite? \n"}, "all.asm", "", closed},
     };
     for (const Hostile& c : cases) run_case(c);
   }
+}
+
+// With standard error closed, the output file must not take its descriptor and
+// collect the diagnostics.
+TEST_F(HostileTest, ClosedStandardErrorKeepsDiagnosticsOutOfTheOutput) {
+  std::string image = packed_example(dir);
+  const std::size_t body = 55 + 17 + 2;
+  image[body + 18] = '\xE8';  // sectionsEnd 1000, far past the body
+  image[body + 19] = '\x03';
+  write_file(dir / "in.8xv", image);
+  RunResult open_err = run_command("'" + program("srcunpack") + "' -F in.8xv", dir);
+  EXPECT_EQ(open_err.status, 0);
+  ASSERT_NE(open_err.err.find("Input file corrupted (offset"), std::string::npos);
+  std::string expected = read_file(dir / "in.asm");
+  fs::remove(dir / "in.asm");
+
+  // -o opens the output before the input, so it would get descriptor 2.
+  RunResult closed = run_command("(exec 2>&-; '" + program("srcunpack") + "' -F -o in.asm in.8xv)", dir);
+  EXPECT_EQ(closed.status, 0);
+  std::string text = read_file(dir / "in.asm");
+  EXPECT_EQ(count_of(text, "Input file corrupted"), 0);
+  EXPECT_TRUE(text == expected) << text.substr(0, 2000);
 }
 
 // Symbol IDs are 14 bits: the first name past 16384 is refused once, and the
