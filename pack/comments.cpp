@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t MAX_COMMENT_CHARS = 64;
+constexpr std::size_t MAX_PACKED_BYTES = 64;   // nibble text in one record
 constexpr int WRAP_WIDTH = 90;   // pixels; a wrapped line stays below this
 
 /// Nibble text of the first `length` characters of `text`, without trailing spaces.
@@ -26,7 +27,7 @@ std::vector<std::uint8_t> pack_text(const char* text, std::size_t length) {
 
 /// The comment record of at most 64 bytes of nibble text.
 void append_packed(PackContext* context, const std::vector<std::uint8_t>& packed) {
-  std::uint8_t record[1 + MAX_COMMENT_CHARS] = {RECORD_KIND_COMMENT, 0};
+  std::uint8_t record[1 + MAX_PACKED_BYTES] = {RECORD_KIND_COMMENT, 0};
   if (!packed.empty()) {
     record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1);
     std::memcpy(record + 1, packed.data(), packed.size());
@@ -63,7 +64,7 @@ void emit_comment(PackContext* context, const char* text) {
 void emit_comment_record(PackContext* context, const char* text) {
   std::size_t length = std::strlen(text);
   std::vector<std::uint8_t> packed = pack_text(text, length);
-  if (packed.size() <= MAX_COMMENT_CHARS) append_packed(context, packed);
+  if (packed.size() <= MAX_PACKED_BYTES) append_packed(context, packed);
   else emit_text(context, text, length);
 }
 
