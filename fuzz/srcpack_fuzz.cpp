@@ -1,17 +1,16 @@
-// srcpack's translation of a whole source text, in the dialect chosen by the
-// first input byte, and srcunpack's reading of the variable file it gives.
+// srcpack's translation of a whole source text (or of text printed by
+// srcunpack), in the dialect chosen by the first input byte, and srcunpack's
+// reading of the variable file it gives.
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "fuzz/fuzz_io.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
-#include "pack/translate.h"
 #include "unpack/driver.h"
 
 static std::FILE* sink;
@@ -57,12 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "FUZZ", false);
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
-  std::string line;
-  current_line = 1;
-  while (read_text_line(in, &line)) {
-    translate_line(context.get(), line.c_str(), options.flags);
-    current_line++;
-  }
+  if (!srcpack_translate_stream(context.get(), in, options.flags)) std::abort();
   std::fclose(in);
   flush_comment(context.get());
   srcpack_complete_variable(context.get());
