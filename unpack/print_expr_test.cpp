@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unpack/test_capture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,19 +12,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Runs `print` on a memory stream and returns what it wrote.
-template <typename F>
-std::string capture(F print) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  print(out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
 
 // Symbol 5 is "start", 300 exists without a name, everything else is absent.
 NameTable sample_names() {

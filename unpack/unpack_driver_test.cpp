@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unpack/test_capture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,18 +12,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-template <typename F>
-std::string capture(F print) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  print(out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
 
 void put_word(Bytes* bytes, std::size_t at, int value) {
   (*bytes)[at] = static_cast<std::uint8_t>(value);
