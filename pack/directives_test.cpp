@@ -15,37 +15,14 @@
 #include "common/varfile.h"
 #include "pack/comments.h"
 #include "pack/context.h"
+#include "pack/test_bytes.h"
 #include "pack/translate.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 // Dialect flags of srcpack without options, and with -f spasm.
 constexpr unsigned DEFAULT_FLAGS = 0x016;
 constexpr unsigned SPASM_FLAGS = 0x1B6;
-
-Bytes hex(const std::string& text) {
-  Bytes bytes;
-  unsigned value = 0;
-  int digits = 0;
-  for (char c : text + " ") {
-    if (c == ' ') {
-      if (digits > 0) bytes.push_back(static_cast<std::uint8_t>(value));
-      value = 0;
-      digits = 0;
-      continue;
-    }
-    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    digits++;
-  }
-  return bytes;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes& operator+=(Bytes& a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
