@@ -3,7 +3,6 @@
 // must assemble to the same bytes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "tests/run.h"
@@ -15,8 +14,16 @@ bool have_assembler() { return std::system("command -v z80asm >/dev/null 2>&1") 
 // The printed text writes equates as "name equ value"; that assembler wants a
 // colon after the name. Nothing else is changed.
 std::string colon_equates(const std::string& text) {
-  static const std::regex equate("^([^;\\s]\\S*) equ\\t", std::regex::multiline);
-  return std::regex_replace(text, equate, "$1: equ\t");
+  std::istringstream in(text);
+  std::string result, line;
+  while (std::getline(in, line)) {
+    std::size_t at = line.find(" equ\t");
+    bool equate = at != std::string::npos && at > 0 && line[0] != ';' && line[0] != '\t' &&
+                  line.find_first_of(" \t") == at;
+    result += equate ? line.substr(0, at) + ":" + line.substr(at) : line;
+    result += '\n';
+  }
+  return result;
 }
 
 TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
