@@ -1,7 +1,5 @@
 #include "pack/driver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -206,23 +204,6 @@ void srcpack_complete_variable(PackContext* context) {
   append_word(var->data.data(), pack_body_length(context));
 }
 
-// Open an input for reading; a directory opens on some systems but cannot be
-// read, so it is refused here with the system's text for that error.
-static std::FILE* open_input(const char* path) {
-  std::FILE* stream = std::fopen(path, "r");
-  if (stream == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(EISDIR));
-    std::fclose(stream);
-    return nullptr;
-  }
-  return stream;
-}
-
 // The `count` blank lines that opened an ordinary source, translated late.
 static void replay_blank_lines(PackContext* context, int count, unsigned flags) {
   if (context->roundtrip) return;
@@ -281,7 +262,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   if (from_stdin) {
     current_file_name = "standard input";
   } else {
-    stream = open_input(path);
+    stream = open_input_file(path, "r");
     if (stream == nullptr) return 2;
     current_file_name = path;
     base = srcpack_base_name(path);

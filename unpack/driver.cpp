@@ -12,6 +12,7 @@
 #include "common/nibble.h"
 #include "common/options.h"
 #include "common/prompt.h"
+#include "common/text.h"
 #include "format/layout.h"
 #include "unpack/print_expr.h"
 #include "unpack/print_stmt.h"
@@ -170,23 +171,6 @@ void close_input(std::FILE* in) {
   if (in != stdin) std::fclose(in);
 }
 
-// Opens an input for binary reading; a directory opens on some systems but
-// cannot be read, so it is refused here like a file that cannot be opened.
-std::FILE* open_input(const char* path) {
-  std::FILE* in = std::fopen(path, "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(EISDIR));
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
-}
-
 }  // namespace
 
 UnpackResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
@@ -285,7 +269,7 @@ int srcunpack_main(int argc, char** argv) {
     if (arg == nullptr || is_option(arg)) continue;
     bool from_stdin = std::strcmp(arg, "-") == 0;
     const char* input_name = from_stdin ? "standard input" : arg;
-    std::FILE* in = from_stdin ? stdin : open_input(arg);
+    std::FILE* in = from_stdin ? stdin : open_input_file(arg, "rb");
     if (in == nullptr) {
       status = 2;
       break;
