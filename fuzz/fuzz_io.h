@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+
+#include "common/varfile.h"
+#include "unpack/driver.h"
 
 /// Send the programs' diagnostics to /dev/null. Only the `stderr` stream is
 /// replaced: file descriptor 2 stays open, so sanitizer and libFuzzer reports
@@ -18,4 +22,23 @@ inline std::FILE* fuzz_quiet_stderr() {
 inline std::FILE* fuzz_open_bytes(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return std::fopen("/dev/null", "rb");
   return fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+}
+
+/// Whatever a packer can write, srcunpack must read back as a source
+/// variable: write `file` to memory and read it back, aborting otherwise.
+inline void fuzz_check_reads_back(const VarFile* file, std::FILE* sink) {
+  char* image = nullptr;
+  std::size_t image_size = 0;
+  std::FILE* out = open_memstream(&image, &image_size);
+  if (out == nullptr) std::abort();
+  bool written = varfile_write(out, file) == 0;
+  std::fclose(out);
+  if (written) {
+    std::FILE* back = fmemopen(image, image_size, "rb");
+    if (back == nullptr) std::abort();
+    bool found = false;
+    if (unpack_stream(back, sink, &found) != UNPACK_OK || !found) std::abort();
+    std::fclose(back);
+  }
+  std::free(image);
 }

@@ -31,20 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (incpack_compare_labels(definitions[i - 1].label, definitions[i].label) > 0) std::abort();
   }
   std::unique_ptr<VarFile> file = incpack_build(definitions, "FUZZ", "fuzz.8xv");
-  char* image = nullptr;
-  std::size_t image_size = 0;
-  std::FILE* out = open_memstream(&image, &image_size);
-  if (out == nullptr) std::abort();
-  bool written = varfile_write(out, file.get()) == 0;
-  std::fclose(out);
-  if (written) {
-    std::FILE* back = fmemopen(image, image_size, "rb");
-    if (back == nullptr) std::abort();
-    bool found = false;
-    if (unpack_stream(back, sink, &found) != UNPACK_OK || !found) std::abort();
-    std::fclose(back);
-  }
-  std::free(image);
+  fuzz_check_reads_back(file.get(), sink);
   varfile_free(std::move(file));
   return 0;
 }
