@@ -12,6 +12,7 @@
 #include "pack/encode.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
+#include "pack/test_bytes.h"
 
 namespace {
 
@@ -272,16 +273,6 @@ const FormCase form_cases[] = {
     {0xF4, "xor", "1+2", "A3 C1 C2"},
 };
 static_assert(sizeof form_cases / sizeof form_cases[0] == INSTRUCTION_COUNT - 1, "one case per form 1-244");
-
-std::string hex(const std::uint8_t* bytes, int count) {
-  std::string text;
-  char piece[4];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(piece, sizeof piece, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += piece;
-  }
-  return text;
-}
 
 // The line translator's choice: forms of the mnemonic in table order, first match wins.
 int choose_form(const char* mnemonic, const ExprNode* operands, ExprPtr* slots) {

@@ -12,18 +12,9 @@
 #include "pack/context.h"
 #include "pack/encode.h"
 #include "pack/parser.h"
+#include "pack/test_bytes.h"
 
 namespace {
-
-std::string hex(const std::uint8_t* bytes, int count) {
-  std::string text;
-  char piece[4];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(piece, sizeof piece, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += piece;
-  }
-  return text;
-}
 
 std::string slot_text(const ExprNode* node) {
   if (node == nullptr) return "-";

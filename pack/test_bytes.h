@@ -1,6 +1,7 @@
 // Test helpers: byte strings written as hexadecimal text ("C3 09 00 05 C7").
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,15 @@ inline Bytes hex(const std::string& text) {
 inline Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+/// `count` bytes as hexadecimal text, the inverse of hex().
+inline std::string hex(const std::uint8_t* bytes, int count) {
+  std::string text;
+  char piece[4];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(piece, sizeof piece, i == 0 ? "%02X" : " %02X", bytes[i]);
+    text += piece;
+  }
+  return text;
 }
