@@ -1,0 +1,63 @@
+# Installation (cmake --install) and packages (cpack) of the three programs,
+# their manual pages, shell completion and documentation.
+include(GNUInstallDirs)
+
+set(QRN_PROGRAMS srcpack srcunpack incpack)
+set(QRN_MAN_PAGES
+  ${PROJECT_SOURCE_DIR}/man/srcpack.1
+  ${PROJECT_SOURCE_DIR}/man/srcunpack.1
+  ${PROJECT_SOURCE_DIR}/man/incpack.1)
+
+install(TARGETS ${QRN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${QRN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# bash-completion loads a command's completion from a file named after the
+# command; the one script serves all three.
+foreach(program ${QRN_PROGRAMS})
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/qrntools.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+endforeach()
+
+# Checks of the manual pages: groff finds no fault in them.
+find_program(QRN_GROFF groff)
+if(QRN_GROFF)
+  foreach(page ${QRN_MAN_PAGES})
+    get_filename_component(name ${page} NAME)
+    add_test(NAME man_${name}
+             COMMAND ${CMAKE_COMMAND} -DGROFF=${QRN_GROFF} -DPAGE=${page}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_man_page.cmake)
+  endforeach()
+endif()
+
+# The completion script, sourced in bash and asked for each kind of word.
+find_program(QRN_BASH bash)
+if(QRN_BASH)
+  add_test(NAME bash_completion
+           COMMAND ${QRN_BASH} ${PROJECT_SOURCE_DIR}/tests/completion_test.sh
+                   ${PROJECT_SOURCE_DIR}/completion/qrntools.bash)
+endif()
+
+# Packages. `cpack -G DEB` in the build folder writes the Debian package.
+set(CPACK_PACKAGE_NAME qrntools)
+set(CPACK_PACKAGE_VENDOR "the qrntools developers")
+set(CPACK_PACKAGE_CONTACT "the qrntools developers <qrntools@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "pack TI-83 Plus assembly source into calculator AppVars, and back")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Tools for TI-83 Plus assembly programmers who carry their source between the PC and
+Quarn, the assembler that runs on the calculator. srcpack packs assembly text written
+for one of several PC assemblers into tokenised AppVars (.8xv files) ready to send to
+the calculator; srcunpack prints such variables back as assembly text; incpack turns
+an include file of equates into a constants library that Quarn programs import.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are those the programs are linked with, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)

@@ -1,0 +1,56 @@
+# bash completion for srcpack, srcunpack and incpack.
+
+# _qrn_files CUR EXTENSIONS: directories, and the files whose name ends in
+# one of the |-separated EXTENSIONS (any case), that begin with CUR.
+_qrn_files() {
+  local cur=$1 pattern="\\.($2)\$" f
+  local IFS=$'\n'
+  for f in $(compgen -d -- "$cur"); do COMPREPLY+=("$f"); done
+  for f in $(compgen -f -- "$cur"); do
+    [[ -d $f ]] && continue
+    [[ ${f,,} =~ $pattern ]] && COMPREPLY+=("$f")
+  done
+  compopt -o filenames 2>/dev/null
+  return 0
+}
+
+# _qrn_complete OPTIONS VALUE-OPTIONS INPUT-KINDS: the options, the files an
+# option takes, or the input files.
+_qrn_complete() {
+  local options=$1 kinds=$3 cur=${COMP_WORDS[COMP_CWORD]} prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  COMPREPLY=()
+  case " $2 " in
+    *" $prev "*)
+      case $prev in
+        -f | --format)
+          COMPREPLY=($(compgen -W "tasm spasm zmasm tpasm miniasm quarn" -- "$cur"))
+          return 0 ;;
+        -n) return 0 ;;
+      esac
+      _qrn_files "$cur" "$4"
+      return 0 ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    return 0
+  fi
+  _qrn_files "$cur" "$kinds"
+}
+
+_srcpack() {
+  _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
+    -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
+    --no-precedence --normal-precedence --help --version" \
+    "-o --output -f --format" "asm|z80|inc|s|txt" "8xv"
+}
+_srcunpack() {
+  _qrn_complete "-o --output -F --force --help --version" "-o --output" "8xv" "asm|txt"
+}
+_incpack() {
+  _qrn_complete "-o -n --strict --help --version" "-o -n" "inc|asm|h|z80" "8xv"
+}
+
+complete -F _srcpack srcpack
+complete -F _srcunpack srcunpack
+complete -F _incpack incpack
