@@ -181,7 +181,7 @@ int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*
   }
 
   int result = writer(stream, ctx);
-  if (result == 0 && (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0)) {
+  if (result == 0 && std::fflush(stream) != 0) {
     std::fprintf(stderr, "Error writing %s\n", path);
     result = 1;
   }
