@@ -30,6 +30,16 @@ if(QRN_GROFF)
   endforeach()
 endif()
 
+# --help and the manual page name the same options.
+if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+  foreach(program srcpack srcunpack)
+    add_test(NAME man_options_${program}
+             COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                     -DPROGRAM=$<TARGET_FILE:${program}> -DPAGE=${PROJECT_SOURCE_DIR}/man/${program}.1
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_help_options.cmake)
+  endforeach()
+endif()
+
 # The completion script, sourced in bash and asked for each kind of word.
 find_program(QRN_BASH bash)
 if(QRN_BASH)

@@ -45,9 +45,15 @@ static void print_usage(std::FILE* stream, const char* program) {
   for (const char* line : usage_lines) std::fprintf(stream, "%s\n", line);
 }
 
-// Printed by --help only, after the usage text.
+// Printed by --help only, after the usage text: what the usage text leaves out.
 static const char help_note[] =
-    "srcunpack's text (first line ';#SECTION ...') is read back section by section.";
+    " --help:               print this help text and exit\n"
+    " --version:            print the version and exit\n"
+    "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
+    "Without -f, '@17' is octal, operators have normal precedence and symbols\n"
+    "are case-sensitive. The asm-file '-' is standard input.\n"
+    "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
+    "See srcpack(1) for what each format reads and what is kept as a comment.";
 
 struct FormatName {
   const char* name;

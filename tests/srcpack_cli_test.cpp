@@ -110,8 +110,12 @@ TEST_F(SrcpackCli, UsageHelpAndVersion) {
 
   r = srcpack("--help");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, usage +
-                       "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n");
+  // The usage text unchanged, then what it leaves out.
+  ASSERT_EQ(r.out.substr(0, usage.size()), usage);
+  const std::string more = r.out.substr(usage.size());
+  for (const char* named : {"\n --help:", "\n --version:", " quarn ", "Without -f,", "srcunpack's text"}) {
+    EXPECT_NE(("\n" + more).find(named), std::string::npos) << named << " in\n" << more;
+  }
   EXPECT_EQ(r.err, "");
 
   r = srcpack("--VERSION");

@@ -1,6 +1,7 @@
 // srcunpack run as a process: command line, output files, messages and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -101,7 +102,15 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
   for (const CliCase& c : cases) {
     RunResult r = run_command(srcunpack(c.args), dir);
     EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_EQ(r.out, c.out) << c.args;
+    if (c.status == 0) {
+      // --help: the usage text unchanged, then the options it leaves out.
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args;
+      const std::string more = r.out.substr(std::min(c.out.size(), r.out.size()));
+      EXPECT_EQ(more.rfind(" --help:", 0), 0u) << c.args << more;
+      EXPECT_NE(more.find("\n --version:"), std::string::npos) << c.args << more;
+    } else {
+      EXPECT_EQ(r.out, c.out) << c.args;
+    }
     EXPECT_EQ(r.err, c.err) << c.args;
   }
   RunResult version = run_command(srcunpack("--version"), dir);

@@ -31,6 +31,14 @@ const char* const VERSION_TEXT =
 
 constexpr int FILE_HEADER_SIZE = 53;
 
+// Printed by --help only, after the usage text: what the usage text leaves out.
+const char* const HELP_NOTE =
+    " --help:               print this help text and exit\n"
+    " --version:            print the version and exit\n"
+    "Without -o, each 8xv-file gives a .asm file of its base name in the current\n"
+    "directory. The 8xv-file '-' is standard input; -o - is standard output.\n"
+    "See srcunpack(1).\n";
+
 void print_usage(std::FILE* stream, const char* program) { std::fprintf(stream, USAGE, program); }
 
 bool is_option(const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] != '\0'; }
@@ -242,6 +250,7 @@ int srcunpack_main(int argc, char** argv) {
       force = true;
     } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
       print_usage(stdout, program);
+      std::fputs(HELP_NOTE, stdout);
       return 0;
     } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
       std::fputs(VERSION_TEXT, stdout);
