@@ -223,8 +223,11 @@ ExprPtr lex_quoted(const char** cursor) {
   // First pass: find the closing delimiter; an escaped character never closes.
   const char* end = p;
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
-  bool terminated = *end == delimiter && *end != '\0';
-  if (!terminated) report_at_line("Unterminated character constant");
+  // A constant that runs into the end of the line is a guess, not data: no token.
+  if (*end == '\0') {
+    report_at_line("Unterminated character constant");
+    return nullptr;
+  }
 
   ExprPtr node = expr_new(TOK_STRING);
   std::string& text = node->text;
@@ -235,11 +238,7 @@ ExprPtr lex_quoted(const char** cursor) {
       text += c;
       continue;
     }
-    if (p == end) {  // a backslash that ends the line
-      text += '\\';
-      break;
-    }
-    char e = *p++;
+    char e = *p++;  // a terminated constant has a character after every backslash
     switch (lower(e)) {
       case 'a': text += '\a'; break;
       case 'b': text += '\b'; break;
@@ -267,7 +266,7 @@ ExprPtr lex_quoted(const char** cursor) {
     }
   }
   node->value = static_cast<int>(text.size());
-  *cursor = terminated ? end + 1 : end;
+  *cursor = end + 1;
   return node;
 }
 

@@ -9,6 +9,7 @@ struct SymbolTable;
 /// diagnostic.
 ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags);
 ExprPtr lex_number(const char** cursor, int base, bool suffixed);
+/// A quoted constant; null after "Unterminated character constant".
 ExprPtr lex_quoted(const char** cursor);
 /// Words naming a token kind in the parser's messages.
 const char* token_name(int kind);

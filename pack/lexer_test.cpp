@@ -235,34 +235,29 @@ TEST_F(LexerTest, QuotedConstants) {
     const char* input;
     std::string bytes;
     const char* rest;
-    bool unterminated;
   };
   const Case cases[] = {
-      {"'A',1", "A", ",1", false},
-      {"'\\x41'", "A", "", false},
-      {"'\\101'", "A", "", false},
-      {"\"\\q\"", "q", "", false},
-      {"'ab", "ab", "", true},
-      {"''", "", "", false},
-      {"\"a;b\\c\" ;", "a;bc", " ;", false},
-      {"'\\a\\b\\e\\f\\n\\r\\t\\v'", "\a\b\x1B\f\n\r\t\v", "", false},
-      {"'\\A\\B\\E\\F\\N\\R\\T\\V'", "\a\b\x1B\f\n\r\t\v", "", false},
-      {"'\\\\\\'\\\"'", "\\'\"", "", false},
-      {"\"it's\"", "it's", "", false},
-      {"'say \"hi\"'", "say \"hi\"", "", false},
+      {"'A',1", "A", ",1"},
+      {"'\\x41'", "A", ""},
+      {"'\\101'", "A", ""},
+      {"\"\\q\"", "q", ""},
+      {"''", "", ""},
+      {"\"a;b\\c\" ;", "a;bc", " ;"},
+      {"'\\a\\b\\e\\f\\n\\r\\t\\v'", "\a\b\x1B\f\n\r\t\v", ""},
+      {"'\\A\\B\\E\\F\\N\\R\\T\\V'", "\a\b\x1B\f\n\r\t\v", ""},
+      {"'\\\\\\'\\\"'", "\\'\"", ""},
+      {"\"it's\"", "it's", ""},
+      {"'say \"hi\"'", "say \"hi\"", ""},
       // \x takes at most two hex digits, octal at most three digits
-      {"\"x\\x5b1]\"", "x[1]", "", false},
-      {"'\\xfff'", "\xFF" "f", "", false},
-      {"'\\X7e'", "~", "", false},
-      {"'\\x'", std::string(1, '\0'), "", false},
-      {"'\\xg'", std::string(1, '\0') + "g", "", false},
-      {"'\\x 41'", std::string(1, '\0') + " 41", "", false},
-      {"'\\1234'", "S4", "", false},
-      {"'\\08'", std::string(1, '\0') + "8", "", false},
-      {"'\\777'", "\xFF", "", false},
-      // a backslash that ends the line is a backslash
-      {"'a\\", "a\\", "", true},
-      {"'\\'", "'", "", true},
+      {"\"x\\x5b1]\"", "x[1]", ""},
+      {"'\\xfff'", "\xFF" "f", ""},
+      {"'\\X7e'", "~", ""},
+      {"'\\x'", std::string(1, '\0'), ""},
+      {"'\\xg'", std::string(1, '\0') + "g", ""},
+      {"'\\x 41'", std::string(1, '\0') + " 41", ""},
+      {"'\\1234'", "S4", ""},
+      {"'\\08'", std::string(1, '\0') + "8", ""},
+      {"'\\777'", "\xFF", ""},
   };
   for (const Case& c : cases) {
     const char* cursor = c.input;
@@ -274,16 +269,26 @@ TEST_F(LexerTest, QuotedConstants) {
     EXPECT_EQ(token->text, c.bytes) << c.input;
     EXPECT_EQ(token->value, static_cast<int>(c.bytes.size())) << c.input;
     EXPECT_STREQ(cursor, c.rest) << c.input;
-    EXPECT_EQ(err, c.unterminated ? "t.asm:3: Unterminated character constant\n" : "") << c.input;
+    EXPECT_EQ(err, "") << c.input;
+  }
+}
+
+TEST_F(LexerTest, UnterminatedConstantsGiveNoToken) {
+  // what such a constant would hold is a guess: the line is kept as written
+  for (const char* input : {"'ab", "\"a;b", "'a\\", "'\\'", "'\\', 1", "\"", "'a\\'"}) {
+    const char* cursor = input;
+    testing::internal::CaptureStderr();
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:3: Unterminated character constant\n")
+        << input;
+    EXPECT_FALSE(token) << input;
   }
 }
 
 TEST_F(LexerTest, ReadingPastTheEndKeepsGivingEndOfLine) {
-  const char* cursor = "'ab";
-  testing::internal::CaptureStderr();
-  ExprPtr string = lex_token(&cursor, OPERAND, symbols, 0);
-  testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(string);
+  const char* cursor = "ab";
+  ExprPtr symbol = lex_token(&cursor, OPERAND, symbols, 0);
+  ASSERT_TRUE(symbol);
   for (int i = 0; i < 2; i++) {
     ExprPtr token = lex_token(&cursor, OPERATOR, symbols, 0);
     ASSERT_TRUE(token);

@@ -164,7 +164,11 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
     if (kind < 0) return nullptr;
     *cursor = end;
     if (kind == TOK_COMMA) continue;
-    if (kind != TOK_EOL) report_at_line("Unexpected %s at end of expression", token_name(kind));
+    if (kind != TOK_EOL) {
+      // A stray bracket: the field holds more than the list, so none of it is used.
+      report_at_line("Unexpected %s at end of expression", token_name(kind));
+      return nullptr;
+    }
     return list;
   }
 }

@@ -159,13 +159,15 @@ TEST_F(ParserTest, SyntaxErrors) {
       {"x -", "FAIL", "Unexpected end of line (expected value or unary operator)"},
       {"1+#", "FAIL", "Unexpected '#' in expression"},
       {"9x+1", "FAIL", "Unexpected 'x' in base-10 numeric constant"},
-      {"1 'ab", "FAIL",
-       "Unterminated character constant\n"
-       "t.asm:12: Unexpected string constant (expected binary operator)"},
-      // a stray closing token after a complete expression keeps the expression
-      {"x)", "x", "Unexpected ')' at end of expression"},
-      {"1,x]", ",(1,x)", "Unexpected ']' at end of expression"},
-      {"x (1)", "x", "Unexpected '(' at end of expression"},
+      // the first error ends the parse: nothing more is reported
+      {"1 'ab", "FAIL", "Unterminated character constant"},
+      {"1 + 'ab, 2", "FAIL", "Unterminated character constant"},
+      // a stray bracket after a complete expression fails the whole field
+      {"x)", "FAIL", "Unexpected ')' at end of expression"},
+      {"1)2", "FAIL", "Unexpected ')' at end of expression"},
+      {"1,x]", "FAIL", "Unexpected ']' at end of expression"},
+      {"x (1)", "FAIL", "Unexpected '(' at end of expression"},
+      {"4(ix)", "FAIL", "Unexpected '(' at end of expression"},
   };
   for (const Case& c : cases) {
     std::string messages;

@@ -24,6 +24,9 @@ bool is_label_char(unsigned char c) {
 
 bool is_mnemonic_char(unsigned char c) { return is_label_char(c) || c == '#'; }
 
+/// Where a statement may end: a comment field, the next statement or the end.
+bool ends_statement(char c) { return c == '\0' || c == ';' || c == '\\'; }
+
 bool at_space(const char* p) { return is_space(static_cast<unsigned char>(*p)); }
 
 const char* skip_space(const char* p) {
@@ -172,6 +175,12 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
 
   if (!has_mnemonic) {
     emit_label_if_any(s);
+    if (!ends_statement(*cursor)) {
+      // Not a statement this translator knows: its text is kept, label aside.
+      report_at_line("Unexpected '%c' in instruction", *cursor);
+      keep_as_comment(s, line_end);
+      return line_end;
+    }
   } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
     // Refused: the rest of the line, from the directive word on, is kept.
     emit_label_if_any(s);
@@ -182,7 +191,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   } else {
     unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
     ExprPtr operands;
-    if (*cursor != '\0' && *cursor != ';' && *cursor != '\\') {
+    if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags);
       if (!operands) {
         emit_label_if_any(s);
@@ -197,13 +206,13 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
   }
 
+  // A parsed operand field ends at ';', '\\' or the end of the line.
   cursor = skip_space(cursor);
   if (*cursor == ';') {
     take_comment(context, cursor, flags);
     return line_end;
   }
   if (*cursor == '\\') return cursor + 1;
-  if (*cursor != '\0') report_at_line("Unexpected '%c' in instruction", *cursor);
   return line_end;
 }
 

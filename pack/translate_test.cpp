@@ -227,11 +227,40 @@ TEST(TranslateLine, FailedOperandsKeepTheRestOfTheLine) {
   });
 }
 
-TEST(TranslateLine, UnexpectedCharacterDropsTheRestOfTheLine) {
+TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
+  // No record from part of a statement: the line from the statement's start,
+  // comment field and later statements included, is one '*' comment; a label
+  // read before stays. Only the first message of the statement is given.
+  const char* const stray_close = "Unexpected ')' at end of expression";
+  const char* const stray_open = "Unexpected '(' at end of expression";
+  const char* const unterminated = "Unterminated character constant";
   expect_lines({
-      {"foo: (1)", hex("41 00 00"), "Unexpected '(' in instruction"},
-      {"nop: : nop", hex("41 00 00"), "Unexpected ':' in instruction"},
-      {"ld a,b) x ; c", hex("01 5D C0"), "Unexpected ')' at end of expression\nUnexpected 'x' in instruction"},
+      // a stray bracket after the operands
+      {" db x)", comment("*db x)"), stray_close},
+      {" db 1)2", comment("*db 1)2"), stray_close},
+      {" ld a,(x))", comment("*ld a,(x))"), stray_close},
+      {"ld a,b) x ; c", comment("*ld a,b) x ; c"), stray_close},
+      {" ld b,4(ix)", comment("*ld b,4(ix)"), stray_open},
+      {"#macro swap()", comment("*#macro swap()"), stray_open},
+      {"top: db 1)2 ; two", hex("41 00 00") + comment("*db 1)2 ; two"), stray_close},
+      // a character that starts no field
+      {"foo: (1)", hex("41 00 00") + comment("*(1)"), "Unexpected '(' in instruction"},
+      {"nop: : nop", hex("41 00 00") + comment("*: nop"), "Unexpected ':' in instruction"},
+      {"name?:", hex("41 00 00") + comment("*?:"), "Unexpected '?' in instruction"},
+      {".echoln \"Page 0\"", hex("41 00 00") + comment("*\"Page 0\""), "Unexpected '\"' in instruction"},
+      {".variablename \"NAME\" ; comment", hex("41 00 00") + comment("*\"NAME\" ; comment"),
+       "Unexpected '\"' in instruction"},
+      {"{", comment("*{"), "Unexpected '{' in instruction"},
+      // a quoted constant that runs into the end of the line
+      {" db 'ab", comment("*db 'ab"), unterminated},
+      {" .db '\\', kQuit, kMode", comment("*.db '\\', kQuit, kMode"), unterminated},
+      {" db \"a ; b \\ nop", comment("*db \"a ; b \\ nop"), unterminated},
+      {"x equ 'a", hex("41 00 00") + comment("*equ 'a"), unterminated},
+      // statements before the one that fails are translated, later ones are kept in it
+      {"ld a,b \\ ld b,4(ix) \\ nop ; c", hex("01 5D C0") + comment("*ld b,4(ix) \\ nop ; c"), stray_open},
+      {"nop \\ foo: (1) \\ nop", hex("00 90 41 00 00") + comment("*(1) \\ nop"),
+       "Unexpected '(' in instruction"},
+      // a statement translated to its end that fails keeps only itself
       {"nop 'x' \\ nop", comment("*nop 'x'") + hex("00 90"), "Invalid arguments to 'nop'"},
   });
 }

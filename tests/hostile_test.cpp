@@ -118,8 +118,12 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
       {"1 MB comment", "srcpack", {{"big.asm", ";" + repeat("c", 1000000) + "\n"}}, "-F big.asm", 4,
        {"big.asm:2: warning: comment line too long\n", "Cannot write big.8xv: contents too large ("},
        "big.8xv", ""},
+      // Kept whole as a comment, which the variable cannot hold either.
       {"100 000 '(' after a label", "srcpack", {{"p.asm", "foo: " + repeat("(", 100000) + "\n"}},
-       "-F -o out.8xv p.asm", 0, {"p.asm:1: Unexpected '(' in instruction\n"}, "", "foo:\n"},
+       "-F -o out.8xv p.asm", 4,
+       {"p.asm:1: Unexpected '(' in instruction\np.asm:1: warning: comment line too long\n",
+        "Cannot write out.8xv: contents too large ("},
+       "out.8xv", ""},
       {"100 000 '(' in an operand", "srcpack", {{"p.asm", "\tld a," + repeat("(", 100000) + "\n"}}, "-F p.asm",
        4, {"p.asm:1: expression nested too deeply\n", "Cannot write p.8xv: contents too large ("}, "p.8xv",
        ""},
