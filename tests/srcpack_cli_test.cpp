@@ -279,6 +279,50 @@ TEST_F(SrcpackCli, AsksBeforeOverwriting) {
   EXPECT_TRUE(fs::exists(dir / "q.8xv"));
 }
 
+// Lines in the notations of other assemblers: each one that is reported comes
+// back whole from srcunpack (label, then '*' comment), and none of them gives
+// an instruction or data line built from part of it.
+TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
+  touch("foreign.asm",
+        "; foreign lines\n"
+        "start:\tld b,4(ix)\n"
+        ".echoln \"Page 0\" ; shown while assembling\n"
+        "#macro swap()\n"
+        "name?:\n"
+        "\t.db '\\', 1, 2\n"
+        "\tdb 1)2\n"
+        "\tld a,b \\ db 'ab \\ nop\n"
+        "\tnop\n");
+  RunResult r = srcpack("-F foreign.asm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "foreign.asm:2: Unexpected '(' at end of expression\n"
+            "foreign.asm:3: Unexpected '\"' in instruction\n"
+            "foreign.asm:4: Unexpected '(' at end of expression\n"
+            "foreign.asm:5: Unexpected '?' in instruction\n"
+            "foreign.asm:6: Unterminated character constant\n"
+            "foreign.asm:7: Unexpected ')' at end of expression\n"
+            "foreign.asm:8: Unterminated character constant\n");
+  RunResult back = run_command(program("srcunpack") + " -o - foreign.8xv", dir);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out,
+            ";#SECTION \"MAIN\", CODE\n"
+            "\n"
+            "; foreign lines\n"
+            "start:\n"
+            "; *ld b,4(ix)\n"
+            ".echoln:\n"
+            "; *\"Page 0\" ; shown while assembling\n"
+            "; *#macro swap()\n"
+            "name:\n"
+            "; *?:\n"
+            "; *.db '\\', 1, 2\n"
+            "; *db 1)2\n"
+            "\tld\ta, b\n"
+            "; *db 'ab \\ nop\n"
+            "\tnop\n");
+}
+
 TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
   touch("a.asm");
   RunResult r = srcpack("-o nodir/all.8xv a.asm");
