@@ -1,9 +1,6 @@
 #include "common/options.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 // Length of the common prefix of `text` and `name` compared ignoring case,
 // or -1 when `text` does not begin with `name`.
@@ -17,11 +14,11 @@ static int options_prefix_length(const char* text, const char* name) {
   return i;
 }
 
-bool match_option(int argc, char** argv, int* index, char short_letter,
-                  const char* long_name, const char** value_out) {
-  if (*index >= argc) return false;
+OptionMatch match_option(int argc, char** argv, int* index, char short_letter,
+                         const char* long_name, const char** value_out) {
+  if (*index >= argc) return OPTION_NO_MATCH;
   const char* arg = argv[*index];
-  if (arg == nullptr || arg[0] != '-') return false;
+  if (arg == nullptr || arg[0] != '-') return OPTION_NO_MATCH;
 
   bool matched = false;
   const char* attached = nullptr;
@@ -38,18 +35,42 @@ bool match_option(int argc, char** argv, int* index, char short_letter,
       attached = rest + n + 1;
     }
   }
-  if (!matched) return false;
-  if (value_out == nullptr) return true;
+  if (!matched) return OPTION_NO_MATCH;
+  if (value_out == nullptr) return OPTION_MATCHED;
   if (attached != nullptr) {
     *value_out = attached;
-    return true;
+    return OPTION_MATCHED;
   }
   ++*index;
-  if (*index >= argc) {
-    std::fprintf(stderr, "%s: %s: requires an argument\n", argv[0], arg);
-    std::exit(1);
-  }
+  if (*index >= argc) return OPTION_MISSING_VALUE;
   *value_out = argv[*index];
   argv[*index] = nullptr;
-  return true;
+  return OPTION_MATCHED;
+}
+
+int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count,
+                 const char** value, std::string* error) {
+  const char* arg = *index < argc ? argv[*index] : nullptr;
+  for (int row = 0; row < count; row++) {
+    const OptionRow& option = rows[row];
+    OptionMatch match = match_option(argc, argv, index, option.short_letter, option.long_name,
+                                     option.takes_value ? value : nullptr);
+    if (match == OPTION_MATCHED) return row;
+    if (match == OPTION_MISSING_VALUE) {
+      *error = std::string(option_program_name(argc, argv, "")) + ": " + arg +
+               ": requires an argument";
+      return OPTION_ERROR;
+    }
+  }
+  return OPTION_UNKNOWN;
+}
+
+bool option_is_option(const char* arg) {
+  return arg != nullptr && arg[0] == '-' && arg[1] != '\0';
+}
+
+bool option_is_input(const char* arg) { return arg != nullptr && !option_is_option(arg); }
+
+const char* option_program_name(int argc, char** argv, const char* fallback) {
+  return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
 }

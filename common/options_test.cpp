@@ -45,7 +45,8 @@ TEST(MatchOption, ValueForms) {
     Args a(c.args);
     int index = 1;
     const char* value = nullptr;
-    bool matched = match_option(a.argc(), a.argv.data(), &index, c.letter, c.long_name, &value);
+    bool matched = match_option(a.argc(), a.argv.data(), &index, c.letter, c.long_name, &value) ==
+                   OPTION_MATCHED;
     SCOPED_TRACE(c.args[1]);
     EXPECT_EQ(matched, c.value != nullptr);
     EXPECT_EQ(index, c.index_after);
@@ -74,7 +75,8 @@ TEST(MatchOption, FlagsIgnoreAttachedText) {
   for (const Case& c : cases) {
     Args a({"prog", c.arg, "next"});
     int index = 1;
-    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr), c.matched)
+    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr) == OPTION_MATCHED,
+              c.matched)
         << c.arg;
     EXPECT_EQ(index, 1) << c.arg;
     EXPECT_NE(a.argv[2], nullptr) << c.arg;
@@ -85,19 +87,80 @@ TEST(MatchOption, IndexPastEndIsNoMatch) {
   Args a({"prog", "-o"});
   int index = 2;
   const char* value = nullptr;
-  EXPECT_FALSE(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value));
+  EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value), OPTION_NO_MATCH);
 }
 
-TEST(MatchOptionDeathTest, MissingValueExitsWithStatusOne) {
-  Args a({"./srcpack", "in.asm", "--output"});
+TEST(MatchOption, MissingValueIsReportedNotFatal) {
+  for (const char* arg : {"--output", "-o"}) {
+    Args a({"prog", "in.asm", arg});
+    int index = 2;
+    const char* value = nullptr;
+    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value),
+              OPTION_MISSING_VALUE)
+        << arg;
+    EXPECT_EQ(value, nullptr) << arg;
+  }
+}
+
+// The rows of a small program, tried in order.
+const OptionRow rows[] = {{'o', "output", true}, {'F', "force", false}, {0, "fold", false}};
+
+TEST(OptionsFind, FirstMatchingRowAndItsValue) {
+  struct Case {
+    std::vector<std::string> args;  // argv[1] is the argument tried
+    int row;
+    const char* value;  // null: none expected
+    int index_after;
+  };
+  const Case cases[] = {
+      {{"prog", "-o", "x"}, 0, "x", 2},
+      {{"prog", "--OUT=y"}, OPTION_UNKNOWN, nullptr, 1},  // long names are never cut short
+      {{"prog", "--output=y"}, 0, "y", 1},
+      {{"prog", "-Fx"}, 1, nullptr, 1},
+      {{"prog", "--FOLD"}, 2, nullptr, 1},
+      {{"prog", "-f"}, OPTION_UNKNOWN, nullptr, 1},
+      {{"prog", "--help"}, OPTION_UNKNOWN, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    Args a(c.args);
+    int index = 1;
+    const char* value = nullptr;
+    std::string error;
+    SCOPED_TRACE(c.args[1]);
+    EXPECT_EQ(options_find(a.argc(), a.argv.data(), &index, rows, 3, &value, &error), c.row);
+    EXPECT_EQ(index, c.index_after);
+    EXPECT_EQ(error, "");
+    if (c.value == nullptr) {
+      EXPECT_EQ(value, nullptr);
+    } else {
+      ASSERT_NE(value, nullptr);
+      EXPECT_STREQ(value, c.value);
+    }
+  }
+}
+
+TEST(OptionsFind, MissingValueNamesProgramAndOption) {
+  Args a({"./srcpack", "in.asm", "--Output"});
   int index = 2;
   const char* value = nullptr;
-  EXPECT_EXIT(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value),
-              testing::ExitedWithCode(1), "^\\./srcpack: --output: requires an argument\n$");
-  Args b({"prog", "-o"});
-  index = 1;
-  EXPECT_EXIT(match_option(b.argc(), b.argv.data(), &index, 'o', "output", &value),
-              testing::ExitedWithCode(1), "^prog: -o: requires an argument\n$");
+  std::string error;
+  EXPECT_EQ(options_find(a.argc(), a.argv.data(), &index, rows, 3, &value, &error), OPTION_ERROR);
+  EXPECT_EQ(error, "./srcpack: --Output: requires an argument");
+}
+
+TEST(OptionArguments, OptionsInputsAndConsumedValues) {
+  struct Case {
+    const char* arg;
+    bool option;
+    bool input;
+  };
+  const Case cases[] = {{"-o", true, false},  {"--x", true, false}, {"-", false, true},
+                        {"a.asm", false, true}, {"", false, true}, {nullptr, false, false}};
+  for (const Case& c : cases) {
+    const char* what = c.arg ? c.arg : "(consumed)";
+    EXPECT_EQ(option_is_option(c.arg), c.option) << what;
+    EXPECT_EQ(option_is_input(c.arg), c.input) << what;
+  }
 }
 
 }  // namespace

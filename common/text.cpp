@@ -1,8 +1,5 @@
 #include "common/text.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 std::string copy_string_n(const char* source, std::size_t n) {
@@ -38,17 +35,3 @@ bool read_text_line(std::FILE* stream, std::string* line) {
   }
 }
 
-std::FILE* open_input_file(const char* path, const char* mode) {
-  std::FILE* stream = std::fopen(path, mode);
-  if (stream == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(EISDIR));
-    std::fclose(stream);
-    return nullptr;
-  }
-  return stream;
-}

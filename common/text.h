@@ -14,7 +14,3 @@ std::string copy_string(const char* source);
 /// a new line. A last line without line end is returned as a line.
 bool read_text_line(std::FILE* stream, std::string* line);
 
-/// Open an input file with `mode` ("r" or "rb"). A directory opens on some
-/// systems but cannot be read, so it is refused like a file that cannot be
-/// opened. Null after "path: system error text" on standard error.
-std::FILE* open_input_file(const char* path, const char* mode);

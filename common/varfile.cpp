@@ -1,14 +1,8 @@
 #include "common/varfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/files.h"
 #include "common/text.h"
 
 static const std::uint8_t VARFILE_SIGNATURE[11] = {'*', '*', 'T', 'I', '8', '3', 'F', '*',
@@ -116,83 +110,3 @@ int varfile_save(const VarFile* file) {
 }
 
 void varfile_free(std::unique_ptr<VarFile> file) { file.reset(); }
-
-static int save_report_errno(const char* path) {
-  std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
-  return 1;
-}
-
-// Plain write for outputs that cannot be replaced by renaming (devices, FIFOs).
-static int save_file_directly(const char* path, int (*writer)(std::FILE*, const void*),
-                              const void* ctx) {
-  std::FILE* stream = std::fopen(path, "wb");
-  if (stream == nullptr) return save_report_errno(path);
-  int result = writer(stream, ctx);
-  if (std::fclose(stream) != 0 && result == 0) {
-    std::fprintf(stderr, "Error writing %s\n", path);
-    result = 1;
-  }
-  return result;
-}
-
-int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*),
-                         const void* ctx) {
-  std::string target = path;
-  struct stat info;
-  bool exists = lstat(path, &info) == 0;
-  if (exists && S_ISLNK(info.st_mode)) {
-    // Replace the file the link points to and keep the link itself.
-    char* resolved = realpath(path, nullptr);
-    if (resolved == nullptr) return save_file_directly(path, writer, ctx);
-    target = resolved;
-    std::free(resolved);
-    exists = stat(target.c_str(), &info) == 0;
-  }
-  if (exists && !S_ISREG(info.st_mode)) return save_file_directly(path, writer, ctx);
-  // A file the user may not write to is refused as opening it would be.
-  if (exists && access(target.c_str(), W_OK) != 0) return save_report_errno(path);
-
-  mode_t mode;
-  if (exists) {
-    mode = info.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string temp = target + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return save_report_errno(path);
-  if (fchmod(fd, mode) != 0) {
-    int saved = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = saved;
-    return save_report_errno(path);
-  }
-  std::FILE* stream = fdopen(fd, "wb");
-  if (stream == nullptr) {
-    int saved = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = saved;
-    return save_report_errno(path);
-  }
-
-  int result = writer(stream, ctx);
-  if (result == 0 && std::fflush(stream) != 0) {
-    std::fprintf(stderr, "Error writing %s\n", path);
-    result = 1;
-  }
-  if (std::fclose(stream) != 0 && result == 0) {
-    std::fprintf(stderr, "Error writing %s\n", path);
-    result = 1;
-  }
-  if (result == 0 && std::rename(temp.c_str(), target.c_str()) != 0) {
-    save_report_errno(path);
-    result = 1;
-  }
-  if (result != 0) unlink(temp.c_str());
-  return result;
-}

@@ -31,13 +31,8 @@ void varentry_append(VarEntry* entry, const std::uint8_t* bytes, std::size_t n);
 /// Write the whole file to an open binary stream; 0 on success, 1 after a message.
 int varfile_write(std::FILE* stream, const VarFile* file);
 /// Write the file to its path (standard output for none or "-"); 0 or 1. A
-/// regular file is replaced only after a complete write.
+/// regular file is replaced only after a complete write (save_file_atomically).
 int varfile_save(const VarFile* file);
 void varfile_free(std::unique_ptr<VarFile> file);
 int byte_sum(const std::uint8_t* bytes, std::size_t n);
 
-/// Shared safe file replacement: write through `writer` into a temporary file
-/// beside `path` and rename it over `path` once complete. Paths that are not
-/// regular files (devices, FIFOs) are written directly. Returns 0 or 1; on
-/// failure an existing file is left untouched.
-int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*), const void* ctx);

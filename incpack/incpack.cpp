@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/files.h"
 #include "common/nibble.h"
 #include "common/text.h"
 #include "common/varfile.h"
@@ -50,19 +51,6 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options) {
     return 1;
   }
   return 0;
-}
-
-std::string incpack_default_name(const std::string& input) {
-  if (input == "-") return "OUT";
-  std::size_t cut = input.rfind('/');
-  if (cut == std::string::npos) cut = input.rfind('\\');
-  std::string name = cut == std::string::npos ? input : input.substr(cut + 1);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.resize(dot);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
 }
 
 static bool inc_is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -234,27 +222,19 @@ bool incpack_read(std::FILE* in, const std::string& input_name,
   return true;
 }
 
-static int inc_write_library(std::FILE* stream, const void* ctx) {
-  return varfile_write(stream, static_cast<const VarFile*>(ctx));
-}
-
 int incpack_main(int argc, char** argv) {
   IncOptions options;
   if (int status = incpack_parse_args(argc, argv, &options)) return status;
-  std::string var_name = options.has_name ? options.name : incpack_default_name(options.input);
+  std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
 
-  bool from_stdin = options.input == "-";
-  std::FILE* in = from_stdin ? stdin : std::fopen(options.input.c_str(), "r");
-  if (in == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", options.input.c_str(), std::strerror(errno));
-    return 2;
-  }
+  std::FILE* in = open_input_file(options.input.c_str(), "r");
+  if (in == nullptr) return 2;
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
   bool read_ok = incpack_read(in, options.input, &definitions, &syntax_error);
-  if (!from_stdin) std::fclose(in);
+  close_input_file(in);
   if (!read_ok) return 2;
   int status = syntax_error ? 3 : 0;
   if (definitions.empty()) {
@@ -264,16 +244,7 @@ int incpack_main(int argc, char** argv) {
 
   incpack_sort(&definitions);
   std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
-  int failed;
-  if (out_path == "-") {
-    failed = varfile_write(stdout, file.get());
-    if (!failed && std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "Error writing %s\n", out_path.c_str());
-      failed = 1;
-    }
-  } else {
-    failed = save_file_atomically(out_path.c_str(), inc_write_library, file.get());
-  }
+  int failed = varfile_save(file.get());
   varfile_free(std::move(file));
   return failed ? 4 : status;
 }

@@ -28,9 +28,6 @@ enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
 
 /// Read the options and the input name; 0, or exit status 1 after a message.
 int incpack_parse_args(int argc, char** argv, IncOptions* options);
-/// The variable name used without -n: "OUT" for "-", else the upper-cased
-/// last path component without its last extension.
-std::string incpack_default_name(const std::string& input);
 /// Read every line of `in` into `definitions`, in input order; each bad line is
 /// reported with `input_name` and sets *syntax_error. False, after the
 /// message, when the stream could not be read.

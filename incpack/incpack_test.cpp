@@ -134,19 +134,6 @@ TEST(IncpackOrder, SortKeepsDuplicates) {
   EXPECT_EQ(values, (std::vector<long>{5, 6, 3, 2, 1, 4}));
 }
 
-TEST(IncpackNames, DefaultVariableName) {
-  const char* const cases[][2] = {
-      {"inc/keys.old.inc", "KEYS.OLD"},
-      {"-", "OUT"},
-      {"keys", "KEYS"},
-      {"ti83plus.inc", "TI83PLUS"},
-      {"c:\\inc\\Keys.inc", "KEYS"},        // backslash when there is no '/'
-      {"dir.d/a\\b.inc", "A\\B"},           // '/' wins over backslash
-      {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(incpack_default_name(c[0]), c[1]) << c[0];
-}
-
 struct ArgsCase {
   std::vector<const char*> args;   // after the program name
   int status;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/files.h"
 #include "common/options.h"
 #include "common/prompt.h"
 #include "common/text.h"
@@ -92,8 +93,35 @@ static bool find_format(const char* name, unsigned* bits) {
   return false;
 }
 
+// srcpack's options, in the order they are tried; the enum follows the rows.
+enum PackOption {
+  PACK_OPTION_OUTPUT,
+  PACK_OPTION_FORMAT,
+  PACK_OPTION_FORCE,
+  PACK_OPTION_ARCHIVE,
+  PACK_OPTION_BLANK_LINES,
+  PACK_OPTION_LONG_COMMENTS,
+  PACK_OPTION_NO_PRECEDENCE,
+  PACK_OPTION_NORMAL_PRECEDENCE,
+  PACK_OPTION_CASE_SENSITIVE,
+  PACK_OPTION_PRESERVE_CASE,
+  PACK_OPTION_FOLD_CASE,
+  PACK_OPTION_HELP,
+  PACK_OPTION_VERSION,
+};
+
+static const OptionRow pack_options[] = {
+    {'o', "output", true},          {'f', "format", true},
+    {'F', "force", false},          {'a', "archive", false},
+    {'b', "blank-lines", false},    {'l', "long-comments", false},
+    {0, "no-precedence", false},    {0, "normal-precedence", false},
+    {'s', "case-sensitive", false}, {'i', "preserve-case", false},
+    {'I', "fold-case", false},      {0, "help", false},
+    {0, "version", false},
+};
+
 int srcpack_read_options(int argc, char** argv, PackOptions* options) {
-  const char* program = argc > 0 && argv[0] ? argv[0] : "srcpack";
+  const char* program = option_program_name(argc, argv, "srcpack");
   *options = PackOptions();
   if (argc < 2) {
     print_usage(stderr, program);
@@ -105,49 +133,67 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
+    if (!option_is_option(arg)) continue;
     const char* value = nullptr;
-    if (match_option(argc, argv, &i, 'o', "output", &value)) {
-      options->output_path = value;
-    } else if (match_option(argc, argv, &i, 'f', "format", &value)) {
-      if (!find_format(value, &format_bits)) {
-        std::fprintf(stderr, "%s: unknown format '%s'\n", program, value);
+    std::string error;
+    switch (options_find(argc, argv, &i, pack_options,
+                         static_cast<int>(sizeof pack_options / sizeof pack_options[0]), &value,
+                         &error)) {
+      case OPTION_ERROR:
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
-      }
-    } else if (match_option(argc, argv, &i, 'F', "force", nullptr)) {
-      options->force = true;
-    } else if (match_option(argc, argv, &i, 'a', "archive", nullptr)) {
-      options->archive = true;
-    } else if (match_option(argc, argv, &i, 'b', "blank-lines", nullptr)) {
-      base |= DIALECT_BLANK_LINES;
-    } else if (match_option(argc, argv, &i, 'l', "long-comments", nullptr)) {
-      base &= ~DIALECT_WRAP_COMMENTS;
-    } else if (match_option(argc, argv, &i, 0, "no-precedence", nullptr)) {
-      mask &= ~DIALECT_NO_PRECEDENCE;
-      base |= DIALECT_NO_PRECEDENCE;
-    } else if (match_option(argc, argv, &i, 0, "normal-precedence", nullptr)) {
-      mask &= ~DIALECT_NO_PRECEDENCE;
-      base &= ~DIALECT_NO_PRECEDENCE;
-    } else if (match_option(argc, argv, &i, 's', "case-sensitive", nullptr)) {
-      mask &= ~case_bits;
-      base &= ~case_bits;
-    } else if (match_option(argc, argv, &i, 'i', "preserve-case", nullptr)) {
-      mask &= ~case_bits;
-      base = (base & ~case_bits) | DIALECT_CASE_INSENSITIVE;
-    } else if (match_option(argc, argv, &i, 'I', "fold-case", nullptr)) {
-      mask &= ~case_bits;
-      base = (base & ~case_bits) | DIALECT_FOLD_CASE;
-    } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
-      print_usage(stdout, program);
-      std::printf("%s\n", help_note);
-      return 0;
-    } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
-      std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
-      return 0;
-    } else {
-      std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
-      print_usage(stderr, program);
-      return 1;
+      case OPTION_UNKNOWN:
+        std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+        print_usage(stderr, program);
+        return 1;
+      case PACK_OPTION_OUTPUT:
+        options->output_path = value;
+        break;
+      case PACK_OPTION_FORMAT:
+        if (!find_format(value, &format_bits)) {
+          std::fprintf(stderr, "%s: unknown format '%s'\n", program, value);
+          return 1;
+        }
+        break;
+      case PACK_OPTION_FORCE:
+        options->force = true;
+        break;
+      case PACK_OPTION_ARCHIVE:
+        options->archive = true;
+        break;
+      case PACK_OPTION_BLANK_LINES:
+        base |= DIALECT_BLANK_LINES;
+        break;
+      case PACK_OPTION_LONG_COMMENTS:
+        base &= ~DIALECT_WRAP_COMMENTS;
+        break;
+      case PACK_OPTION_NO_PRECEDENCE:
+        mask &= ~DIALECT_NO_PRECEDENCE;
+        base |= DIALECT_NO_PRECEDENCE;
+        break;
+      case PACK_OPTION_NORMAL_PRECEDENCE:
+        mask &= ~DIALECT_NO_PRECEDENCE;
+        base &= ~DIALECT_NO_PRECEDENCE;
+        break;
+      case PACK_OPTION_CASE_SENSITIVE:
+        mask &= ~case_bits;
+        base &= ~case_bits;
+        break;
+      case PACK_OPTION_PRESERVE_CASE:
+        mask &= ~case_bits;
+        base = (base & ~case_bits) | DIALECT_CASE_INSENSITIVE;
+        break;
+      case PACK_OPTION_FOLD_CASE:
+        mask &= ~case_bits;
+        base = (base & ~case_bits) | DIALECT_FOLD_CASE;
+        break;
+      case PACK_OPTION_HELP:
+        print_usage(stdout, program);
+        std::printf("%s\n", help_note);
+        return 0;
+      case PACK_OPTION_VERSION:
+        std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
+        return 0;
     }
   }
   options->flags = base | (format_bits & mask);
@@ -155,14 +201,6 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
   else if (options->flags & DIALECT_CASE_INSENSITIVE) options->table_mode = 1;
   else options->table_mode = 0;
   return -1;
-}
-
-std::string srcpack_base_name(const char* path) {
-  const char* base = std::strrchr(path, '/');
-  if (base == nullptr) base = std::strrchr(path, '\\');
-  base = base ? base + 1 : path;
-  const char* dot = std::strrchr(base, '.');
-  return dot ? std::string(base, dot) : std::string(base);
 }
 
 static void append_word(std::uint8_t* at, int value) {
@@ -262,34 +300,25 @@ static int write_output(const VarFile* file, bool force) {
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
-  bool from_stdin = std::strcmp(path, "-") == 0;
-  std::FILE* stream = stdin;
-  std::string base = "out";
-  if (from_stdin) {
-    current_file_name = "standard input";
-  } else {
-    stream = open_input_file(path, "r");
-    if (stream == nullptr) return 2;
-    current_file_name = path;
-    base = srcpack_base_name(path);
-  }
+  std::FILE* stream = open_input_file(path, "r");
+  if (stream == nullptr) return 2;
+  current_file_name = input_display_name(path);
 
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
   if (file == nullptr) {
-    own = varfile_new((base + ".8xv").c_str());
+    // Standard input gives out.8xv.
+    std::string file_name = std::strcmp(path, "-") == 0 ? "out.8xv" : output_name_for(path, ".8xv");
+    own = varfile_new(file_name.c_str());
     file = own.get();
   }
-  std::string name = base;
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string name = output_variable_name(path);
   VarEntry* entry = varfile_add(file, APPVAR_TYPE, ascii_to_calc(name).c_str(), options.archive);
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
-  if (!from_stdin) std::fclose(stream);
+  close_input_file(stream);
   if (!read_ok) {
     varfile_free(std::move(own));
     return 2;
@@ -312,7 +341,7 @@ int srcpack_main(int argc, char** argv) {
   if (options.output_path != nullptr) shared = varfile_new(options.output_path);
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    if (arg == nullptr || (arg[0] == '-' && arg[1] != '\0')) continue;
+    if (!option_is_input(arg)) continue;
     status = pack_input(arg, options, shared.get());
     if (status != 0) {
       varfile_free(std::move(shared));

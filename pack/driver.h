@@ -18,10 +18,6 @@ struct PackOptions {
 /// otherwise the exit status (0 after --help or --version, 1 after a usage error).
 int srcpack_read_options(int argc, char** argv, PackOptions* options);
 
-/// The base name of an input path: after the last '/' (or, without one, the
-/// last '\\'), without its last '.' and what follows.
-std::string srcpack_base_name(const char* path);
-
 /// Translate every line of `stream` into `context`, as srcunpack's text when its
 /// first line that is not blank is a section heading; false (after the message)
 /// on a read error.

@@ -97,6 +97,7 @@ TEST(ReadOptions, UsageErrorsAndImmediateExits) {
       {{"-f", "nasm", "x.asm"}, 1, "srcpack: unknown format 'nasm'\n"},
       {{"-x", "x.asm"}, 1, "srcpack: unknown option -x\nUsage: srcpack"},
       {{"--outputx", "x.asm"}, 1, "srcpack: unknown option --outputx\n"},
+      {{"x.asm", "--output"}, 1, "srcpack: --output: requires an argument\n"},
       {{"--help", "-x"}, 0, nullptr},      // nothing after --help is examined
       {{"--version", "-f", "nasm"}, 0, nullptr},
       {{"-", "x.asm"}, -1, nullptr},       // "-" alone names standard input
@@ -128,20 +129,6 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
   EXPECT_NE(out.find("\n -s, --case-sensitive: consider case when comparing symbols\n"), std::string::npos);
   EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"),
             std::string::npos);
-}
-
-TEST(BaseName, LastPathComponentWithoutExtension) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"dir\\sub/name.test.asm", "name.test"},
-      {"dir/sub\\name.asm", "sub\\name"},  // with a '/', only the part after it counts
-      {"dir\\name.asm", "name"},
-      {"a.b.asm", "a.b"},
-      {".asm", ""},
-      {"plain", "plain"},
-      {"dir.x/file", "file"},
-      {"dir/", ""},
-  };
-  for (const auto& [path, base] : cases) EXPECT_EQ(srcpack_base_name(path), base) << path;
 }
 
 // A context on a fresh variable with its size word and header reserved.

@@ -1,14 +1,10 @@
 #include "unpack/driver.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/nibble.h"
 #include "common/options.h"
 #include "common/prompt.h"
@@ -41,7 +37,15 @@ const char* const HELP_NOTE =
 
 void print_usage(std::FILE* stream, const char* program) { std::fprintf(stream, USAGE, program); }
 
-bool is_option(const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] != '\0'; }
+// srcunpack's options, in the order they are tried; the enum follows the rows.
+enum UnpackOption { UNPACK_OPTION_OUTPUT, UNPACK_OPTION_FORCE, UNPACK_OPTION_HELP, UNPACK_OPTION_VERSION };
+
+const OptionRow unpack_options[] = {
+    {'o', "output", true},
+    {'F', "force", false},
+    {0, "help", false},
+    {0, "version", false},
+};
 
 // Bytes from `start` that lie both before `limit` and inside the body.
 int bytes_available(long start, long limit, long body_len) {
@@ -89,96 +93,10 @@ void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
   std::fputc('\n', out);
 }
 
-// Name of the output for an input: its last path component with the extension
-// replaced by ".asm"; the file is created in the current directory.
-std::string output_name_for(const char* input) {
-  std::string name = input;
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) slash = name.rfind('\\');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name + ".asm";
-}
-
 bool read_exact(std::FILE* in, std::vector<std::uint8_t>* buffer, long count) {
   buffer->resize(static_cast<std::size_t>(count));
   return count == 0 || std::fread(buffer->data(), 1, buffer->size(), in) == buffer->size();
 }
-// An output file. A new file is written in place; an existing regular file is
-// written into a temporary beside it that replaces it only when the run
-// succeeds, so that an input that proves invalid never destroys it.
-struct OutputFile {
-  std::FILE* stream = nullptr;
-  std::string name;    // as given, for messages
-  std::string target;  // the file the temporary replaces (a link's target)
-  std::string temp;    // empty: written in place
-};
-
-// Opens `name` for writing; false after the message.
-bool output_open(OutputFile* output, const char* name) {
-  output->name = name;
-  std::string target = name;
-  struct stat info;
-  if (lstat(name, &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(name, nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    // A file the user may not write to is refused as opening it would be.
-    if (access(target.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
-      return false;
-    }
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd >= 0) {
-      fchmod(fd, info.st_mode & 07777);
-      output->stream = fdopen(fd, "w");
-      if (output->stream != nullptr) {
-        output->target = target;
-        output->temp = temp;
-        return true;
-      }
-      close(fd);
-      unlink(temp.c_str());
-    }
-  }
-  output->stream = std::fopen(name, "w");
-  if (output->stream == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
-    return false;
-  }
-  return true;
-}
-
-// Closes an output that is not standard output. With `keep` false a temporary
-// is dropped and the file it would have replaced stays as it was. False after
-// a write error.
-bool output_close(OutputFile* output, bool keep) {
-  std::FILE* out = output->stream;
-  output->stream = nullptr;
-  if (out == nullptr || out == stdout) return true;
-  errno = 0;
-  bool failed = std::fflush(out) != 0 || std::ferror(out) != 0;
-  if (std::fclose(out) != 0) failed = true;
-  if (!failed && keep && !output->temp.empty() &&
-      std::rename(output->temp.c_str(), output->target.c_str()) != 0) {
-    failed = true;
-  }
-  if (failed) {
-    std::fprintf(stderr, "%s: %s\n", output->name.c_str(), std::strerror(errno != 0 ? errno : EIO));
-  }
-  if (!output->temp.empty() && (failed || !keep)) unlink(output->temp.c_str());
-  return !failed;
-}
-
-void close_input(std::FILE* in) {
-  if (in != stdin) std::fclose(in);
-}
-
 }  // namespace
 
 UnpackResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
@@ -234,7 +152,7 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 }
 
 int srcunpack_main(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "srcunpack";
+  const char* program = option_program_name(argc, argv, "srcunpack");
   if (argc < 2) {
     print_usage(stderr, program);
     return 1;
@@ -242,23 +160,32 @@ int srcunpack_main(int argc, char** argv) {
   const char* output_path = nullptr;
   bool force = false;
   for (int i = 1; i < argc; i++) {
-    if (!is_option(argv[i])) continue;
+    if (!option_is_option(argv[i])) continue;
     const char* value = nullptr;
-    if (match_option(argc, argv, &i, 'o', "output", &value)) {
-      output_path = value;
-    } else if (match_option(argc, argv, &i, 'F', "force", nullptr)) {
-      force = true;
-    } else if (match_option(argc, argv, &i, 0, "help", nullptr)) {
-      print_usage(stdout, program);
-      std::fputs(HELP_NOTE, stdout);
-      return 0;
-    } else if (match_option(argc, argv, &i, 0, "version", nullptr)) {
-      std::fputs(VERSION_TEXT, stdout);
-      return 0;
-    } else {
-      std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
-      print_usage(stderr, program);
-      return 1;
+    std::string error;
+    switch (options_find(argc, argv, &i, unpack_options,
+                         static_cast<int>(sizeof unpack_options / sizeof unpack_options[0]), &value,
+                         &error)) {
+      case OPTION_ERROR:
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      case OPTION_UNKNOWN:
+        std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
+        print_usage(stderr, program);
+        return 1;
+      case UNPACK_OPTION_OUTPUT:
+        output_path = value;
+        break;
+      case UNPACK_OPTION_FORCE:
+        force = true;
+        break;
+      case UNPACK_OPTION_HELP:
+        print_usage(stdout, program);
+        std::fputs(HELP_NOTE, stdout);
+        return 0;
+      case UNPACK_OPTION_VERSION:
+        std::fputs(VERSION_TEXT, stdout);
+        return 0;
     }
   }
 
@@ -268,17 +195,17 @@ int srcunpack_main(int argc, char** argv) {
       shared.stream = stdout;
     } else {
       if (!force && !confirm_overwrite(output_path)) return 0;
-      if (!output_open(&shared, output_path)) return 4;
+      if (!output_open(&shared, output_path, OUTPUT_TEXT)) return 4;
     }
   }
 
   int status = 0;
   for (int i = 1; i < argc && status == 0; i++) {
     const char* arg = argv[i];
-    if (arg == nullptr || is_option(arg)) continue;
+    if (!option_is_input(arg)) continue;
     bool from_stdin = std::strcmp(arg, "-") == 0;
-    const char* input_name = from_stdin ? "standard input" : arg;
-    std::FILE* in = from_stdin ? stdin : open_input_file(arg, "rb");
+    const char* input_name = input_display_name(arg);
+    std::FILE* in = open_input_file(arg, "rb");
     if (in == nullptr) {
       status = 2;
       break;
@@ -290,13 +217,13 @@ int srcunpack_main(int argc, char** argv) {
       if (from_stdin) {
         own.stream = stdout;
       } else {
-        std::string out_name = output_name_for(arg);
+        std::string out_name = output_name_for(arg, ".asm");
         if (!force && !confirm_overwrite(out_name.c_str())) {
-          close_input(in);
+          close_input_file(in);
           continue;
         }
-        if (!output_open(&own, out_name.c_str())) {
-          close_input(in);
+        if (!output_open(&own, out_name.c_str(), OUTPUT_TEXT)) {
+          close_input_file(in);
           status = 4;
           break;
         }
@@ -313,7 +240,7 @@ int srcunpack_main(int argc, char** argv) {
     }
     if (result != UNPACK_OK || !found) status = 2;
     if (output == &own && !output_close(&own, status == 0) && status == 0) status = 4;
-    close_input(in);
+    close_input_file(in);
   }
   if (!output_close(&shared, status == 0) && status == 0) status = 4;
   return status;

@@ -1,0 +1,163 @@
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputNames, BaseNameOfAnInputPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir\\sub/name.test.asm", "name.test"},
+      {"dir/sub\\name.asm", "sub\\name"},  // with a '/', only the part after it counts
+      {"dir\\name.asm", "name"},
+      {"a.b.asm", "a.b"},
+      {".asm", ""},
+      {"plain", "plain"},
+      {"dir.x/file", "file"},
+      {"dir/", ""},
+  };
+  for (const auto& [path, base] : cases) EXPECT_EQ(output_base_name(path), base) << path;
+}
+
+TEST(OutputNames, OutputInTheCurrentDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"prog.8xv", "prog.asm"},
+      {"dir/prog.8xv", "prog.asm"},
+      {"dir.old/prog", "prog.asm"},
+      {"a.b.8xv", "a.b.asm"},
+  };
+  for (const auto& [input, output] : cases) EXPECT_EQ(output_name_for(input, ".asm"), output) << input;
+}
+
+TEST(OutputNames, VariableNameInUpperCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"inc/keys.old.inc", "KEYS.OLD"},
+      {"-", "OUT"},
+      {"keys", "KEYS"},
+      {"ti83plus.inc", "TI83PLUS"},
+      {"c:\\inc\\Keys.inc", "KEYS"},  // backslash when there is no '/'
+      {"dir.d/a\\b.inc", "A\\B"},     // '/' wins over backslash
+      {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(output_variable_name(path), name) << path;
+}
+
+// A scratch directory for the file tests.
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qrn_files_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::size_t entries_in_dir() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  fs::path dir_;
+};
+
+TEST_F(Files, InputOpenerRefusesDirectoriesAndTakesDashForStandardInput) {
+  EXPECT_EQ(open_input_file("-", "r"), stdin);
+  close_input_file(stdin);  // standard input stays open
+  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(open_input_file(dir_.c_str(), "r"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), dir_.string() + ": Is a directory\n");
+  EXPECT_STREQ(input_display_name("-"), "standard input");
+  EXPECT_STREQ(input_display_name("a.asm"), "a.asm");
+}
+
+// A new text output holds what was printed even when the run fails; a new
+// variable file appears only when complete.
+TEST_F(Files, NewFileInPlaceForTextThroughTemporaryForWholeFiles) {
+  fs::path text = dir_ / "prog.asm";
+  OutputFile out;
+  ASSERT_TRUE(output_open(&out, text.c_str(), OUTPUT_TEXT));
+  std::fputs("printed", out.stream);
+  std::fflush(out.stream);
+  EXPECT_EQ(contents(text), "printed");
+  EXPECT_TRUE(output_close(&out, false));
+  EXPECT_EQ(contents(text), "printed");
+
+  fs::path whole = dir_ / "prog.8xv";
+  ASSERT_TRUE(output_open(&out, whole.c_str(), OUTPUT_WHOLE));
+  std::fputs("bytes", out.stream);
+  std::fflush(out.stream);
+  EXPECT_FALSE(fs::exists(whole));
+  EXPECT_TRUE(output_close(&out, true));
+  EXPECT_EQ(contents(whole), "bytes");
+  EXPECT_EQ(entries_in_dir(), 2u);
+}
+
+TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
+  for (OutputKind kind : {OUTPUT_TEXT, OUTPUT_WHOLE}) {
+    fs::path path = dir_ / "old.asm";
+    std::ofstream(path) << "old";
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    OutputFile out;
+    ASSERT_TRUE(output_open(&out, path.c_str(), kind));
+    std::fputs("new", out.stream);
+    EXPECT_TRUE(output_close(&out, false));
+    EXPECT_EQ(contents(path), "old") << kind;
+    EXPECT_EQ(entries_in_dir(), 1u) << kind;
+
+    ASSERT_TRUE(output_open(&out, path.c_str(), kind));
+    std::fputs("new", out.stream);
+    EXPECT_TRUE(output_close(&out, true));
+    EXPECT_EQ(contents(path), "new") << kind;
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << kind;
+    EXPECT_EQ(entries_in_dir(), 1u) << kind;
+    fs::remove(path);
+  }
+}
+
+// A full device: text output names the system's error, a variable file says
+// "Error writing".
+TEST_F(Files, WriteErrorsReportedAtClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    OutputKind kind;
+    const char* message;
+  };
+  const Case cases[] = {{OUTPUT_TEXT, "/dev/full: No space left on device\n"},
+                        {OUTPUT_WHOLE, "Error writing /dev/full\n"}};
+  for (const Case& c : cases) {
+    OutputFile out;
+    // Captured first: capturing flushes every stream, which would meet the
+    // error before output_close does.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(output_open(&out, "/dev/full", c.kind));
+    std::fputs("text", out.stream);
+    EXPECT_FALSE(output_close(&out, true));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+  }
+}
+
+TEST_F(Files, MissingDirectoryNamesTheOutput) {
+  fs::path path = dir_ / "missing" / "x.asm";
+  for (OutputKind kind : {OUTPUT_TEXT, OUTPUT_WHOLE}) {
+    OutputFile out;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(output_open(&out, path.c_str(), kind));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + ": No such file or directory\n");
+  }
+}
+
+}  // namespace
