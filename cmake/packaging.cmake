@@ -70,4 +70,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those the programs are linked with, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_layout.cmake)
+
 include(CPack)

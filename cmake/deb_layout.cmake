@@ -1,0 +1,17 @@
+# Run by cpack after the files are staged: a Debian package carries its manual
+# pages compressed and its licence as doc/PACKAGE/copyright.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.1")
+list(FILTER pages INCLUDE REGEX "/share/man/man1/[^/]+\\.1$")
+foreach(page ${pages})
+  file(ARCHIVE_CREATE OUTPUT ${page}.gz PATHS ${page} FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+  file(REMOVE ${page})
+endforeach()
+file(GLOB_RECURSE licences "${CPACK_TEMPORARY_DIRECTORY}/LICENSE")
+list(FILTER licences INCLUDE REGEX "/share/doc/${CPACK_PACKAGE_NAME}/LICENSE$")
+foreach(licence ${licences})
+  get_filename_component(dir ${licence} DIRECTORY)
+  file(RENAME ${licence} ${dir}/copyright)
+endforeach()
