@@ -40,13 +40,14 @@ void emit_piece(PackContext* context, const char* text, std::size_t length) {
   append_packed(context, pack_text(text, length));
 }
 
-/// emit_comment on the first `length` characters of `text`.
-void emit_text(PackContext* context, const char* text, std::size_t length) {
+/// emit_comment on the first `length` characters of `text`, a comment that
+/// begins on source line `line`.
+void emit_text(PackContext* context, const char* text, std::size_t length, int line) {
   if (length <= MAX_COMMENT_CHARS) {
     emit_piece(context, text, length);
     return;
   }
-  report_at_line("warning: comment line too long");
+  report_on_line(line, "warning: comment line too long");
   for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
     std::size_t rest = length - start;
     emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS);
@@ -58,21 +59,21 @@ void emit_text(PackContext* context, const char* text, std::size_t length) {
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 void emit_comment(PackContext* context, const char* text) {
-  emit_text(context, text, std::strlen(text));
+  emit_text(context, text, std::strlen(text), current_line);
 }
 
 void emit_comment_record(PackContext* context, const char* text) {
   std::size_t length = std::strlen(text);
   std::vector<std::uint8_t> packed = pack_text(text, length);
   if (packed.size() <= MAX_PACKED_BYTES) append_packed(context, packed);
-  else emit_text(context, text, length);
+  else emit_text(context, text, length, current_line);
 }
 
 void emit_source_comment(PackContext* context, const char* text, int length) {
   std::string comment = "*";
   comment.append(text, length > 0 ? static_cast<std::size_t>(length) : 0);
   flush_comment(context);
-  emit_text(context, comment.data(), comment.size());
+  emit_text(context, comment.data(), comment.size(), current_line);
 }
 
 void flush_comment(PackContext* context) {
@@ -92,13 +93,14 @@ void flush_comment(PackContext* context) {
       if (width >= WRAP_WIDTH) break;
       if (i + 1 == length) cut = length;
     }
-    if (cut > start) emit_text(context, text.data() + start, cut - start);
+    if (cut > start) emit_text(context, text.data() + start, cut - start, context->pending_line);
     start = cut;
     while (start < length && is_space(static_cast<unsigned char>(text[start]))) start++;
   }
   context->pending_text.clear();
   context->pending_semicolons = 0;
   context->pending_indent = 0;
+  context->pending_line = 0;
 }
 
 void take_comment(PackContext* context, const char* field, unsigned flags) {
@@ -136,12 +138,13 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     }
     context->pending_semicolons = semicolons;
     context->pending_indent = indent;
-    if (!context->pending_text.empty()) context->pending_text += ' ';
+    if (context->pending_text.empty()) context->pending_line = current_line;
+    else context->pending_text += ' ';
     context->pending_text.append(text, length);
     return;
   }
   flush_comment(context);
-  emit_text(context, text, length);
+  emit_text(context, text, length, current_line);
 }
 
 void take_blank_line(PackContext* context, unsigned flags) {

@@ -211,8 +211,39 @@ TEST_F(Comments, UnbreakableWordIsSplitWhenFlushed) {
   current_line = 4;
   testing::internal::CaptureStderr();
   take_blank_line(context.get(), WRAP);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "c.asm:4: warning: comment line too long\n");
+  // the warning names the line where the comment begins, not the one that flushed it
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "c.asm:3: warning: comment line too long\n");
   EXPECT_EQ(texts(), (std::vector<std::string>{std::string(64, 'w'), std::string(36, 'w')}));
+}
+
+TEST_F(Comments, TooLongWarningNamesTheParagraphsFirstLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> fields;  // from line 5 on
+    int flush_line;                   // where the paragraph is flushed
+    const char* message;
+  };
+  const std::string word(70, 'w');
+  const Case cases[] = {
+      {"joined paragraph", {"; abc", "; " + word, "; def"}, 9, "c.asm:5: warning: comment line too long\n"},
+      {"flushed at the end of the file", {"; " + word}, 6, "c.asm:5: warning: comment line too long\n"},
+      // a paragraph break starts a new paragraph with its own first line
+      {"after a break", {"; abc", ";; " + word}, 8, "c.asm:6: warning: comment line too long\n"},
+      {"after a flushed paragraph", {"; " + word, "", "; x", "; " + word}, 10,
+       "c.asm:5: warning: comment line too long\nc.asm:7: warning: comment line too long\n"},
+  };
+  for (const Case& c : cases) {
+    var.data.clear();
+    testing::internal::CaptureStderr();
+    current_line = 5;
+    for (const std::string& field : c.fields) {
+      lines({field.c_str()}, WRAP);
+      current_line++;
+    }
+    current_line = c.flush_line;
+    flush_comment(context.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+  }
 }
 
 TEST(IsSpace, ExactlyFiveCharacters) {

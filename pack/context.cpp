@@ -20,13 +20,24 @@ std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var) {
   return context;
 }
 
+static void report_va(int line, const char* format, va_list args) {
+  std::fprintf(stderr, "%s:%d: ", current_file_name.c_str(), line);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+}
+
 void report_at_line(const char* format, ...) {
-  std::fprintf(stderr, "%s:%d: ", current_file_name.c_str(), current_line);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  report_va(current_line, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+}
+
+void report_on_line(int line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  report_va(line, format, args);
+  va_end(args);
 }
 
 // Count every symbol reference in the expression code from record[start] to

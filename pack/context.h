@@ -33,6 +33,7 @@ struct PackContext {
   std::string pending_text;        // empty: no paragraph pending
   int pending_semicolons = 0;
   int pending_indent = 0;
+  int pending_line = 0;            // line of the paragraph's first comment
   bool last_was_empty_comment = false;
   VarEntry* var = nullptr;
   int index_start = 0;             // body offsets, set at completion
@@ -57,6 +58,8 @@ extern int current_line;
 
 /// Print "%s:%d: " with the file name and line, the message, and a newline.
 void report_at_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The same for a message about another line of the file than the current one.
+void report_on_line(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

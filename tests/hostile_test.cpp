@@ -116,7 +116,7 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
        {}, "", repeat("x", 27) + "_000:\n\tret\n"},
       // A million-character comment is kept whole, so the variable cannot hold it.
       {"1 MB comment", "srcpack", {{"big.asm", ";" + repeat("c", 1000000) + "\n"}}, "-F big.asm", 4,
-       {"big.asm:2: warning: comment line too long\n", "Cannot write big.8xv: contents too large ("},
+       {"big.asm:1: warning: comment line too long\n", "Cannot write big.8xv: contents too large ("},
        "big.8xv", ""},
       // Kept whole as a comment, which the variable cannot hold either.
       {"100 000 '(' after a label", "srcpack", {{"p.asm", "foo: " + repeat("(", 100000) + "\n"}},
