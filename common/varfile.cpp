@@ -40,6 +40,11 @@ int byte_sum(const std::uint8_t* bytes, std::size_t n) {
   return sum;
 }
 
+bool varfile_has_signature(const char* bytes, std::size_t n) {
+  static const char prefix[] = "**TI8";
+  return n >= sizeof prefix - 1 && std::memcmp(bytes, prefix, sizeof prefix - 1) == 0;
+}
+
 // The name messages use: the path, or "-" for standard output.
 static const char* varfile_display_path(const VarFile* file) {
   return file->has_path ? file->path.c_str() : "-";

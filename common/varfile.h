@@ -35,4 +35,7 @@ int varfile_write(std::FILE* stream, const VarFile* file);
 int varfile_save(const VarFile* file);
 void varfile_free(std::unique_ptr<VarFile> file);
 int byte_sum(const std::uint8_t* bytes, std::size_t n);
+/// True when the `n` bytes begin as every calculator variable file does, of
+/// any kind (.8xv, .8xp, .83p, ...): with "**TI8".
+bool varfile_has_signature(const char* bytes, std::size_t n);
 

@@ -56,8 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "FUZZ", false);
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
-  if (!srcpack_translate_stream(context.get(), in, options.flags)) std::abort();
+  bool read = srcpack_translate_stream(context.get(), in, options.flags);
   std::fclose(in);
+  // Reading memory never fails: only a variable file given as source is refused.
+  if (!read) {
+    if (!varfile_has_signature(reinterpret_cast<const char*>(data + 1), size - 1)) std::abort();
+    varfile_free(std::move(file));
+    return 0;
+  }
   flush_comment(context.get());
   srcpack_complete_variable(context.get());
   context.reset();

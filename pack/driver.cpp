@@ -266,6 +266,12 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   current_line = 1;
   errno = 0;
   while (read_text_line(stream, &line)) {
+    // A variable file given by mistake would pack into diagnostics and a useless variable.
+    if (current_line == 1 && varfile_has_signature(line.data(), line.size())) {
+      std::fprintf(stderr, "%s: this is a calculator variable file, not assembly source (srcunpack prints it)\n",
+                   current_file_name.c_str());
+      return false;
+    }
     if (!decided && roundtrip_is_blank(line.c_str())) {
       held_blank_lines++;
     } else {

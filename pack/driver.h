@@ -20,7 +20,7 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options);
 
 /// Translate every line of `stream` into `context`, as srcunpack's text when its
 /// first line that is not blank is a section heading; false (after the message)
-/// on a read error.
+/// on a read error and for a calculator variable file, which is refused.
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags);
 
 /// Complete the variable of `context` after its last record: symbol index,

@@ -223,6 +223,48 @@ TEST_F(SrcpackCli, UnreadableInputIsReportedLikeAMissingOne) {
   EXPECT_FALSE(fs::exists(dir / "out.8xv"));
 }
 
+TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
+  const std::string refused = ": this is a calculator variable file, not assembly source (srcunpack prints it)\n";
+  touch("a.asm", "\tnop\n");
+  touch("b.asm", "\tnop\n");
+  ASSERT_EQ(srcpack("-F a.asm").status, 0);
+  const std::string variable_file = read_file(dir / "a.8xv");
+  touch("prog.8xv", variable_file);
+  // a program file of the older models has the same first bytes
+  touch("old.83p", std::string("**TI83**\x1A\x0A\x00", 11) + std::string(44, '\0'));
+
+  // packing prog.8xv would write prog.8xv: the input stays as it was
+  RunResult r = srcpack("-F prog.8xv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "prog.8xv" + refused);
+  EXPECT_EQ(read_file(dir / "prog.8xv"), variable_file);
+
+  r = srcpack("-F -o all.8xv a.asm old.83p b.asm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "old.83p" + refused);
+  EXPECT_FALSE(fs::exists(dir / "all.8xv"));
+
+  // like an input that cannot be read: earlier files stay, later inputs are not packed
+  fs::remove(dir / "a.8xv");
+  r = srcpack("-F a.asm old.83p b.asm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(fs::exists(dir / "a.8xv"));
+  EXPECT_FALSE(fs::exists(dir / "old.8xv"));
+  EXPECT_FALSE(fs::exists(dir / "b.8xv"));
+
+  r = srcpack("-F -", variable_file);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "standard input" + refused);
+  EXPECT_FALSE(fs::exists(dir / "out.8xv"));
+
+  // text that only resembles the signature is source
+  for (const char* text : {"**TI", "**TI9\n", " **TI83F*\n", "; **TI83F*\n", "\n**TI83F*\n"}) {
+    r = srcpack("-F -o - -", text);
+    EXPECT_EQ(r.status, 0) << text;
+    EXPECT_EQ(r.err.find("variable file"), std::string::npos) << text;
+  }
+}
+
 TEST_F(SrcpackCli, OutputIsNamedAfterTheInputsLastComponent) {
   fs::create_directory(dir / "dir\\sub");
   touch("dir\\sub/name.test.asm");
