@@ -40,6 +40,10 @@ int byte_sum(const std::uint8_t* bytes, std::size_t n) {
   return sum;
 }
 
+unsigned varfile_checksum(const std::uint8_t* data, std::size_t n) {
+  return static_cast<unsigned>(byte_sum(data, n)) & 0xFFFF;
+}
+
 bool varfile_has_signature(const char* bytes, std::size_t n) {
   static const char prefix[] = "**TI8";
   return n >= sizeof prefix - 1 && std::memcmp(bytes, prefix, sizeof prefix - 1) == 0;

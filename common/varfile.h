@@ -35,6 +35,9 @@ int varfile_write(std::FILE* stream, const VarFile* file);
 int varfile_save(const VarFile* file);
 void varfile_free(std::unique_ptr<VarFile> file);
 int byte_sum(const std::uint8_t* bytes, std::size_t n);
+/// The checksum that follows the data section of a variable file: the low 16
+/// bits of the sum of its `n` bytes.
+unsigned varfile_checksum(const std::uint8_t* data, std::size_t n);
 /// True when the `n` bytes begin as every calculator variable file does, of
 /// any kind (.8xv, .8xp, .83p, ...): with "**TI8".
 bool varfile_has_signature(const char* bytes, std::size_t n);

@@ -37,7 +37,7 @@ inline void fuzz_check_reads_back(const VarFile* file, std::FILE* sink) {
     std::FILE* back = fmemopen(image, image_size, "rb");
     if (back == nullptr) std::abort();
     bool found = false;
-    if (unpack_stream(back, sink, &found) != UNPACK_OK || !found) std::abort();
+    if (unpack_stream(back, sink, "fuzz.8xv", &found) != UNPACK_OK || !found) std::abort();
     std::fclose(back);
   }
   std::free(image);

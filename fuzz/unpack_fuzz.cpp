@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* in = fuzz_open_bytes(data, size);
   if (in == nullptr) std::abort();
   bool found = false;
-  unpack_stream(in, sink, &found);
+  unpack_stream(in, sink, "fuzz.8xv", &found);
   std::fclose(in);
   return 0;
 }

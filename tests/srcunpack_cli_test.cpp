@@ -215,7 +215,9 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       {"program only", program_only, "not a valid Quarn source file", ""},
       {"22 data bytes", too_short, "not a valid Quarn source file", ""},
       {"entry header cut", header + word(30) + word(13) + "abc", "unexpected EOF", ""},
-      {"data length past the end", long_data, "unexpected EOF", ""},
+      // the changed length byte is part of the data section, so the checksum differs too
+      {"data length past the end", long_data,
+       "warning: checksum mismatch (the file may be damaged)\nin.8xv: unexpected EOF", ""},
       {"section length past the entries", long_section, "unexpected EOF", TEXT_A},
       {"second variable cut", cut_second, "unexpected EOF", TEXT_A},
   };
@@ -230,6 +232,46 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
     EXPECT_EQ(read_file(dir / "in.asm"), c.out) << c.what;
     fs::remove_all(dir);
   }
+}
+
+TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
+  const std::string warning = ": warning: checksum mismatch (the file may be damaged)\n";
+  std::string wrong_sum = FILE_A;
+  wrong_sum.back() = static_cast<char>(wrong_sum.back() + 1);
+  std::string renamed = FILE_A;  // a byte of the entry header, inside the summed data
+  renamed[55 + 5] = 'T';
+  std::string no_sum = FILE_A.substr(0, FILE_A.size() - 2);
+  struct {
+    const char* what;
+    std::string bytes;
+    bool warned;
+  } cases[] = {
+      {"intact", FILE_A, false},
+      {"checksum changed", wrong_sum, true},
+      {"data changed", renamed, true},
+      {"checksum bytes missing", no_sum, false},
+      {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), false},
+      {"bytes after the checksum", FILE_A + "xyz", false},
+  };
+  fs::path dir = make_temp_dir();
+  for (const auto& c : cases) {
+    write_file(dir / "in.8xv", c.bytes);
+    RunResult r = run_command(srcunpack("-o - in.8xv"), dir);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, TEXT_A) << c.what;
+    EXPECT_EQ(r.err, c.warned ? "in.8xv" + warning : "") << c.what;
+  }
+  // each input is checked on its own, standard input too
+  write_file(dir / "bad.8xv", wrong_sum);
+  RunResult r = run_command(srcunpack("-o - bad.8xv in.8xv bad.8xv"), dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, TEXT_A + TEXT_A + TEXT_A);
+  EXPECT_EQ(r.err, "bad.8xv" + warning + "bad.8xv" + warning);
+  r = run_command(srcunpack("-"), dir, wrong_sum);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, TEXT_A);
+  EXPECT_EQ(r.err, "standard input" + warning);
+  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {

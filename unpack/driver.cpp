@@ -9,6 +9,7 @@
 #include "common/options.h"
 #include "common/prompt.h"
 #include "common/text.h"
+#include "common/varfile.h"
 #include "format/layout.h"
 #include "unpack/print_expr.h"
 #include "unpack/print_stmt.h"
@@ -97,20 +98,60 @@ bool read_exact(std::FILE* in, std::vector<std::uint8_t>* buffer, long count) {
   buffer->resize(static_cast<std::size_t>(count));
   return count == 0 || std::fread(buffer->data(), 1, buffer->size(), in) == buffer->size();
 }
+
+// The input after its header. The data section and its checksum are read
+// ahead, so that damage is noticed before anything is printed; reads take
+// those bytes first and then go on in the stream.
+struct InputBytes {
+  std::FILE* stream = nullptr;
+  std::vector<std::uint8_t> ahead;
+  std::size_t position = 0;
+};
+
+bool input_read(InputBytes* in, std::vector<std::uint8_t>* buffer, long count) {
+  std::size_t wanted = static_cast<std::size_t>(count);
+  buffer->resize(wanted);
+  std::size_t taken = std::min(wanted, in->ahead.size() - in->position);
+  if (taken > 0) std::memcpy(buffer->data(), in->ahead.data() + in->position, taken);
+  in->position += taken;
+  return taken == wanted || std::fread(buffer->data() + taken, 1, wanted - taken, in->stream) == wanted - taken;
+}
+
+int input_word(InputBytes* in) {
+  std::vector<std::uint8_t> word;
+  return input_read(in, &word, 2) ? word[0] | word[1] << 8 : -1;
+}
+
+// Reads the data section of `length` bytes and the checksum after it ahead;
+// false when both are there and do not agree.
+bool read_ahead_checked(InputBytes* in, long length) {
+  std::size_t section = static_cast<std::size_t>(length);
+  in->ahead.resize(section + 2);
+  in->ahead.resize(std::fread(in->ahead.data(), 1, in->ahead.size(), in->stream));
+  if (in->ahead.size() < section + 2) return true;
+  unsigned stored = in->ahead[section] | in->ahead[section + 1] << 8;
+  return varfile_checksum(in->ahead.data(), section) == stored;
+}
+
 }  // namespace
 
-UnpackResult unpack_stream(std::FILE* in, std::FILE* out, bool* found) {
+UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
   *found = false;
   std::vector<std::uint8_t> buffer;
-  if (!read_exact(in, &buffer, FILE_HEADER_SIZE) || std::memcmp(buffer.data(), "**TI83F*", 8) != 0) {
+  if (!read_exact(stream, &buffer, FILE_HEADER_SIZE) || std::memcmp(buffer.data(), "**TI83F*", 8) != 0) {
     return UNPACK_NOT_8XV;
   }
-  long remaining = read_le_word(in);
+  long remaining = read_le_word(stream);
+  InputBytes in;
+  in.stream = stream;
+  if (remaining >= 0 && !read_ahead_checked(&in, remaining)) {
+    std::fprintf(stderr, "%s: warning: checksum mismatch (the file may be damaged)\n", input_name);
+  }
   while (remaining > 0) {
-    long header_len = read_le_word(in);
-    if (header_len < 0 || !read_exact(in, &buffer, header_len)) return UNPACK_EOF;
-    long data_len = read_le_word(in);
-    if (data_len < 0 || !read_exact(in, &buffer, data_len)) return UNPACK_EOF;
+    long header_len = input_word(&in);
+    if (header_len < 0 || !input_read(&in, &buffer, header_len)) return UNPACK_EOF;
+    long data_len = input_word(&in);
+    if (data_len < 0 || !input_read(&in, &buffer, data_len)) return UNPACK_EOF;
     if (data_len > 22 && std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, 5) == 0) {
       unpack_print_variable(out, buffer.data() + 2, data_len - 2);
       *found = true;
@@ -230,7 +271,7 @@ int srcunpack_main(int argc, char** argv) {
       }
     }
     bool found = false;
-    UnpackResult result = unpack_stream(in, output->stream, &found);
+    UnpackResult result = unpack_stream(in, output->stream, input_name, &found);
     if (result == UNPACK_NOT_8XV) {
       std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
     } else if (result == UNPACK_EOF) {

@@ -11,7 +11,8 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 /// What reading one variable file gave.
 enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF };
 /// Walk the entries of the variable file in `in` and print every packed source
-/// variable into `out`; *found tells whether there was one.
-UnpackResult unpack_stream(std::FILE* in, std::FILE* out, bool* found);
+/// variable into `out`; *found tells whether there was one. A checksum that
+/// does not match the data is reported first, with `input_name`.
+UnpackResult unpack_stream(std::FILE* in, std::FILE* out, const char* input_name, bool* found);
 /// The whole program; returns the exit status.
 int srcunpack_main(int argc, char** argv);
