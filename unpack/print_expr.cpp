@@ -1,5 +1,7 @@
 #include "unpack/print_expr.h"
 
+#include <functional>
+
 #include "format/builtins.h"
 #include "format/expr_code.h"
 
@@ -30,28 +32,32 @@ bool record_slot(const std::uint8_t* record, const int* offsets, int k, const st
   return true;
 }
 
+// True when `code` lies in the record's slots 0-2, that is when it is the
+// content of a slot rather than template code.
+bool inside_slots(const std::uint8_t* code, const std::uint8_t* record, const int* offsets) {
+  std::less_equal<const std::uint8_t*> at_or_before;
+  return at_or_before(record + offsets[0], code) && !at_or_before(record + offsets[3], code);
+}
+
 void print_register(std::FILE* out, const std::uint8_t* o, int m, const std::uint8_t* record,
                     const int* offsets, const NameTable* names) {
-  bool resolved = false;
-  if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && offsets != nullptr) {
+  // A register form inside a slot is not resolved again, so that a slot that
+  // names itself cannot send the printer round forever.
+  if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && offsets != nullptr &&
+      !inside_slots(o, record, offsets)) {
     if (!record_slot(record, offsets, o[1] & 3, &o, &m)) {
       std::fputs(INCOMPLETE, out);
       return;
     }
-    resolved = true;
   }
   if (m == 1 && o[0] >= EX_SMALL && register_name(o[0] & 0x3F) != nullptr) {
     std::fputs(register_name(o[0] & 0x3F), out);
     return;
   }
-  // A resolved slot is printed without the table, so that a register form
-  // inside the slot cannot send the printer back into the same slot.
+  // With the record and table, so that an operand reference in the slot is
+  // resolved; that rule prints its slot without them.
   std::fputs("{**REGISTER**}(", out);
-  if (resolved) {
-    print_expression(out, o, m, false, 0, nullptr, nullptr, names);
-  } else {
-    print_expression(out, o, m, false, 0, record, offsets, names);
-  }
+  print_expression(out, o, m, false, 0, record, offsets, names);
   std::fputc(')', out);
 }
 

@@ -179,8 +179,22 @@ TEST(PrintExpression, EmptySlotAndSlotHoldingReferences) {
   const int offsets[4] = {2, 5, 5, 5};
   EXPECT_EQ(with_record({0x97, 0xC1}, record, offsets), "{**INCOMPLETE**}");
   EXPECT_EQ(with_record({0x97, 0xC0}, record, offsets), "{**REGISTER**}(#0)");
+  // The register form in the slot is not resolved again; the reference in it
+  // prints the slot once more, without the table.
   EXPECT_EQ(with_record({0x96, 0x97, 0xC0}, record, offsets),
-            "{**REGISTER**}({**REGISTER**}(#0))");
+            "{**REGISTER**}({**REGISTER**}({**REGISTER**}(#0)))");
+}
+
+TEST(PrintExpression, RegisterSlotHoldingAReferenceIsResolvedWithTheRecord) {
+  // `ld a,` whose register slot 0 holds 97 C1, a reference to slot 1 (5).
+  const Bytes record = {0x03, 0x5D, 0x97, 0xC1, 0xC5};
+  const int offsets[4] = {2, 4, 5, 5};
+  EXPECT_EQ(with_record({0x96, 0x97, 0xC0}, record, offsets), "{**REGISTER**}(5)");
+  // the referenced slot prints as an expression, not as a register name
+  const Bytes small_seven = {0x03, 0x5D, 0x97, 0xC1, 0xC7};
+  EXPECT_EQ(with_record({0x96, 0x97, 0xC0}, small_seven, offsets), "{**REGISTER**}(7)");
+  // a reference prints its slot without the table: the 97 C1 there is not resolved
+  EXPECT_EQ(with_record({0x97, 0xC0}, small_seven, offsets), "#1");
 }
 
 TEST(PrintHex, WidthsAndLeadingDigit) {

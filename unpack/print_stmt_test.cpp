@@ -74,6 +74,8 @@ TEST(PrintSection, InstructionRecords) {
       {{0x04, 0x7F, 0xCA, 0x61, 0x40, 0x93}, "\tld\t(9340h), de\n"},
       // Operands missing from a truncated record print as placeholders.
       {{0x00, 0x5D}, "\tld\ta, {**REGISTER**}({**INCOMPLETE**})\n"},
+      // A register slot holding a reference to the next slot prints what that slot holds.
+      {{0x03, 0x5D, 0x97, 0xC1, 0xC5}, "\tld\ta, {**REGISTER**}(5)\n"},
       // Opcodes outside the table keep their payload visible.
       {{0x01, 0xF5, 0xC5}, "\t{**OPCODE-F5**}\t5\n"},
       {{0x00, 0xFF}, "\t{**OPCODE-FF**}\n"},
