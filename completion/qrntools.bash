@@ -19,6 +19,9 @@ _qrn_files() {
 _qrn_complete() {
   local options=$1 kinds=$3 cur=${COMP_WORDS[COMP_CWORD]} prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  # bash splits --format=NAME into three words: --format, = and NAME.
+  if [[ $prev == "=" ]] && ((COMP_CWORD > 1)); then prev=${COMP_WORDS[COMP_CWORD - 2]}; fi
+  [[ $cur == "=" ]] && cur=
   COMPREPLY=()
   case " $2 " in
     *" $prev "*)

@@ -39,6 +39,8 @@ expect "--fold-case --force --format" _srcpack srcpack --fo
 expect "--no-precedence --normal-precedence" _srcpack srcpack -F --n
 expect "miniasm quarn spasm tasm tpasm zmasm" _srcpack srcpack -f ""
 expect "tasm tpasm" _srcpack srcpack --format t
+expect "tasm tpasm" _srcpack srcpack --format = t
+expect "miniasm quarn spasm tasm tpasm zmasm" _srcpack srcpack --format =
 expect "PROG2.ASM keys.inc prog.asm sub" _srcpack srcpack -F ""
 expect "prog.8xv sub" _srcpack srcpack -o ""
 expect "prog.asm" _srcpack srcpack -f tasm prog.a
