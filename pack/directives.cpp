@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "format/expr_code.h"
 #include "format/instructions.h"
@@ -88,9 +89,46 @@ bool is_decimal_zero(const ExprNode* node) {
   return node != nullptr && node->kind == EX_SMALL && node->value == 0;
 }
 
+/// Records collected one after another, appended together once a statement
+/// has been translated to its end.
+using RecordBuffer = std::vector<std::uint8_t>;
+
+void buffer_record(RecordBuffer* buffer, const std::uint8_t* record) {
+  buffer->insert(buffer->end(), record, record + record_length(record[0]));
+}
+
+void append_buffered(PackContext* context, const RecordBuffer& buffer) {
+  for (std::size_t at = 0; at < buffer.size(); at += static_cast<std::size_t>(record_length(buffer[at])))
+    append_record(context, buffer.data() + at);
+}
+
+/// The string data records of a string constant.
+void buffer_string(RecordBuffer* buffer, const ExprNode* string, bool zero_terminated) {
+  const std::string& bytes = string->text;
+  std::size_t size = bytes.size();
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  // An empty zero-terminated string still stores its zero byte: C0h 82h.
+  if (size == 0 && zero_terminated) {
+    record[0] = RECORD_KIND_DIRECTIVE;
+    record[1] = DIR_STRING_ZERO;
+    buffer_record(buffer, record);
+    return;
+  }
+  for (std::size_t start = 0; start < size; start += STRING_CHUNK) {
+    std::size_t chunk = size - start < STRING_CHUNK ? size - start : STRING_CHUNK;
+    bool last = start + chunk == size;
+    record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + chunk);
+    record[1] = last && zero_terminated ? DIR_STRING_ZERO : DIR_STRING;
+    std::memcpy(record + 2, bytes.data() + start, chunk);
+    buffer_record(buffer, record);
+  }
+}
+
 /// db and dw: items packed whole into records of at most 63 operand bytes;
-/// for db, strings other than character constants become string data.
+/// for db, strings other than character constants become string data. An
+/// item that fails leaves no record: the statement is kept whole instead.
 bool translate_data_list(PackContext* context, int code, const ExprNode* operands) {
+  RecordBuffer buffer;
   std::uint8_t record[RECORD_MAX_LENGTH];
   int pending = 0;
   record[1] = static_cast<std::uint8_t>(code);
@@ -103,12 +141,12 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
       item = item->left.get();
     }
     if (code == DIR_DB && is_string(item) && item->text.size() != 1) {
-      if (pending > 0) append_record(context, record);
+      if (pending > 0) buffer_record(&buffer, record);
       pending = 0;
       const ExprNode* next = rest != nullptr && rest->kind == TOK_COMMA ? rest->left.get() : rest;
       bool folded_zero = is_decimal_zero(next);
       if (folded_zero) rest = rest->kind == TOK_COMMA ? rest->right.get() : nullptr;
-      emit_string(context, item, folded_zero);
+      buffer_string(&buffer, item, folded_zero);
       continue;
     }
     std::uint8_t scratch[RECORD_MAX_PAYLOAD];
@@ -117,14 +155,15 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
     if (encode_expression(&out, &room, item) != 0) return false;
     int length = RECORD_MAX_PAYLOAD - room;
     if (pending + length > RECORD_MAX_PAYLOAD) {
-      append_record(context, record);
+      buffer_record(&buffer, record);
       pending = 0;
     }
     std::memcpy(record + 2 + pending, scratch, static_cast<std::size_t>(length));
     pending += length;
     record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + pending);
   }
-  if (pending > 0) append_record(context, record);
+  if (pending > 0) buffer_record(&buffer, record);
+  append_buffered(context, buffer);
   return true;
 }
 
@@ -194,22 +233,7 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
 }
 
 void emit_string(PackContext* context, const ExprNode* string, bool zero_terminated) {
-  const std::string& bytes = string->text;
-  std::size_t size = bytes.size();
-  std::uint8_t record[RECORD_MAX_LENGTH];
-  // An empty zero-terminated string still stores its zero byte: C0h 82h.
-  if (size == 0 && zero_terminated) {
-    record[0] = RECORD_KIND_DIRECTIVE;
-    record[1] = DIR_STRING_ZERO;
-    append_record(context, record);
-    return;
-  }
-  for (std::size_t start = 0; start < size; start += STRING_CHUNK) {
-    std::size_t chunk = size - start < STRING_CHUNK ? size - start : STRING_CHUNK;
-    bool last = start + chunk == size;
-    record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + chunk);
-    record[1] = last && zero_terminated ? DIR_STRING_ZERO : DIR_STRING;
-    std::memcpy(record + 2, bytes.data() + start, chunk);
-    append_record(context, record);
-  }
+  RecordBuffer buffer;
+  buffer_string(&buffer, string, zero_terminated);
+  append_buffered(context, buffer);
 }

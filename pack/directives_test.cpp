@@ -262,14 +262,24 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
       {"incbin \"a\", \"b\"", "Invalid arguments to 'incbin'", ""},
       {"dw \"ab\"", "cannot use string constants in an expression", ""},
       {"db a", "INTERNAL ERROR: bad expression type", ""},
-      // records before the failing item stay; the one being built is dropped
-      {"db 1, \"abc\", 2, a", "INTERNAL ERROR: bad expression type", "C1 0F C1 C3 81 61 62 63"},
+      // no record from the items before the one that fails: the statement is kept whole
+      {"db 1, \"abc\", 2, a", "INTERNAL ERROR: bad expression type", ""},
+      {"db \"abc\", 1 + \"ab\"", "cannot use string constants in an expression", ""},
   };
   for (const FailureCase& c : cases) {
     Packed p = pack({c.line});
     EXPECT_EQ(p.messages, std::string("t.asm:1: ") + c.message + "\n") << c.line;
     EXPECT_EQ(p.records, hex(c.before) + comment(std::string("*") + c.line)) << c.line;
   }
+}
+
+TEST(TranslateDirective, FailingItemAfterAFullRecordLeavesNoDataRecord) {
+  // 63 one-byte items fill a record before `a` fails: only comment records remain
+  Packed p = pack({" db " + repeat("1,", 63) + "2, a"});
+  EXPECT_EQ(p.messages, "t.asm:1: INTERNAL ERROR: bad expression type\nt.asm:1: warning: comment line too long\n");
+  ASSERT_FALSE(p.records.empty());
+  for (std::size_t at = 0; at < p.records.size(); at += (p.records[at] & 0x3F) + 2u)
+    EXPECT_EQ(p.records[at] & 0xC0, 0x80) << "record at " << at;
 }
 
 TEST(TranslateDirective, ItemTooLongForARecord) {
