@@ -35,3 +35,35 @@ bool read_text_line(std::FILE* stream, std::string* line) {
   }
 }
 
+static int text_hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+char text_unescape(const char** p, const char* end) {
+  char e = *(*p)++;
+  switch (e >= 'A' && e <= 'Z' ? static_cast<char>(e - 'A' + 'a') : e) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'e': return '\x1B';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case 'x': {
+      int v = 0;
+      for (int n = 0; n < 2 && *p < end && text_hex_value(**p) >= 0; n++) v = v * 16 + text_hex_value(*(*p)++);
+      return static_cast<char>(v);
+    }
+    default:
+      if (e >= '0' && e <= '7') {
+        int v = e - '0';
+        for (int n = 1; n < 3 && *p < end && **p >= '0' && **p <= '7'; n++) v = v * 8 + (*(*p)++ - '0');
+        return static_cast<char>(v & 0xFF);
+      }
+      return e;
+  }
+}

@@ -14,3 +14,8 @@ std::string copy_string(const char* source);
 /// a new line. A last line without line end is returned as a line.
 bool read_text_line(std::FILE* stream, std::string* line);
 
+/// The byte that a backslash escape in a quoted constant stands for; `*p` is
+/// just after the backslash and before `end`, and moves past the escape.
+/// \a \b \e \f \n \r \t \v (either case), \x and up to two hexadecimal digits,
+/// up to three octal digits; any other character stands for itself.
+char text_unescape(const char** p, const char* end);

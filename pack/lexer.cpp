@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/charset.h"
+#include "common/text.h"
 #include "format/builtins.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
@@ -26,11 +27,6 @@ bool is_ident_char(char c) {
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
-}
 
 /// Reserved words of expressions; kind 0x96 rows carry a register code.
 struct Keyword {
@@ -238,32 +234,7 @@ ExprPtr lex_quoted(const char** cursor) {
       text += c;
       continue;
     }
-    char e = *p++;  // a terminated constant has a character after every backslash
-    switch (lower(e)) {
-      case 'a': text += '\a'; break;
-      case 'b': text += '\b'; break;
-      case 'e': text += '\x1B'; break;
-      case 'f': text += '\f'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
-      case 'v': text += '\v'; break;
-      case 'x': {
-        int v = 0;
-        for (int n = 0; n < 2 && p < end && is_hex_digit(*p); n++) v = v * 16 + hex_value(*p++);
-        text += static_cast<char>(v);
-        break;
-      }
-      default:
-        if (e >= '0' && e <= '7') {
-          int v = e - '0';
-          for (int n = 1; n < 3 && p < end && *p >= '0' && *p <= '7'; n++) v = v * 8 + (*p++ - '0');
-          text += static_cast<char>(v & 0xFF);
-        } else {
-          text += e;
-        }
-        break;
-    }
+    text += text_unescape(&p, end);  // a terminated constant has a character after every backslash
   }
   node->value = static_cast<int>(text.size());
   *cursor = end + 1;
