@@ -1,5 +1,5 @@
-// incpack's reading of an include file, and srcunpack's reading of the
-// constants library built from it.
+// incpack's reading of an include file, in full and by the simple line
+// rules, and srcunpack's reading of the constants library built from it.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -16,15 +16,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+/// Read the bytes in full or by the simple line rules, then sort, build and read back.
+static void check_reading(const std::uint8_t* data, std::size_t size, bool strict) {
   std::FILE* in = fuzz_open_bytes(data, size);
   if (in == nullptr) std::abort();
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, "fuzz.inc", &definitions, &syntax_error);
+  bool read_ok = incpack_read(in, "fuzz.inc", strict, &definitions, &syntax_error);
   std::fclose(in);
   if (!read_ok) std::abort();
-  if (definitions.empty()) return 0;
+  if (definitions.empty()) return;
 
   incpack_sort(&definitions);
   for (std::size_t i = 1; i < definitions.size(); i++) {
@@ -33,5 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<VarFile> file = incpack_build(definitions, "FUZZ", "fuzz.8xv");
   fuzz_check_reads_back(file.get(), sink);
   varfile_free(std::move(file));
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  check_reading(data, size, false);
+  check_reading(data, size, true);
   return 0;
 }

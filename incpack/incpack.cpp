@@ -19,6 +19,10 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options) {
   const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "incpack";
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    if (std::strcmp(arg, "--strict") == 0) {
+      options->strict = true;
+      continue;
+    }
     if (arg[0] != '-' || arg[1] == '\0') {
       options->has_input = true;
       options->input = arg;
@@ -82,8 +86,7 @@ static bool inc_convert(const std::string& digits, int base, long* value) {
   return true;
 }
 
-/// Value token forms: $hex, %binary, hex h, binary b, decimal.
-static bool inc_parse_value(const std::string& token, long* value) {
+bool incpack_parse_value(const std::string& token, long* value) {
   if (token.empty()) return false;
   char first = token.front();
   char last = token.back();
@@ -119,7 +122,7 @@ IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition
   std::size_t token_start = pos;
   while (pos < line.size() && !inc_is_blank(line[pos])) ++pos;
   long value = 0;
-  if (!inc_parse_value(line.substr(token_start, pos - token_start), &value)) return INC_LINE_ERROR;
+  if (!incpack_parse_value(line.substr(token_start, pos - token_start), &value)) return INC_LINE_ERROR;
 
   while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
   if (pos != line.size()) return INC_LINE_ERROR;
@@ -192,18 +195,38 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   return file;
 }
 
-bool incpack_read(std::FILE* in, const std::string& input_name,
+/// Report what the whole-file reading found, in line order, then the count
+/// of lines that define nothing.
+static void inc_report(const std::string& input_name, const IncReading& reading) {
+  for (const IncMessage& m : reading.messages)
+    std::fprintf(stderr, "%s:%d: %s\n", input_name.c_str(), m.line, m.text.c_str());
+  if (reading.skipped == 1) {
+    std::fprintf(stderr, "%s: 1 line defines no constant and was skipped (macros, directives)\n",
+                 input_name.c_str());
+  } else if (reading.skipped > 1) {
+    std::fprintf(stderr, "%s: %d lines define no constant and were skipped (macros, directives)\n",
+                 input_name.c_str(), reading.skipped);
+  }
+}
+
+bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
                   std::vector<IncDefinition>* definitions, bool* syntax_error) {
   std::string line;
+  std::vector<std::string> lines;
   int line_number = 0;
   errno = 0;
   while (read_text_line(in, &line)) {
     ++line_number;
+    if (!strict) {
+      lines.push_back(line);
+      continue;
+    }
     IncDefinition definition;
     switch (incpack_parse_line(line, &definition)) {
       case INC_LINE_EMPTY:
         break;
       case INC_LINE_DEFINITION:
+        definition.line = line_number;
         if (definitions->size() == definitions->capacity()) definitions->reserve(definitions->size() + 100);
         definitions->push_back(std::move(definition));
         break;
@@ -219,6 +242,13 @@ bool incpack_read(std::FILE* in, const std::string& input_name,
     std::fprintf(stderr, "%s: %s\n", input_name.c_str(), std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
+  if (!strict) {
+    IncReading reading;
+    incpack_read_lines(lines, &reading);
+    inc_report(input_name, reading);
+    if (reading.error) *syntax_error = true;
+    definitions->insert(definitions->end(), reading.definitions.begin(), reading.definitions.end());
+  }
   return true;
 }
 
@@ -233,7 +263,7 @@ int incpack_main(int argc, char** argv) {
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, options.input, &definitions, &syntax_error);
+  bool read_ok = incpack_read(in, options.input, options.strict, &definitions, &syntax_error);
   close_input_file(in);
   if (!read_ok) return 2;
   int status = syntax_error ? 3 : 0;

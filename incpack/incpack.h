@@ -11,6 +11,21 @@ struct VarFile;
 struct IncDefinition {
   std::string label;
   long value = 0;
+  int line = 0;            // input line, for messages
+};
+
+/// One message about a line, without the "file:line: " in front.
+struct IncMessage {
+  int line = 0;
+  std::string text;
+};
+
+/// What reading a whole include file found.
+struct IncReading {
+  std::vector<IncDefinition> definitions;   // in input order, each with its value
+  std::vector<IncMessage> messages;         // in line order
+  bool error = false;                       // a line could not be read: exit status 3
+  int skipped = 0;                          // lines that define no constant
 };
 
 /// The command line after option handling.
@@ -21,6 +36,7 @@ struct IncOptions {
   std::string output;      // "-" is standard output
   bool has_name = false;
   std::string name;
+  bool strict = false;     // read only the simple equate lines
 };
 
 /// What one input line turned out to be.
@@ -28,13 +44,20 @@ enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
 
 /// Read the options and the input name; 0, or exit status 1 after a message.
 int incpack_parse_args(int argc, char** argv, IncOptions* options);
-/// Read every line of `in` into `definitions`, in input order; each bad line is
-/// reported with `input_name` and sets *syntax_error. False, after the
-/// message, when the stream could not be read.
-bool incpack_read(std::FILE* in, const std::string& input_name,
+/// Read every line of `in` into `definitions`, in input order, and report on
+/// standard error with `input_name`; a line that could not be read sets
+/// *syntax_error. `strict` keeps to the simple equate lines only. False, after
+/// the message, when the stream could not be read.
+bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
                   std::vector<IncDefinition>* definitions, bool* syntax_error);
-/// Classify one line; for a definition, fill `*definition`.
+/// The simple equate line: classify it; for a definition, fill `*definition`.
 IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definition);
+/// Read the lines of a whole include file in every common form: definitions,
+/// with expressions computed, and messages. `*reading` starts empty.
+void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading);
+/// The value token forms of the simple equate line ($hex, %binary, hex h,
+/// binary b, decimal); false when `token` is none of them.
+bool incpack_parse_value(const std::string& token, long* value);
 /// Calculator name order: negative, zero or positive like strcmp.
 int incpack_compare_labels(const std::string& a, const std::string& b);
 /// Sort definitions into calculator name order (duplicates keep input order).

@@ -84,7 +84,7 @@ OneVar read_one_var(const Bytes& file) {
 TEST_F(IncpackCli, WritesTheWholeVariableFile) {
   RunResult r = incpack("-", FOUR_LINES);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "symbol 'set' is too short\n");
+  EXPECT_EQ(r.err, "-:4: symbol 'set' is too short\n");
   EXPECT_EQ(r.out, "");
   Bytes file = to_bytes(read_file(dir / "OUT.8xv"));
 
@@ -104,6 +104,11 @@ TEST_F(IncpackCli, WritesTheWholeVariableFile) {
   RunResult to_stdout = incpack("-o - -", FOUR_LINES);
   EXPECT_EQ(to_stdout.status, 0);
   EXPECT_EQ(to_bytes(to_stdout.out), expected);
+
+  RunResult strict = incpack("--strict -o - -", FOUR_LINES);
+  EXPECT_EQ(strict.status, 0);
+  EXPECT_EQ(strict.err, "symbol 'set' is too short\n");
+  EXPECT_EQ(to_bytes(strict.out), expected);
 }
 
 TEST_F(IncpackCli, NamesTheVariableAndOutput) {
@@ -176,20 +181,23 @@ TEST_F(IncpackCli, InputThatCannotBeOpened) {
   EXPECT_TRUE(fs::exists(dir / "A.8xv"));
 }
 
+// Lines that the simple line rules refuse, among simple equates.
+const char* const BAD_LINES =
+    "\tkEnter equ 5\n"
+    "kEnter equ 5\n"
+    "foo: equ 1\n"
+    "; only a comment\n"
+    "\n"
+    "OP1 equ $8478\n"
+    "foo equ bar\n"
+    "foo equ 5 6\n"
+    "_GetKey equ 4972h ; comment\n"
+    "neg equ -1\n"
+    "set equ 1";
+
 TEST_F(IncpackCli, SyntaxErrorsAreReportedAndTheRestWritten) {
-  write_file(dir / "bad.inc",
-             "\tkEnter equ 5\n"
-             "kEnter equ 5\n"
-             "foo: equ 1\n"
-             "; only a comment\n"
-             "\n"
-             "OP1 equ $8478\n"
-             "foo equ bar\n"
-             "foo equ 5 6\n"
-             "_GetKey equ 4972h ; comment\n"
-             "neg equ -1\n"
-             "set equ 1");
-  RunResult r = incpack("-o lib.8xv bad.inc");
+  write_file(dir / "bad.inc", BAD_LINES);
+  RunResult r = incpack("--strict -o lib.8xv bad.inc");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err,
             "bad.inc:1: syntax error\n"
@@ -200,7 +208,7 @@ TEST_F(IncpackCli, SyntaxErrorsAreReportedAndTheRestWritten) {
             "symbol 'set' is too short\n");
   EXPECT_EQ(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, FOUR_LINE_DATA);
 
-  r = incpack("-o lib.8xv -", "x\nkEnter equ 5\r\n\r\ny\n");
+  r = incpack("--strict -o lib.8xv -", "x\nkEnter equ 5\r\n\r\ny\n");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "-:1: syntax error\n-:4: syntax error\n");
 }
@@ -217,10 +225,19 @@ TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
   EXPECT_EQ(read_file(dir / "lib.8xv"), "old library");
   EXPECT_EQ(files(), (std::vector<std::string>{"empty.inc", "lib.8xv", "zero.inc"}));
 
-  // Only syntax errors: both messages, still no output.
-  RunResult r = incpack("-", " x equ 1\n");
+  // Only errors, or only lines that define nothing: the messages, still no output.
+  const std::pair<const char*, std::string> cases[] = {
+      {"--strict -", "-:1: syntax error\ninput file empty\n"},
+      {"-", "-:1: symbol 'x' is too short\ninput file empty\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    RunResult r = incpack(args, " x equ 1\n");
+    EXPECT_EQ(r.status, 3) << args;
+    EXPECT_EQ(r.err, err) << args;
+  }
+  RunResult r = incpack("-", "#ifndef X\n\t.nolist\nm macro\n\tnop\n\tendm\n#endif\n");
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "-:1: syntax error\ninput file empty\n");
+  EXPECT_EQ(r.err, "-: 6 lines define no constant and were skipped (macros, directives)\ninput file empty\n");
   EXPECT_FALSE(fs::exists(dir / "OUT.8xv"));
 }
 
@@ -263,15 +280,30 @@ std::multimap<std::string, unsigned> read_constants(const Bytes& data, std::vect
   return constants;
 }
 
-/// name -> value of every equate that keys.inc defines and the library holds.
-std::multimap<std::string, unsigned> expected_keys() {
-  std::multimap<std::string, unsigned> expected;
-  std::istringstream in(read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.tsv"));
+/// The rows of a table in tests/data: tab-separated fields, '#' lines left out.
+std::vector<std::vector<std::string>> read_table(const char* name) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / name));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    std::size_t tab = line.find('\t');
-    expected.emplace(line.substr(0, tab), std::stoul(line.substr(tab + 1), nullptr, 16));
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+/// name -> value of every equate that keys.inc defines and the library holds:
+/// the simple equates, and with `all` also the other definitions.
+std::multimap<std::string, unsigned> expected_keys(bool all) {
+  std::multimap<std::string, unsigned> expected;
+  for (const char* table : {"keys.tsv", "keys_expr.tsv"}) {
+    for (const auto& row : read_table(table)) expected.emplace(row[0], std::stoul(row[1], nullptr, 16));
+    if (!all) break;
   }
   return expected;
 }
@@ -287,10 +319,33 @@ std::string keys_errors(const std::string& path) {
   return err + "symbol 'dot' is too short\nsymbol 'iso' is too short\nsymbol 'on' is too short\n";
 }
 
-TEST_F(IncpackCli, PacksARealIncludeFile) {
+// What reading keys.inc in full reports: the one value with a stray number,
+// the bare instruction, the value beyond 16 bits and the short names.
+std::string keys_messages(const std::string& path) {
+  return path + ":222: cannot read the value '0FFFFh 1' of 'ramEnd': unexpected '1'\n" +
+         path + ":269: value 1048576 does not fit in 16 bits; stored as 0000h\n" +
+         path + ":495: syntax error\n" +
+         path + ":543: symbol 'on' is too short\n" +
+         path + ":544: symbol 'iso' is too short\n" +
+         path + ":545: symbol 'dot' is too short\n" +
+         path + ": 12 lines define no constant and were skipped (macros, directives)\n";
+}
+
+TEST_F(IncpackCli, ReadsAWholeIncludeFile) {
+  write_file(dir / "keys.inc", read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.inc"));
+  RunResult r = incpack("keys.inc");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, keys_messages("keys.inc"));
+  std::vector<std::string> order;
+  std::multimap<std::string, unsigned> expected = expected_keys(true);
+  EXPECT_EQ(expected.size(), 476u);
+  EXPECT_EQ(read_constants(read_one_var(to_bytes(read_file(dir / "KEYS.8xv"))).data, &order), expected);
+}
+
+TEST_F(IncpackCli, PacksARealIncludeFileByTheSimpleLineRules) {
   std::string text = read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / "keys.inc");
   write_file(dir / "keys.inc", text);
-  RunResult r = incpack("keys.inc");
+  RunResult r = incpack("--strict keys.inc");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, keys_errors("keys.inc"));
   Bytes file = to_bytes(read_file(dir / "KEYS.8xv"));
@@ -299,7 +354,7 @@ TEST_F(IncpackCli, PacksARealIncludeFile) {
   EXPECT_EQ(var.name, std::string("KEYS\0\0\0\0", 8));
 
   std::vector<std::string> order;
-  std::multimap<std::string, unsigned> expected = expected_keys();
+  std::multimap<std::string, unsigned> expected = expected_keys(false);
   EXPECT_EQ(expected.size(), 465u);
   EXPECT_EQ(read_constants(var.data, &order), expected);
   // A few neighbours whose order is checked by hand: '_' names first, then
@@ -318,7 +373,7 @@ TEST_F(IncpackCli, PacksARealIncludeFile) {
 
   // The same file with CR LF line ends packs to the same bytes.
   write_file(dir / "crlf.inc", replace_all(text, "\n", "\r\n"));
-  r = incpack("-o crlf.8xv -n KEYS crlf.inc");
+  r = incpack("--strict -o crlf.8xv -n KEYS crlf.inc");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, keys_errors("crlf.inc"));
   EXPECT_EQ(to_bytes(read_file(dir / "crlf.8xv")), file);
@@ -346,7 +401,55 @@ TEST_F(IncpackCli, UnpackerListsEveryConstant) {
     EXPECT_EQ(value.back(), 'h') << line;
     listed.emplace(name, std::stoul(value, nullptr, 16));
   }
-  EXPECT_EQ(listed, expected_keys());
+  EXPECT_EQ(listed, expected_keys(true));
+}
+
+TEST_F(IncpackCli, ConvertsIncludeFilesOfEveryKind) {
+  struct Case {
+    const char* file;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"sdk_style.inc", 0, "sdk_style.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
+      {"c_header.inc", 0, "c_header.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
+      {"shell_tokens.inc", 0,
+       "shell_tokens.inc:36: value 74565 does not fit in 16 bits; stored as 2345h\n"
+       "shell_tokens.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
+  };
+  std::map<std::string, std::multimap<std::string, unsigned>> expected;
+  for (const auto& row : read_table("include_forms.tsv"))
+    expected[row[0]].emplace(row[1], std::stoul(row[2], nullptr, 16));
+  for (const Case& c : cases) {
+    write_file(dir / c.file, read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / c.file));
+    RunResult r = incpack(std::string("-o lib.8xv ") + c.file);
+    EXPECT_EQ(r.status, c.status) << c.file;
+    EXPECT_EQ(r.err, c.err) << c.file;
+    std::vector<std::string> order;
+    EXPECT_EQ(read_constants(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, &order), expected[c.file])
+        << c.file;
+  }
+}
+
+TEST_F(IncpackCli, ReadInFullTheSameLinesDefineMore) {
+  write_file(dir / "bad.inc", BAD_LINES);
+  RunResult r = incpack("-o lib.8xv bad.inc");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err,
+            "bad.inc:7: unknown name 'bar' in the value of 'foo'\n"
+            "bad.inc:8: cannot read the value '5 6' of 'foo': unexpected '6'\n"
+            "bad.inc:11: symbol 'set' is too short\n");
+  // kEnter twice with one value is written twice, as the simple rules write it.
+  std::vector<std::string> order;
+  std::multimap<std::string, unsigned> constants =
+      read_constants(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, &order);
+  EXPECT_EQ(constants, (std::multimap<std::string, unsigned>{{"_GetKey", 0x4972},
+                                                             {"foo", 1},
+                                                             {"kEnter", 5},
+                                                             {"kEnter", 5},
+                                                             {"neg", 0xFFFF},
+                                                             {"OP1", 0x8478}}));
+  EXPECT_EQ(order, (std::vector<std::string>{"_GetKey", "foo", "kEnter", "kEnter", "neg", "OP1"}));
 }
 
 }  // namespace
