@@ -1,55 +1,9 @@
 #include "common/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-// The calls that touch the file system's naming and replacing rules, kept
-// apart so that another system's versions can take their place.
-
-static std::FILE* files_open(const char* path, const char* mode) { return std::fopen(path, mode); }
-
-// The file a symbolic link at `path` points to, or false when `path` is no link
-// or its target cannot be resolved (*is_link tells which).
-static bool files_link_target(const char* path, std::string* target, bool* is_link) {
-  struct stat info;
-  *is_link = lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-  if (!*is_link) return false;
-  char* resolved = realpath(path, nullptr);
-  if (resolved == nullptr) return false;
-  *target = resolved;
-  std::free(resolved);
-  return true;
-}
-
-// A new temporary file beside `target` with `mode`; its name goes to *temp.
-// With `need_mode` a failure to set the mode fails the whole call.
-static std::FILE* files_open_temp(const std::string& target, mode_t mode, bool need_mode,
-                                  const char* stdio_mode, std::string* temp) {
-  *temp = target + ".XXXXXX";
-  int fd = mkstemp(temp->data());
-  if (fd < 0) return nullptr;
-  std::FILE* stream = nullptr;
-  if (fchmod(fd, mode) == 0 || !need_mode) stream = fdopen(fd, stdio_mode);
-  if (stream == nullptr) {
-    int saved = errno;
-    close(fd);
-    unlink(temp->c_str());
-    errno = saved;
-  }
-  return stream;
-}
-
-// Put `temp` in the place of `target`, replacing it.
-static bool files_replace(const char* temp, const char* target) {
-  return std::rename(temp, target) == 0;
-}
-
-static void files_remove(const char* path) { unlink(path); }
+#include "common/platform.h"
 
 static void files_report(const char* path, int error) {
   std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
@@ -57,13 +11,12 @@ static void files_report(const char* path, int error) {
 
 std::FILE* open_input_file(const char* path, const char* mode) {
   if (std::strcmp(path, "-") == 0) return stdin;
-  std::FILE* stream = files_open(path, mode);
+  std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) {
     files_report(path, errno);
     return nullptr;
   }
-  struct stat info;
-  if (fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (platform_file_info(path).directory) {
     files_report(path, EISDIR);
     std::fclose(stream);
     return nullptr;
@@ -80,9 +33,7 @@ const char* input_display_name(const char* path) {
 }
 
 std::string output_base_name(const char* path) {
-  const char* base = std::strrchr(path, '/');
-  if (base == nullptr) base = std::strrchr(path, '\\');
-  base = base ? base + 1 : path;
+  const char* base = platform_file_name(path);
   const char* dot = std::strrchr(base, '.');
   return dot ? std::string(base, dot) : std::string(base);
 }
@@ -107,28 +58,20 @@ bool output_open(OutputFile* output, const char* name, OutputKind kind) {
   output->target = name;
   output->temp.clear();
   bool is_link = false;
-  bool resolved = files_link_target(name, &output->target, &is_link);
-  struct stat info;
-  bool exists = stat(output->target.c_str(), &info) == 0;
+  bool resolved = platform_link_target(name, &output->target, &is_link);
+  PlatformFileInfo info = platform_file_info(output->target.c_str());
+  bool exists = info.exists;
   // A link that cannot be resolved, a device or a FIFO is written in place;
   // so is a new text output.
-  bool in_place = (is_link && !resolved) || (exists && !S_ISREG(info.st_mode)) ||
-                  (!exists && !whole);
+  bool in_place = (is_link && !resolved) || (exists && !info.regular) || (!exists && !whole);
   if (!in_place) {
     // A file the user may not write to is refused as opening it would be.
-    if (exists && access(output->target.c_str(), W_OK) != 0) {
+    if (exists && !platform_may_write(output->target.c_str())) {
       files_report(name, errno);
       return false;
     }
-    mode_t mode;
-    if (exists) {
-      mode = info.st_mode & 07777;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    output->stream = files_open_temp(output->target, mode, whole, stdio_mode, &output->temp);
+    unsigned mode = exists ? info.mode : platform_new_file_mode();
+    output->stream = platform_open_temp(output->target, mode, whole, stdio_mode, &output->temp);
     if (output->stream != nullptr) return true;
     output->temp.clear();
     // A variable file is not written in place over an existing one.
@@ -137,7 +80,7 @@ bool output_open(OutputFile* output, const char* name, OutputKind kind) {
       return false;
     }
   }
-  output->stream = files_open(name, stdio_mode);
+  output->stream = platform_fopen(name, stdio_mode);
   if (output->stream == nullptr) {
     files_report(name, errno);
     return false;
@@ -160,11 +103,11 @@ bool output_close(OutputFile* output, bool keep) {
   if (failed) {
     if (whole) std::fprintf(stderr, "Error writing %s\n", output->name.c_str());
     else files_report(output->name.c_str(), errno != 0 ? errno : EIO);
-  } else if (keep && has_temp && !files_replace(output->temp.c_str(), output->target.c_str())) {
+  } else if (keep && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
     files_report(output->name.c_str(), errno != 0 ? errno : EIO);
     failed = true;
   }
-  if (has_temp && (failed || !keep)) files_remove(output->temp.c_str());
+  if (has_temp && (failed || !keep)) platform_remove(output->temp.c_str());
   return !failed;
 }
 

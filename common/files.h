@@ -16,7 +16,8 @@ void close_input_file(std::FILE* stream);
 const char* input_display_name(const char* path);
 
 /// The base name of an input path: after the last '/' (or, without one, the
-/// last '\\'), without its last '.' and what follows (`dir/a.b.asm` gives `a.b`).
+/// last '\\'; on Windows after the last of either or of a drive's ':'), without
+/// its last '.' and what follows (`dir/a.b.asm` gives `a.b`).
 std::string output_base_name(const char* path);
 /// The base name of `input` followed by `extension`: an output in the current
 /// directory, not beside the input.

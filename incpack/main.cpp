@@ -1,7 +1,7 @@
-#include "common/prompt.h"
+#include "common/platform.h"
 #include "incpack/incpack.h"
 
 int main(int argc, char** argv) {
-  guard_standard_streams();
+  platform_start(&argc, &argv);
   return incpack_main(argc, argv);
 }

@@ -1,7 +1,7 @@
-#include "common/prompt.h"
+#include "common/platform.h"
 #include "pack/driver.h"
 
 int main(int argc, char** argv) {
-  guard_standard_streams();
+  platform_start(&argc, &argv);
   return srcpack_main(argc, argv);
 }

@@ -1,7 +1,7 @@
-#include "common/prompt.h"
+#include "common/platform.h"
 #include "unpack/driver.h"
 
 int main(int argc, char** argv) {
-  guard_standard_streams();
+  platform_start(&argc, &argv);
   return srcunpack_main(argc, argv);
 }

@@ -1,0 +1,264 @@
+#include "common/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+
+// windows.h first: shellapi.h needs its types.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+// UTF-8 to UTF-16 and back; invalid UTF-8 turns into U+FFFD.
+static std::wstring platform_wide(const char* text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
+  wide.resize(static_cast<std::size_t>(n - 1));
+  return wide;
+}
+
+static std::string platform_utf8(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(n - 1));
+  return utf8;
+}
+
+// The errno of a failed Windows call, so that its message reads as the C
+// library's messages do.
+static int platform_errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+
+static UINT platform_console_cp = 0;
+
+static void platform_restore_console() { SetConsoleOutputCP(platform_console_cp); }
+
+void platform_start(int* argc, char*** argv) {
+  static const char* const modes[3] = {"rb", "wb", "wb"};
+  std::FILE* const streams[3] = {stdin, stdout, stderr};
+  for (int fd = 0; fd <= 2; fd++) {
+    if (_get_osfhandle(fd) < 0) std::freopen("NUL", modes[fd], streams[fd]);
+    _setmode(_fileno(streams[fd]), _O_BINARY);
+  }
+  // Paths in messages are UTF-8, as in the arguments: a console shows them so.
+  platform_console_cp = GetConsoleOutputCP();
+  if (platform_console_cp != 0 && platform_console_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    std::atexit(platform_restore_console);
+
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return;
+  args.clear();
+  for (int i = 0; i < count; i++) args.push_back(platform_utf8(wide[i]));
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  *argc = count;
+  *argv = pointers.data();
+}
+
+std::FILE* platform_fopen(const char* path, const char* mode) {
+  std::wstring wide_mode = platform_wide(mode);
+  if (wide_mode.find(L'b') == std::wstring::npos) wide_mode += L'b';
+  return _wfopen(platform_wide(path).c_str(), wide_mode.c_str());
+}
+
+const char* platform_file_name(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; p++) {
+    if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+  }
+  return name;
+}
+
+// Opened, not read: a device such as NUL or CON is found as one, where a
+// look at the name alone would take it for a missing file.
+PlatformFileInfo platform_file_info(const char* path) {
+  PlatformFileInfo info;
+  HANDLE handle = CreateFileW(platform_wide(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD attributes = GetFileAttributesW(platform_wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return info;
+    info.exists = true;
+    info.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.regular = !info.directory;
+  } else {
+    info.exists = true;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &about)) {
+      info.directory = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      info.regular = !info.directory;
+    }
+    CloseHandle(handle);
+  }
+  info.mode = 0666;
+  return info;
+}
+
+bool platform_link_target(const char*, std::string*, bool* is_link) {
+  *is_link = false;
+  return false;
+}
+
+bool platform_may_write(const char* path) { return _waccess(platform_wide(path).c_str(), 2) == 0; }
+
+unsigned platform_new_file_mode() { return 0666; }
+
+// Windows keeps no POSIX permission bits: an existing read-only file is
+// refused before this, and the new file gets the folder's rights.
+std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const char* stdio_mode,
+                              std::string* temp) {
+  static unsigned counter = 0;
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
+  for (int attempt = 0; attempt < 100; attempt++) {
+    unsigned bits = seed + 7919u * ++counter;
+    std::string suffix = ".";
+    for (int i = 0; i < 6; i++, bits /= 36) suffix += letters[bits % 36];
+    *temp = target + suffix;
+    int fd = _wopen(platform_wide(temp->c_str()).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    std::string mode = stdio_mode;
+    if (mode.find('b') == std::string::npos) mode += 'b';
+    std::FILE* stream = _fdopen(fd, mode.c_str());
+    if (stream == nullptr) {
+      int saved = errno;
+      _close(fd);
+      platform_remove(temp->c_str());
+      errno = saved;
+    }
+    return stream;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+bool platform_replace(const char* from, const char* to) {
+  if (MoveFileExW(platform_wide(from).c_str(), platform_wide(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  errno = platform_errno_of(GetLastError());
+  return false;
+}
+
+void platform_remove(const char* path) { _wremove(platform_wide(path).c_str()); }
+
+#else
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void platform_start(int*, char***) {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open, so open gives `fd` itself.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened > fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+std::FILE* platform_fopen(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+const char* platform_file_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) slash = std::strrchr(path, '\\');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+PlatformFileInfo platform_file_info(const char* path) {
+  PlatformFileInfo info;
+  struct stat about;
+  if (stat(path, &about) != 0) return info;
+  info.exists = true;
+  info.regular = S_ISREG(about.st_mode);
+  info.directory = S_ISDIR(about.st_mode);
+  info.mode = about.st_mode & 07777;
+  return info;
+}
+
+bool platform_link_target(const char* path, std::string* target, bool* is_link) {
+  struct stat info;
+  *is_link = lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+  if (!*is_link) return false;
+  char* resolved = realpath(path, nullptr);
+  if (resolved == nullptr) return false;
+  *target = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool platform_may_write(const char* path) { return access(path, W_OK) == 0; }
+
+unsigned platform_new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
+                              const char* stdio_mode, std::string* temp) {
+  *temp = target + ".XXXXXX";
+  int fd = mkstemp(temp->data());
+  if (fd < 0) return nullptr;
+  std::FILE* stream = nullptr;
+  if (fchmod(fd, static_cast<mode_t>(mode)) == 0 || !need_mode) stream = fdopen(fd, stdio_mode);
+  if (stream == nullptr) {
+    int saved = errno;
+    close(fd);
+    unlink(temp->c_str());
+    errno = saved;
+  }
+  return stream;
+}
+
+bool platform_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+void platform_remove(const char* path) { unlink(path); }
+
+#endif

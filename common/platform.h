@@ -1,0 +1,47 @@
+// What differs between the systems the programs run on (POSIX, Windows):
+// program start, opening, inspecting and replacing files, path names.
+#pragma once
+#include <cstdio>
+#include <string>
+
+/// Called first by each program. Every standard stream that is closed gets the
+/// null device, so that no file opened later takes its place: the prompt would
+/// read its answer from that file, and diagnostics would be written into it.
+/// On Windows the standard streams are put in binary mode, so that the bytes
+/// read and written are the same as on POSIX systems, and the arguments are
+/// replaced by their UTF-8 form (the command line is read as UTF-16).
+void platform_start(int* argc, char*** argv);
+
+/// fopen for a UTF-8 path. On Windows every file is opened in binary mode:
+/// text mode would turn "\n" into "\r\n" and end reading at a Ctrl-Z byte.
+std::FILE* platform_fopen(const char* path, const char* mode);
+
+/// The last component of `path`: after the last '/' or, when there is none,
+/// after the last '\\'. On Windows either separator and a drive's ':' count.
+const char* platform_file_name(const char* path);
+
+/// What is at a path, following links.
+struct PlatformFileInfo {
+  bool exists = false;
+  bool regular = false;    // a plain file (not a directory, device, FIFO)
+  bool directory = false;
+  unsigned mode = 0;       // permission bits (POSIX)
+};
+PlatformFileInfo platform_file_info(const char* path);
+
+/// The file a symbolic link at `path` points to: false when `path` is no link
+/// or its target cannot be resolved (*is_link tells which).
+bool platform_link_target(const char* path, std::string* target, bool* is_link);
+/// True when the user may write to the existing file `path`; else false with errno set.
+bool platform_may_write(const char* path);
+/// The permission bits of a new file (0666 less the file creation mask).
+unsigned platform_new_file_mode();
+/// Create a new file beside `target` (its name plus a unique suffix) with
+/// permission bits `mode`, open with `stdio_mode`; its name goes to *temp. With
+/// `need_mode` a failure to set the mode fails the call. Null with errno set.
+std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
+                              const char* stdio_mode, std::string* temp);
+/// Put the file `from` in the place of `to`, replacing an existing `to` in one
+/// step (where rename refuses to, too); false with errno set, `to` unchanged.
+bool platform_replace(const char* from, const char* to);
+void platform_remove(const char* path);
