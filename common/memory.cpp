@@ -11,7 +11,7 @@ void* mem_resize(void* pointer, std::size_t size) {
   }
   void* result = std::realloc(pointer, size);
   if (result == nullptr) {
-    std::fprintf(stderr, "Out of memory (need %lu bytes)\n", static_cast<unsigned long>(size));
+    std::fprintf(stderr, "Out of memory (need %llu bytes)\n", static_cast<unsigned long long>(size));
     std::abort();
   }
   return result;

@@ -15,6 +15,13 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 namespace {
 
+// How abort() ends a process: SIGABRT, or exit status 3 on Windows.
+#ifdef _WIN32
+const testing::ExitedWithCode aborted(3);
+#else
+const testing::KilledBySignal aborted(SIGABRT);
+#endif
+
 // Keeps an allocation observable so the compiler cannot leave it out.
 char* volatile escaped = nullptr;
 
@@ -31,15 +38,15 @@ TEST(MemResize, ResizeKeepsContentsAndZeroReleases) {
 TEST(MemResizeDeathTest, ExhaustionReportsTheSizeAndAborts) {
   volatile std::size_t huge = SIZE_MAX / 2;
   const std::string message = "Out of memory \\(need " + std::to_string(huge) + " bytes\\)\n$";
-  EXPECT_EXIT(mem_resize(nullptr, huge), testing::KilledBySignal(SIGABRT), message);
+  EXPECT_EXIT(mem_resize(nullptr, huge), aborted, message);
   // Standard containers and new expressions take the same path.
-  EXPECT_EXIT(::operator delete(::operator new(huge)), testing::KilledBySignal(SIGABRT), message);
+  EXPECT_EXIT(::operator delete(::operator new(huge)), aborted, message);
   EXPECT_EXIT(
       {
         std::vector<char> big(huge);
         escaped = big.data();
       },
-      testing::KilledBySignal(SIGABRT), message);
+      aborted, message);
 }
 
 }  // namespace

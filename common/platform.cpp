@@ -95,7 +95,14 @@ void platform_start(int* argc, char*** argv) {
 std::FILE* platform_fopen(const char* path, const char* mode) {
   std::wstring wide_mode = platform_wide(mode);
   if (wide_mode.find(L'b') == std::wstring::npos) wide_mode += L'b';
-  return _wfopen(platform_wide(path).c_str(), wide_mode.c_str());
+  std::wstring wide_path = platform_wide(path);
+  std::FILE* stream = _wfopen(wide_path.c_str(), wide_mode.c_str());
+  // Windows refuses a directory with "Permission denied"; name the reason.
+  if (stream == nullptr && errno == EACCES) {
+    DWORD attributes = GetFileAttributesW(wide_path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  return stream;
 }
 
 const char* platform_file_name(const char* path) {

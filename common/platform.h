@@ -13,7 +13,8 @@
 void platform_start(int* argc, char*** argv);
 
 /// fopen for a UTF-8 path. On Windows every file is opened in binary mode:
-/// text mode would turn "\n" into "\r\n" and end reading at a Ctrl-Z byte.
+/// text mode would turn "\n" into "\r\n" and end reading at a Ctrl-Z byte;
+/// and a directory fails with EISDIR, as on POSIX systems.
 std::FILE* platform_fopen(const char* path, const char* mode);
 
 /// The last component of `path`: after the last '/' or, when there is none,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -11,23 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "common/test_stream.h"
+#include "tests/run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 // Bytes varfile_write produces for `file`, and its result.
 std::vector<std::uint8_t> written_bytes(const VarFile* file, int* result = nullptr) {
-  std::FILE* f = std::tmpfile();
-  int r = varfile_write(f, file);
+  int r = -1;
+  std::string text = capture([&](std::FILE* f) { r = varfile_write(f, file); });
   if (result != nullptr) *result = r;
-  long size = std::ftell(f);
-  std::rewind(f);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0) {
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  std::fclose(f);
-  return bytes;
+  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 std::string file_bytes(const fs::path& path) {
@@ -157,13 +155,12 @@ TEST(ByteSum, SumsUnsignedBytes) {
 class VarFileSave : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qrn_save_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::unique_ptr<VarFile> small_file(const fs::path& path) {
-    std::unique_ptr<VarFile> file = varfile_new(path.c_str());
+    std::unique_ptr<VarFile> file = varfile_new(path.string().c_str());
     const std::uint8_t data[4] = {2, 0, 'h', 'i'};
     varentry_append(varfile_add(file.get(), 0x15, "HI", false), data, 4);
     return file;
@@ -180,25 +177,33 @@ TEST_F(VarFileSave, WritesNewAndReplacesExistingKeepingMode) {
   std::vector<std::uint8_t> expected = written_bytes(file.get());
   ASSERT_EQ(varfile_save(file.get()), 0);
   EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+#ifndef _WIN32
+  // Permission bits are POSIX only.
   mode_t mask = umask(0);
   umask(mask);
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+#endif
 
+  // Replacing works where rename refuses to overwrite (Windows).
   std::ofstream(path, std::ios::binary) << "old contents";
+#ifndef _WIN32
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#endif
   ASSERT_EQ(varfile_save(file.get()), 0);
   EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+#ifndef _WIN32
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
   EXPECT_EQ(entries_in_dir(), 1u);
 }
 
 TEST_F(VarFileSave, FailedWriteLeavesExistingFileUntouched) {
   fs::path path = dir_ / "keep.8xv";
   std::ofstream(path, std::ios::binary) << std::string("precious\0bytes", 14);
-  std::unique_ptr<VarFile> file = varfile_new(path.c_str());
+  std::unique_ptr<VarFile> file = varfile_new(path.string().c_str());
   varentry_append(varfile_add(file.get(), 0x15, "HUGE", false), nullptr, 0x10000);
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_save(file.get()), 1);
@@ -218,14 +223,22 @@ TEST_F(VarFileSave, MissingDirectoryNamesTheTarget) {
 }
 
 TEST_F(VarFileSave, DeviceIsWrittenInPlace) {
+#ifdef _WIN32
+  std::unique_ptr<VarFile> file = small_file("NUL");
+  EXPECT_EQ(varfile_save(file.get()), 0);
+#else
   std::unique_ptr<VarFile> file = small_file("/dev/null");
   EXPECT_EQ(varfile_save(file.get()), 0);
   struct stat info;
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+#endif
 }
 
 TEST_F(VarFileSave, SymlinkKeepsPointingAtReplacedFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a POSIX system";
+#endif
   fs::path target = dir_ / "real.8xv";
   fs::path link = dir_ / "link.8xv";
   std::ofstream(target, std::ios::binary) << "old";
@@ -241,9 +254,7 @@ TEST_F(VarFileSave, SymlinkKeepsPointingAtReplacedFile) {
 TEST_F(VarFileSave, StandardOutputForDashOrNoPath) {
   for (const char* path : {static_cast<const char*>(nullptr), "-"}) {
     std::unique_ptr<VarFile> file = varfile_new(path);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(varfile_save(file.get()), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture_stdout([&] { EXPECT_EQ(varfile_save(file.get()), 0); });
     ASSERT_EQ(out.size(), 57u);
     EXPECT_EQ(out.substr(0, 8), "**TI83F*");
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/nibble.h"
+#include "common/test_stream.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
@@ -46,7 +47,7 @@ Bytes pack(const std::string& text, unsigned flags, int mode = 0, std::string* e
   std::unique_ptr<PackContext> context = pack_context_new(mode, &var);
   current_file_name = "t.asm";
   std::string input = text;
-  std::FILE* stream = fmemopen(input.data(), input.size(), "r");
+  std::FILE* stream = test_stream_reading(input);
   EXPECT_NE(stream, nullptr);
   if (stream == nullptr) return Bytes();
   testing::internal::CaptureStderr();

@@ -27,6 +27,9 @@ std::string colon_equates(const std::string& text) {
 }
 
 TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the independent assembler is a program of the build machine, run by the POSIX build";
+#endif
   if (!have_assembler()) GTEST_SKIP() << "z80asm is not installed";
   std::filesystem::path dir = make_temp_dir();
   std::string source = std::string(QRN_SOURCE_DIR) + "/tests/data/oracle.asm";

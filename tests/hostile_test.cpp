@@ -17,6 +17,13 @@ using namespace std::string_literals;
 
 const std::string OLD = "old contents\n";
 
+// The system's text for a path that runs through a regular file.
+#ifdef _WIN32
+const char* const NOT_A_DIRECTORY = "No such file or directory";
+#else
+const char* const NOT_A_DIRECTORY = "Not a directory";
+#endif
+
 std::string repeat(const std::string& piece, int count) {
   std::string text;
   for (int i = 0; i < count; i++) text += piece;
@@ -129,9 +136,9 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
        ""},
       // A NUL ends a line; the rest of the physical line is the next line.
       {"NUL bytes inside lines", "srcpack",
-       {{"nul.asm", "\tld a,1\0\tret\n\tld b,\0" "2\n"s}}, "-F -o out.8xv nul.asm", 0,
-       {"nul.asm:3: Unexpected end of line (expected value or unary operator)\n",
-        "nul.asm:4: invalid label syntax\n"},
+       {{"zeros.asm", "\tld a,1\0\tret\n\tld b,\0" "2\n"s}}, "-F -o out.8xv zeros.asm", 0,
+       {"zeros.asm:3: Unexpected end of line (expected value or unary operator)\n",
+        "zeros.asm:4: invalid label syntax\n"},
        "", "\tld\ta, 1\n\tret\n"},
   };
   for (const Hostile& c : cases) run_case(c);
@@ -181,11 +188,11 @@ TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
        {"nodir/x.8xv: No such file or directory\n"}, "", ""},
       // Root may write anywhere, but not below a regular file or into /proc.
       {"srcpack below a file", "srcpack", {{"a.asm", source}, {"plain", "x"}}, "-o plain/x.8xv a.asm", 4,
-       {"plain/x.8xv: Not a directory\n"}, "", ""},
+       {"plain/x.8xv: "s + NOT_A_DIRECTORY + "\n"}, "", ""},
       {"srcunpack below a file", "srcunpack", {{"a.8xv", image}, {"plain", "x"}}, "-o plain/x.asm a.8xv", 4,
-       {"plain/x.asm: Not a directory\n"}, "", ""},
+       {"plain/x.asm: "s + NOT_A_DIRECTORY + "\n"}, "", ""},
       {"incpack below a file", "incpack", {{"k.inc", include}, {"plain", "x"}}, "-o plain/x.8xv k.inc", 4,
-       {"plain/x.8xv: Not a directory\n"}, "", ""},
+       {"plain/x.8xv: "s + NOT_A_DIRECTORY + "\n"}, "", ""},
       {"srcpack into /proc", "srcpack", {{"a.asm", source}}, "-o /proc/x.8xv a.asm", 4,
        {"/proc/x.8xv: No such file or directory\n"}, "", ""},
       {"incpack into /proc", "incpack", {{"k.inc", include}}, "-o /proc/x.8xv k.inc", 4,

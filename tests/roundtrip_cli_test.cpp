@@ -15,6 +15,7 @@
 
 #include "common/charset.h"
 #include "common/nibble.h"
+#include "common/test_stream.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "pack/comments.h"
@@ -53,7 +54,7 @@ Bytes pack_in_process(const std::string& text) {
   std::unique_ptr<PackContext> context = pack_context_new(0, &var);
   current_file_name = "t.asm";
   std::string input = text;
-  std::FILE* stream = fmemopen(input.data(), input.size(), "r");
+  std::FILE* stream = test_stream_reading(input);
   EXPECT_NE(stream, nullptr);
   if (stream == nullptr) return Bytes();
   testing::internal::CaptureStderr();
@@ -67,17 +68,11 @@ Bytes pack_in_process(const std::string& text) {
 
 // What srcunpack prints for one body, in this process.
 std::string print_in_process(const Bytes& body) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  EXPECT_NE(out, nullptr);
-  if (out == nullptr) return std::string();
   testing::internal::CaptureStderr();
-  unpack_print_variable(out, body.data(), static_cast<long>(body.size()));
+  std::string text = capture([&](std::FILE* out) {
+    unpack_print_variable(out, body.data(), static_cast<long>(body.size()));
+  });
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
   return text;
 }
 

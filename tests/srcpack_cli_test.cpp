@@ -216,11 +216,13 @@ TEST_F(SrcpackCli, UnreadableInputIsReportedLikeAMissingOne) {
   EXPECT_EQ(r.err, "sub: Is a directory\n");
   EXPECT_FALSE(fs::exists(dir / "sub.8xv"));
 
-  // standard input that opens but cannot be read
+#ifndef _WIN32
+  // standard input that opens but cannot be read (a POSIX shell makes it a directory)
   r = run_command("( " + program("srcpack") + " - < . )", dir);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "standard input: Is a directory\n");
   EXPECT_FALSE(fs::exists(dir / "out.8xv"));
+#endif
 }
 
 TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
@@ -266,7 +268,7 @@ TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
 }
 
 TEST_F(SrcpackCli, OutputIsNamedAfterTheInputsLastComponent) {
-  fs::create_directory(dir / "dir\\sub");
+  fs::create_directories(dir / "dir\\sub");  // on Windows: dir, then sub inside it
   touch("dir\\sub/name.test.asm");
   RunResult r = srcpack("'dir\\sub/name.test.asm'");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unpack/test_capture.h"
+#include "common/test_stream.h"
 
 #include <cstdio>
 #include <cstdlib>
