@@ -1,9 +1,13 @@
 #include "common/files.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,14 +15,25 @@
 #include <iterator>
 #include <string>
 
+#include "tests/run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
+// Windows takes '\\' and a drive's ':' as separators beside '/'.
+#ifdef _WIN32
+constexpr bool windows = true;
+#else
+constexpr bool windows = false;
+#endif
+
 TEST(OutputNames, BaseNameOfAnInputPath) {
   const std::pair<const char*, const char*> cases[] = {
       {"dir\\sub/name.test.asm", "name.test"},
-      {"dir/sub\\name.asm", "sub\\name"},  // with a '/', only the part after it counts
+      {"dir/sub\\name.asm", windows ? "name" : "sub\\name"},  // POSIX: only the part after a '/' counts
+      {"C:\\src\\prog.asm", "prog"},
+      {"C:prog.asm", windows ? "prog" : "C:prog"},
       {"dir\\name.asm", "name"},
       {"a.b.asm", "a.b"},
       {".asm", ""},
@@ -46,7 +61,7 @@ TEST(OutputNames, VariableNameInUpperCase) {
       {"keys", "KEYS"},
       {"ti83plus.inc", "TI83PLUS"},
       {"c:\\inc\\Keys.inc", "KEYS"},  // backslash when there is no '/'
-      {"dir.d/a\\b.inc", "A\\B"},     // '/' wins over backslash
+      {"dir.d/a\\b.inc", windows ? "B" : "A\\B"},  // POSIX: '/' wins over backslash
       {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(output_variable_name(path), name) << path;
@@ -56,9 +71,8 @@ TEST(OutputNames, VariableNameInUpperCase) {
 class Files : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qrn_files_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
   static std::string contents(const fs::path& path) {
@@ -74,9 +88,13 @@ class Files : public testing::Test {
 TEST_F(Files, InputOpenerRefusesDirectoriesAndTakesDashForStandardInput) {
   EXPECT_EQ(open_input_file("-", "r"), stdin);
   close_input_file(stdin);  // standard input stays open
+#ifdef _WIN32
+  EXPECT_NE(_get_osfhandle(_fileno(stdin)), -1);
+#else
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+#endif
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_input_file(dir_.c_str(), "r"), nullptr);
+  EXPECT_EQ(open_input_file(dir_.string().c_str(), "r"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), dir_.string() + ": Is a directory\n");
   EXPECT_STREQ(input_display_name("-"), "standard input");
   EXPECT_STREQ(input_display_name("a.asm"), "a.asm");
@@ -87,7 +105,7 @@ TEST_F(Files, InputOpenerRefusesDirectoriesAndTakesDashForStandardInput) {
 TEST_F(Files, NewFileInPlaceForTextThroughTemporaryForWholeFiles) {
   fs::path text = dir_ / "prog.asm";
   OutputFile out;
-  ASSERT_TRUE(output_open(&out, text.c_str(), OUTPUT_TEXT));
+  ASSERT_TRUE(output_open(&out, text.string().c_str(), OUTPUT_TEXT));
   std::fputs("printed", out.stream);
   std::fflush(out.stream);
   EXPECT_EQ(contents(text), "printed");
@@ -95,7 +113,7 @@ TEST_F(Files, NewFileInPlaceForTextThroughTemporaryForWholeFiles) {
   EXPECT_EQ(contents(text), "printed");
 
   fs::path whole = dir_ / "prog.8xv";
-  ASSERT_TRUE(output_open(&out, whole.c_str(), OUTPUT_WHOLE));
+  ASSERT_TRUE(output_open(&out, whole.string().c_str(), OUTPUT_WHOLE));
   std::fputs("bytes", out.stream);
   std::fflush(out.stream);
   EXPECT_FALSE(fs::exists(whole));
@@ -108,21 +126,25 @@ TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
   for (OutputKind kind : {OUTPUT_TEXT, OUTPUT_WHOLE}) {
     fs::path path = dir_ / "old.asm";
     std::ofstream(path) << "old";
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+#ifndef _WIN32
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);  // permission bits are POSIX only
+#endif
     OutputFile out;
-    ASSERT_TRUE(output_open(&out, path.c_str(), kind));
+    ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
     std::fputs("new", out.stream);
     EXPECT_TRUE(output_close(&out, false));
     EXPECT_EQ(contents(path), "old") << kind;
     EXPECT_EQ(entries_in_dir(), 1u) << kind;
 
-    ASSERT_TRUE(output_open(&out, path.c_str(), kind));
+    ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
     std::fputs("new", out.stream);
     EXPECT_TRUE(output_close(&out, true));
     EXPECT_EQ(contents(path), "new") << kind;
+#ifndef _WIN32
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u) << kind;
+#endif
     EXPECT_EQ(entries_in_dir(), 1u) << kind;
     fs::remove(path);
   }
@@ -155,7 +177,7 @@ TEST_F(Files, MissingDirectoryNamesTheOutput) {
   for (OutputKind kind : {OUTPUT_TEXT, OUTPUT_WHOLE}) {
     OutputFile out;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(output_open(&out, path.c_str(), kind));
+    EXPECT_FALSE(output_open(&out, path.string().c_str(), kind));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + ": No such file or directory\n");
   }
 }
