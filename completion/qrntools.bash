@@ -29,7 +29,7 @@ _qrn_complete() {
         -f | --format)
           COMPREPLY=($(compgen -W "tasm spasm zmasm tpasm miniasm quarn" -- "$cur"))
           return 0 ;;
-        -n) return 0 ;;
+        -n | --name) return 0 ;;
       esac
       _qrn_files "$cur" "$4"
       return 0 ;;
@@ -51,7 +51,7 @@ _srcunpack() {
   _qrn_complete "-o --output -F --force --help --version" "-o --output" "8xv" "asm|txt"
 }
 _incpack() {
-  _qrn_complete "-o -n --strict --help --version" "-o -n" "inc|asm|h|z80" "8xv"
+  _qrn_complete "-o -n --output --name --strict --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"
 }
 
 complete -F _srcpack srcpack

@@ -9,45 +9,84 @@
 
 #include "common/files.h"
 #include "common/nibble.h"
+#include "common/options.h"
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 
 static const char* const INC_USAGE = "Usage: %s [-o 8xv-file] [-n name] inc-file\n";
 
+// Printed by --help only, after the usage line: what the usage line leaves out.
+static const char* const INC_HELP_NOTE =
+    " -o, --output FILE:    write the library to FILE (- is standard output)\n"
+    " -n, --name NAME:      name the variable NAME (the first 8 characters are kept)\n"
+    " --strict:             read only lines of the form 'name equ number' starting\n"
+    "                       in the first column, as earlier versions did\n"
+    " --help:               print this help text and exit\n"
+    " --version:            print the version and exit\n"
+    "Without -n, the variable is named after the inc-file's base name in upper case;\n"
+    "without -o, the library goes to that name with .8xv in the current directory,\n"
+    "replacing an existing file. The inc-file '-' is standard input.\n"
+    "Exit status: 0 done, 1 command-line error, 2 inc-file unreadable, 3 a line\n"
+    "could not be read (the library is still written) or no definition at all,\n"
+    "4 the library could not be written. See incpack(1).\n";
+
+static const char* const INC_VERSION_TEXT =
+    "incpack " QRN_VERSION "\n"
+    "Free software: you may copy, change and pass it on; it comes with no warranty.\n";
+
+// incpack's options, in the order they are tried; the enum follows the rows.
+enum IncOption { INC_OPTION_OUTPUT, INC_OPTION_NAME, INC_OPTION_STRICT, INC_OPTION_HELP, INC_OPTION_VERSION };
+
+static const OptionRow inc_options[] = {
+    {'o', "output", true},
+    {'n', "name", true},
+    {0, "strict", false},
+    {0, "help", false},
+    {0, "version", false},
+};
+
 int incpack_parse_args(int argc, char** argv, IncOptions* options) {
-  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "incpack";
+  const char* program = option_program_name(argc, argv, "incpack");
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--strict") == 0) {
-      options->strict = true;
-      continue;
-    }
-    if (arg[0] != '-' || arg[1] == '\0') {
+    if (arg == nullptr) continue;   // the value of an option before it
+    if (!option_is_option(arg)) {
       options->has_input = true;
       options->input = arg;
       continue;
     }
-    char letter = arg[1];
-    if (letter != 'o' && letter != 'n') {
-      std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
-      std::fprintf(stderr, INC_USAGE, program);
-      return 1;
-    }
-    const char* value = arg + 2;
-    if (*value == '\0') {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: -%c: requires argument\n", program, letter);
+    const char* value = nullptr;
+    std::string error;
+    switch (options_find(argc, argv, &i, inc_options, static_cast<int>(sizeof inc_options / sizeof inc_options[0]),
+                         &value, &error)) {
+      case OPTION_ERROR:
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
-      }
-      value = argv[++i];
-    }
-    if (letter == 'o') {
-      options->has_output = true;
-      options->output = value;
-    } else {
-      options->has_name = true;
-      options->name = value;
+      case OPTION_UNKNOWN:
+        std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+        std::fprintf(stderr, INC_USAGE, program);
+        return 1;
+      case INC_OPTION_OUTPUT:
+        options->has_output = true;
+        options->output = value;
+        break;
+      case INC_OPTION_NAME:
+        options->has_name = true;
+        options->name = value;
+        break;
+      case INC_OPTION_STRICT:
+        options->strict = true;
+        break;
+      case INC_OPTION_HELP:
+        std::printf(INC_USAGE, program);
+        std::fputs(INC_HELP_NOTE, stdout);
+        options->finished = true;
+        return 0;
+      case INC_OPTION_VERSION:
+        std::fputs(INC_VERSION_TEXT, stdout);
+        options->finished = true;
+        return 0;
     }
   }
   if (!options->has_input) {
@@ -255,6 +294,7 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
 int incpack_main(int argc, char** argv) {
   IncOptions options;
   if (int status = incpack_parse_args(argc, argv, &options)) return status;
+  if (options.finished) return 0;
   std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
 

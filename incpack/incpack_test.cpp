@@ -159,8 +159,13 @@ TEST(IncpackArgs, ReadsOptionsAndInput) {
       {{"-o", "lib.8xv"}, 1, nullptr, nullptr, nullptr},
       {{"keys.inc", "-o"}, 1, nullptr, nullptr, nullptr},
       {{"keys.inc", "-n"}, 1, nullptr, nullptr, nullptr},
+      {{"--output=x", "keys.inc"}, 0, "keys.inc", "x", nullptr},
+      {{"--OUTPUT", "x", "--name", "LIB", "keys.inc"}, 0, "keys.inc", "x", "LIB"},
+      {{"--name=", "keys.inc"}, 0, "keys.inc", nullptr, ""},
+      {{"keys.inc", "--strict"}, 0, "keys.inc", nullptr, nullptr},
       {{"-x", "keys.inc"}, 1, nullptr, nullptr, nullptr},
-      {{"--output=x", "keys.inc"}, 1, nullptr, nullptr, nullptr},
+      {{"--outputx", "keys.inc"}, 1, nullptr, nullptr, nullptr},
+      {{"keys.inc", "--output"}, 1, nullptr, nullptr, nullptr},
   };
   for (const ArgsCase& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("incpack")};

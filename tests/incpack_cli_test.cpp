@@ -147,11 +147,14 @@ TEST_F(IncpackCli, CommandLineErrors) {
   const std::pair<const char*, std::string> cases[] = {
       {"", usage},
       {"-o lib.8xv", usage},
-      {"-o", p + ": -o: requires argument\n"},
-      {"a.inc -n", p + ": -n: requires argument\n"},
+      {"--strict", usage},
+      {"-o", p + ": -o: requires an argument\n"},
+      {"a.inc -n", p + ": -n: requires an argument\n"},
+      {"a.inc --output", p + ": --output: requires an argument\n"},
       {"-q a.inc", p + ": unknown option -q\n" + usage},
-      {"--output=x a.inc", p + ": unknown option --output=x\n" + usage},
+      {"--outputx=x a.inc", p + ": unknown option --outputx=x\n" + usage},
       {"-h", p + ": unknown option -h\n" + usage},
+      {"-x --help", p + ": unknown option -x\n" + usage},
   };
   for (const auto& [args, err] : cases) {
     RunResult r = incpack(args);
@@ -159,6 +162,26 @@ TEST_F(IncpackCli, CommandLineErrors) {
     EXPECT_EQ(r.err, err) << args;
     EXPECT_EQ(files(), std::vector<std::string>{"a.inc"}) << args;
   }
+}
+
+TEST_F(IncpackCli, HelpAndVersion) {
+  const std::string p = program("incpack");
+  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] inc-file\n";
+  write_file(dir / "a.inc", "abc equ 1\n");
+  for (const char* args : {"--help", "--HELP a.inc", "a.inc --help -x"}) {
+    RunResult r = incpack(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.err, "") << args;
+    // The usage line as it is, then a line for each option it leaves out.
+    ASSERT_EQ(r.out.rfind(usage, 0), 0u) << args << r.out;
+    std::string more = "\n" + r.out.substr(usage.size());
+    for (const char* option : {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " --help:", " --version:"})
+      EXPECT_NE(more.find(std::string("\n") + option), std::string::npos) << option << "\n" << more;
+  }
+  RunResult r = incpack("--version a.inc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("incpack " QRN_VERSION "\n", 0), 0u) << r.out;
+  EXPECT_EQ(files(), std::vector<std::string>{"a.inc"});
 }
 
 TEST_F(IncpackCli, InputThatCannotBeOpened) {
