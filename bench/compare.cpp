@@ -15,7 +15,6 @@
 // files into one output with -o; past start-up (the time of --version) the
 // second should cost about 100 times the first.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,8 +27,6 @@
 #include <ctime>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -95,15 +92,20 @@ bool run_once(Command* command, bool record) {
   std::vector<char*> argv;
   for (std::string& word : command->argv) argv.push_back(word.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // fork, not posix_spawn: a child made with vfork counts this program's
+  // pages into its peak memory, a forked one only the few it has touched.
   double start = now_ms();
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int null_in = open("/dev/null", O_RDONLY);
+    int null_out = open("/dev/null", O_WRONLY);
+    if (null_in < 0 || null_out < 0 || dup2(null_in, 0) < 0 || dup2(null_out, 1) < 0) _exit(127);
+    close(null_in);
+    close(null_out);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
   int status = 0;
   rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid) return false;
