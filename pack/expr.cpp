@@ -1,20 +1,72 @@
 #include "pack/expr.h"
 
-#include <vector>
+#include <new>
+
+namespace {
+
+// Freed nodes wait here for the next ones: a line builds and frees a few dozen,
+// so after the first lines a node costs no call to the allocator. Sanitizer
+// builds give every node its own allocation, so that they see each use after
+// free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CACHE_NODES = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool CACHE_NODES = false;
+#else
+constexpr bool CACHE_NODES = true;
+#endif
+#else
+constexpr bool CACHE_NODES = true;
+#endif
+
+struct FreeNode {
+  FreeNode* next;
+};
+static_assert(sizeof(ExprNode) >= sizeof(FreeNode) && alignof(ExprNode) >= alignof(FreeNode));
+
+FreeNode* free_nodes = nullptr;
+
+/// Take the whole tree of `root` apart without recursion and without memory:
+/// a left child is rotated up until the top node has none, and then the top
+/// node goes, leaving its right subtree as the next top.
+void free_tree(ExprPtr root) {
+  while (root) {
+    if (root->left) {
+      ExprPtr child = std::move(root->left);
+      root->left = std::move(child->right);
+      child->right = std::move(root);
+      root = std::move(child);
+    } else {
+      ExprPtr next = std::move(root->right);
+      root.reset();
+      root = std::move(next);
+    }
+  }
+}
+
+}  // namespace
+
+void* ExprNode::operator new(std::size_t size) {
+  if (CACHE_NODES && free_nodes != nullptr && size == sizeof(ExprNode)) {
+    FreeNode* node = free_nodes;
+    free_nodes = node->next;
+    return node;
+  }
+  return ::operator new(size);
+}
+
+void ExprNode::operator delete(void* node) noexcept {
+  if (!CACHE_NODES) {
+    ::operator delete(node);
+    return;
+  }
+  free_nodes = new (node) FreeNode{free_nodes};
+}
 
 ExprNode::~ExprNode() {
-  // Unlink the children onto an explicit stack: a list of 100 000 items or a
-  // long operator chain would otherwise recurse once per node.
-  if (!left && !right) return;
-  std::vector<ExprPtr> pending;
-  if (left) pending.push_back(std::move(left));
-  if (right) pending.push_back(std::move(right));
-  while (!pending.empty()) {
-    ExprPtr node = std::move(pending.back());
-    pending.pop_back();
-    if (node->left) pending.push_back(std::move(node->left));
-    if (node->right) pending.push_back(std::move(node->right));
-  }
+  if (left) free_tree(std::move(left));
+  if (right) free_tree(std::move(right));
 }
 
 ExprPtr expr_new(int kind) {

@@ -1,5 +1,6 @@
 // Expression trees built by the lexer and parser and encoded as expression code.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ struct ExprNode {
   ExprNode& operator=(const ExprNode&) = delete;
   /// Frees the subtrees without recursion, so long lists and chains are safe.
   ~ExprNode();
+  /// Nodes come from a cache of freed nodes before the allocator.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* node) noexcept;
 };
 
 ExprPtr expr_new(int kind);
