@@ -33,7 +33,8 @@ std::string lower(std::string s) {
 }
 
 void write_table(std::ostream& out, const char* prefix, int index, const std::vector<Row>& rows) {
-  out << "static const BuiltinRow " << prefix << index << "[] = {\n";
+  // constexpr: srcpack's name index is built from these rows by the compiler.
+  out << "constexpr BuiltinRow " << prefix << index << "[] = {\n";
   for (const Row& r : rows) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%05Xu", r.value);
