@@ -103,10 +103,13 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
   return nullptr;
 }
 
+/// The operators of levels 1 to `level` with their operands, by precedence
+/// climbing: after an operand, each operator up to `level` takes as its right
+/// operand what binds more tightly, so a level's operators group left to
+/// right, as one recursive call per level would group them.
 ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
-  if (level <= 0) return parse_operand(cursor, state);
-  ExprPtr left = parse_at(cursor, level - 1, state);
-  if (!left) return nullptr;
+  ExprPtr left = parse_operand(cursor, state);
+  if (!left || level <= 0) return left;
   for (;;) {
     // Look at the next token without taking it; a stop token stays unread.
     const char* look = nullptr;
@@ -120,13 +123,13 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
       report_at_line("Unexpected %s (expected binary operator)", token_name(kind));
       return nullptr;
     }
-    if (token_level != level) return left;
+    if (token_level > level) return left;
     *cursor = look;
     if (++state->operators > PARSE_MAX_OPERATORS) {
       report_at_line("expression too complex");
       return nullptr;
     }
-    ExprPtr right = parse_at(cursor, level - 1, state);
+    ExprPtr right = parse_at(cursor, token_level - 1, state);
     if (!right) return nullptr;
     ExprPtr token = expr_new(kind == TOK_LOGAND ? 0xAD : kind == TOK_LOGOR ? 0xAF : kind);
     token->left = std::move(left);
