@@ -1,5 +1,7 @@
 #include "pack/directives.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,8 +21,8 @@ struct DirectiveKeyword {
   int kind;
 };
 
-// In the order in which the words are tested; the first match decides.
-const DirectiveKeyword directive_keywords[] = {
+// Every word once; a lookup finds it through directive_index.
+constexpr DirectiveKeyword directive_keywords[] = {
     {"end", DIRECTIVE_IGNORED},        {"processor", DIRECTIVE_IGNORED},
     {"nolist", DIRECTIVE_IGNORED},     {"list", DIRECTIVE_IGNORED},
     {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
@@ -40,6 +42,35 @@ const DirectiveKeyword directive_keywords[] = {
     {"word", DIR_DW},                  {"dw", DIR_DW},
     {"defw", DIR_DW},
 };
+
+/// strcmp, for the compiler.
+constexpr int compare_words(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) a++, b++;
+  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
+constexpr std::size_t DIRECTIVE_COUNT = std::size(directive_keywords);
+
+/// Rows of directive_keywords in the order of their words, sorted by the
+/// compiler for binary search.
+constexpr std::array<std::uint8_t, DIRECTIVE_COUNT> directive_index = [] {
+  std::array<std::uint8_t, DIRECTIVE_COUNT> index{};
+  for (std::size_t i = 0; i < DIRECTIVE_COUNT; i++) index[i] = static_cast<std::uint8_t>(i);
+  std::sort(index.begin(), index.end(), [](std::uint8_t a, std::uint8_t b) {
+    return compare_words(directive_keywords[a].word, directive_keywords[b].word) < 0;
+  });
+  return index;
+}();
+
+constexpr bool directive_words_distinct() {
+  for (std::size_t i = 1; i < DIRECTIVE_COUNT; i++) {
+    if (compare_words(directive_keywords[directive_index[i - 1]].word,
+                      directive_keywords[directive_index[i]].word) == 0)
+      return false;
+  }
+  return true;
+}
+static_assert(directive_words_distinct(), "a directive word names one kind");
 
 constexpr std::size_t STRING_CHUNK = RECORD_MAX_PAYLOAD;
 
@@ -171,10 +202,12 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
 
 int directive_kind(const char* word) {
   if (word[0] == '.' || word[0] == '#') word++;
-  for (const DirectiveKeyword& keyword : directive_keywords) {
-    if (std::strcmp(keyword.word, word) == 0) return keyword.kind;
-  }
-  return DIRECTIVE_NONE;
+  const std::uint8_t* end = directive_index.data() + DIRECTIVE_COUNT;
+  const std::uint8_t* at = std::lower_bound(directive_index.data(), end, word, [](std::uint8_t row, const char* w) {
+    return compare_words(directive_keywords[row].word, w) < 0;
+  });
+  if (at == end || compare_words(directive_keywords[*at].word, word) != 0) return DIRECTIVE_NONE;
+  return directive_keywords[*at].kind;
 }
 
 bool translate_directive(PackContext* context, int kind, const char* mnemonic,

@@ -1,6 +1,8 @@
 #include "pack/lexer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,13 +60,37 @@ constexpr bool keywords_sorted() {
 }
 static_assert(keywords_sorted(), "keyword table must be sorted for binary search");
 
-/// Keyword row for a lower-case token, or null.
+/// Up to four characters of a word as one number, first character highest and
+/// zero padded, so that numbers order as the words do.
+constexpr std::uint32_t keyword_code(const char* word) {
+  std::uint32_t code = 0;
+  for (int i = 0; i < 4; i++) {
+    code = code << 8 | static_cast<unsigned char>(*word);
+    if (*word != '\0') word++;
+  }
+  return code;
+}
+
+constexpr std::array<std::uint32_t, std::size(keywords)> keyword_codes = [] {
+  std::array<std::uint32_t, std::size(keywords)> codes{};
+  for (std::size_t i = 0; i < std::size(keywords); i++) codes[i] = keyword_code(keywords[i].name);
+  return codes;
+}();
+
+constexpr bool keywords_fit_codes() {
+  for (const Keyword& k : keywords) {
+    if (std::char_traits<char>::length(k.name) > 4) return false;
+  }
+  return true;
+}
+static_assert(keywords_fit_codes(), "keywords are looked up by their four-character code");
+
+/// Keyword row for a lower-case token of at most four characters, or null.
 const Keyword* find_keyword(const char* token) {
-  const Keyword* end = keywords + std::size(keywords);
-  const Keyword* row = std::lower_bound(keywords, end, token, [](const Keyword& k, const char* t) {
-    return std::strcmp(k.name, t) < 0;
-  });
-  return row != end && std::strcmp(row->name, token) == 0 ? row : nullptr;
+  std::uint32_t code = keyword_code(token);
+  const std::uint32_t* end = keyword_codes.data() + keyword_codes.size();
+  const std::uint32_t* at = std::lower_bound(keyword_codes.data(), end, code);
+  return at != end && *at == code ? &keywords[at - keyword_codes.data()] : nullptr;
 }
 
 ExprPtr single(const char** cursor, int length, int kind) {
@@ -96,11 +122,10 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
       default: return lex_number(cursor, 10, false);
     }
   }
-  std::string token(start, length);
   if (length <= 4) {
-    std::string key = token;
-    for (char& k : key) k = lower(k);
-    if (const Keyword* row = find_keyword(key.c_str())) {
+    char key[5] = {};
+    for (std::size_t i = 0; i < length; i++) key[i] = lower(start[i]);
+    if (const Keyword* row = find_keyword(key)) {
       *cursor = start + length;
       if (row->kind != 0x96) return expr_new(row->kind);
       if (row->code == 22 && **cursor == '\'') {
@@ -111,6 +136,7 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
     }
   }
   *cursor = start + length;
+  std::string token(start, length);
   if (ExprPtr builtin = lookup_builtin(token.c_str(), flags)) return builtin;
   if (symbols == nullptr) return nullptr;
   // A null symbol means the table refused the name and has said why.
