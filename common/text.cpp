@@ -12,17 +12,27 @@ std::string copy_string(const char* source) {
   return copy_string_n(source, std::strlen(source));
 }
 
+// The next byte of a stream; without taking the stream's lock each time where
+// the C library offers that (the programs read each stream from one thread).
+static int next_byte(std::FILE* stream) {
+#if defined(__GLIBC__)
+  return getc_unlocked(stream);
+#else
+  return std::getc(stream);
+#endif
+}
+
 bool read_text_line(std::FILE* stream, std::string* line) {
   line->clear();
   std::size_t capacity = 0;
   bool any = false;
   for (;;) {
-    int c = std::getc(stream);
+    int c = next_byte(stream);
     if (c == EOF) return any;
     any = true;
     bool line_end = c == '\n';
     if (c == '\r') {
-      int next = std::getc(stream);
+      int next = next_byte(stream);
       if (next != '\n' && next != EOF) std::ungetc(next, stream);
       line_end = true;
     }

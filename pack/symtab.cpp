@@ -51,6 +51,7 @@ void build_key(const char* name, int mode, char* key) {
 
 /// Byte-wise comparison of two keys; mode 1 ignores the case of A-Z.
 int compare_keys(const char* a, const char* b, int mode) {
+  if (mode != 1) return std::strcmp(a, b);  // strcmp orders the bytes as unsigned char too
   for (;; a++, b++) {
     unsigned char x = static_cast<unsigned char>(*a);
     unsigned char y = static_cast<unsigned char>(*b);
