@@ -5,8 +5,13 @@
 
 constexpr int INSTRUCTION_COUNT = 245;
 
-extern const char* const instruction_mnemonics[INSTRUCTION_COUNT];
-extern const std::uint8_t* const instruction_templates[INSTRUCTION_COUNT];
+/// One instruction form; the opcode is its row number. Rows of one mnemonic
+/// stand together, in the order the matcher tries them.
+struct InstructionForm {
+  const char* mnemonic;
+  const std::uint8_t* operand_template;
+};
+extern const InstructionForm instruction_forms[INSTRUCTION_COUNT];
 
 /// Mnemonic of opcode 0-255, or null for 245-255.
 const char* instruction_mnemonic(int opcode);

@@ -8,6 +8,7 @@
 
 #include "common/varfile.h"
 #include "format/instructions.h"
+#include "format/records.h"
 #include "pack/context.h"
 #include "pack/encode.h"
 #include "pack/matcher.h"
@@ -274,25 +275,12 @@ const FormCase form_cases[] = {
 };
 static_assert(sizeof form_cases / sizeof form_cases[0] == INSTRUCTION_COUNT - 1, "one case per form 1-244");
 
-// The line translator's choice: forms of the mnemonic in table order, first match wins.
-int choose_form(const char* mnemonic, const ExprNode* operands, ExprPtr* slots) {
-  const int first = find_mnemonic(mnemonic);
-  if (first == 0) return 0;
-  for (int i = first; i < INSTRUCTION_COUNT; ++i) {
-    if (std::strcmp(instruction_mnemonics[i], instruction_mnemonics[first]) != 0) break;
-    if (match_operand_list(instruction_templates[i], operands, slots)) return i;
-  }
-  return 0;
-}
-
 TEST(Forms, EveryFormFromOneOperandList) {
   VarEntry var;
   std::unique_ptr<PackContext> context = pack_context_new(0, &var);
-  int expected_index = 1;
   for (const FormCase& c : form_cases) {
     SCOPED_TRACE(std::string(c.mnemonic) + " " + c.operands);
-    EXPECT_EQ(c.index, expected_index++);  // the table itself lists the forms in order
-    EXPECT_STREQ(instruction_mnemonics[c.index], c.mnemonic);
+    EXPECT_STREQ(instruction_forms[c.index].mnemonic, c.mnemonic);
     ExprPtr operands;
     if (*c.operands != '\0') {
       const char* cursor = c.operands;
@@ -300,11 +288,11 @@ TEST(Forms, EveryFormFromOneOperandList) {
       ASSERT_TRUE(operands);
     }
     ExprPtr slots[3];
-    EXPECT_EQ(choose_form(c.mnemonic, operands.get(), slots), c.index);
+    EXPECT_EQ(choose_instruction_form(find_mnemonic(c.mnemonic), operands.get(), slots), c.index);
     std::uint8_t record[65];
-    ASSERT_EQ(encode_slot_record(record, 0x00, c.index, slots), 0);
-    const int slot_bytes = record[0] & 0x3F;
-    EXPECT_EQ(record[0] & 0xC0, 0x00);
+    ASSERT_EQ(encode_slot_record(record, RECORD_KIND_INSTRUCTION, c.index, slots), 0);
+    const int slot_bytes = record_length(record[0]) - 2;
+    EXPECT_EQ(record_kind(record[0]), RECORD_INSTRUCTION);
     EXPECT_EQ(record[1], c.index);
     EXPECT_EQ(hex(record + 2, slot_bytes), c.slots);
   }

@@ -99,14 +99,23 @@ int find_mnemonic(const char* word) {
   int high = INSTRUCTION_COUNT;
   while (low < high) {
     const int middle = low + (high - low) / 2;
-    if (std::strcmp(instruction_mnemonics[middle], word) < 0) {
+    if (std::strcmp(instruction_forms[middle].mnemonic, word) < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (low == INSTRUCTION_COUNT || std::strcmp(instruction_mnemonics[low], word) != 0) return 0;
+  if (low == INSTRUCTION_COUNT || std::strcmp(instruction_forms[low].mnemonic, word) != 0) return 0;
   return low;
+}
+
+int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots) {
+  const char* name = instruction_forms[first].mnemonic;
+  for (int index = first; index < INSTRUCTION_COUNT && std::strcmp(instruction_forms[index].mnemonic, name) == 0;
+       index++) {
+    if (match_operand_list(instruction_forms[index].operand_template, operands, slots)) return index;
+  }
+  return 0;
 }
 
 bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* operands, ExprPtr* slots) {

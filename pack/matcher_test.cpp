@@ -9,6 +9,7 @@
 
 #include "common/varfile.h"
 #include "format/instructions.h"
+#include "format/records.h"
 #include "pack/context.h"
 #include "pack/encode.h"
 #include "pack/parser.h"
@@ -36,27 +37,16 @@ struct MatcherTest : testing::Test {
     return parse_expression_list(&cursor, context->symbols, 0);
   }
 
-  // The line translator's loop: forms of the mnemonic in table order, first match wins.
-  static int choose_form(const char* mnemonic, const ExprNode* operands, ExprPtr* slots) {
-    const int first = find_mnemonic(mnemonic);
-    if (first == 0) return 0;
-    for (int i = first; i < INSTRUCTION_COUNT; ++i) {
-      if (std::strcmp(instruction_mnemonics[i], instruction_mnemonics[first]) != 0) break;
-      if (match_operand_list(instruction_templates[i], operands, slots)) return i;
-    }
-    return 0;
-  }
-
   // Record of "mnemonic operands" as hex, or "no form".
   std::string instruction_record(const char* mnemonic, const char* operands) {
     ExprPtr tree = parse(operands);
     if (*operands != '\0' && !tree) return "parse failed";
     ExprPtr slots[3];
-    const int form = choose_form(mnemonic, tree.get(), slots);
+    const int form = choose_instruction_form(find_mnemonic(mnemonic), tree.get(), slots);
     if (form == 0) return "no form";
     std::uint8_t record[65];
-    if (encode_slot_record(record, 0x00, form, slots) != 0) return "encode failed";
-    return hex(record, (record[0] & 0x3F) + 2);
+    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, form, slots) != 0) return "encode failed";
+    return hex(record, record_length(record[0]));
   }
 };
 

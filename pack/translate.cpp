@@ -80,10 +80,8 @@ void keep_as_comment(const Statement& s, const char* end) {
 /// operands is encoded. False when the statement must be kept as a comment.
 bool translate_instruction(const Statement& s, int first, const ExprNode* operands) {
   ExprPtr slots[3];
-  const char* name = instruction_mnemonics[first];
-  for (int index = first; index < INSTRUCTION_COUNT && std::strcmp(instruction_mnemonics[index], name) == 0;
-       index++) {
-    if (!match_operand_list(instruction_templates[index], operands, slots)) continue;
+  int index = choose_instruction_form(first, operands, slots);
+  if (index != 0) {
     std::uint8_t record[RECORD_MAX_LENGTH];
     if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, index, slots) != 0) return false;
     append_record(s.context, record);
