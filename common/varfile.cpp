@@ -5,9 +5,6 @@
 #include "common/files.h"
 #include "common/text.h"
 
-static const std::uint8_t VARFILE_SIGNATURE[11] = {'*', '*', 'T', 'I', '8', '3', 'F', '*',
-                                                   0x1A, 0x0A, 0x00};
-constexpr std::size_t VARFILE_COMMENT_SIZE = 42;
 constexpr std::size_t VARFILE_ENTRY_HEADER_SIZE = 17;
 constexpr unsigned long VARFILE_MAX_DATA = 0xFFFF;
 
@@ -70,7 +67,7 @@ int varfile_write(std::FILE* stream, const VarFile* file) {
     return 1;
   }
 
-  std::uint8_t header[sizeof VARFILE_SIGNATURE + VARFILE_COMMENT_SIZE + 2] = {};
+  std::uint8_t header[VARFILE_HEADER_SIZE + 2] = {};
   std::memcpy(header, VARFILE_SIGNATURE, sizeof VARFILE_SIGNATURE);
   varfile_put_word(header + sizeof header - 2, static_cast<unsigned>(total));
   bool ok = std::fwrite(header, 1, sizeof header, stream) == sizeof header;

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+/// The file header: the signature, then a comment of zero bytes, then the
+/// length word of the data section.
+constexpr std::uint8_t VARFILE_SIGNATURE[11] = {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A, 0x00};
+constexpr std::size_t VARFILE_COMMENT_SIZE = 42;
+constexpr std::size_t VARFILE_HEADER_SIZE = sizeof VARFILE_SIGNATURE + VARFILE_COMMENT_SIZE;
+/// The part of the signature a reader checks.
+constexpr std::size_t VARFILE_SIGNATURE_CHECKED = 8;
+
 /// One variable of a VarFile. `data` is written to the file as it stands (for
 /// an AppVar it begins with the AppVar's own size word, filled by the caller).
 struct VarEntry {

@@ -5,30 +5,11 @@ namespace {
 // Bytes taken by the lead byte `c` itself and its data bytes, and the change
 // in the count of expressions still owed; false for an invalid lead byte.
 bool expr_code_step(std::uint8_t c, int* advance, int* owed_change) {
-  if (c < 0x40) {
-    *advance = 2;
-    *owed_change = -1;
-  } else if (c < 0x50) {
-    *advance = 1;
-    *owed_change = -1;
-  } else if (c < 0x60) {
-    *advance = 2;
-    *owed_change = -1;
-  } else if (c < 0x70) {
-    *advance = 3;
-    *owed_change = -1;
-  } else if (c < 0x90) {
-    return false;
-  } else if (c < 0xA0) {
-    *advance = 1;
-    *owed_change = 0;
-  } else if (c < 0xC0) {
-    *advance = 1;
-    *owed_change = 1;
-  } else {
-    *advance = 1;
-    *owed_change = -1;
-  }
+  if (c >= EX_INVALID_FIRST && c < EX_UNARY_FIRST) return false;
+  *advance = expr_lead_size(c);
+  if (c >= EX_UNARY_FIRST && c < EX_BINARY_FIRST) *owed_change = 0;
+  else if (c >= EX_BINARY_FIRST && c < EX_SMALL) *owed_change = 1;
+  else *owed_change = -1;
   return true;
 }
 
@@ -43,6 +24,13 @@ const char* const register_names[64] = {
 };
 
 }  // namespace
+
+int expr_lead_size(std::uint8_t lead) {
+  if (lead <= EX_SYMBOL_LAST) return 2;
+  if (lead >= EX_BYTE_DATA_FIRST && lead <= EX_BYTE_DATA_LAST) return 2;
+  if (lead >= EX_WORD_DATA_FIRST && lead < EX_INVALID_FIRST) return 3;
+  return 1;
+}
 
 int expr_code_length(const std::uint8_t* bytes) {
   int position = 0;

@@ -5,18 +5,39 @@
 
 enum ExprLead {
   EX_SYMBOL = 0x00,          // 0x00-0x3F: symbol reference, 2 bytes
+  EX_SYMBOL_LAST = 0x3F,
   EX_PC = 0x40, EX_LPC = 0x41, EX_ANON_BACK = 0x42, EX_ANON_FWD = 0x43,
+  EX_BYTE_DATA_FIRST = 0x50,  // 0x50-0x5F: one data byte
   EX_DEC8 = 0x50, EX_HEX8 = 0x51, EX_OCT8 = 0x52, EX_BIN8 = 0x53, EX_CHAR = 0x54,
   EX_BUILTIN_FIRST = 0x55, EX_BUILTIN_LAST = 0x5A,
+  EX_BYTE_DATA_LAST = 0x5F,
+  EX_WORD_DATA_FIRST = 0x60,  // 0x60-0x6F: two data bytes, low byte first
   EX_DEC16 = 0x60, EX_HEX16 = 0x61, EX_OCT16 = 0x62, EX_BIN16 = 0x63,
   EX_BCALL = 0x64, EX_ADDRESS = 0x65,
+  EX_INVALID_FIRST = 0x70,    // 0x70-0x8F: invalid, no length
+  EX_UNARY_FIRST = 0x90,      // 0x90-0x9F: one operand follows
   EX_LSB = 0x90, EX_MSB = 0x91, EX_NEG = 0x92, EX_NOT = 0x93, EX_LNOT = 0x94,
   EX_PAREN = 0x95, EX_REGISTER = 0x96, EX_OPERAND_REF = 0x97,
+  EX_UNARY_LAST = 0x9F,
+  EX_BINARY_FIRST = 0xA0,     // 0xA0-0xBF: two operands follow
   EX_MUL = 0xA0, EX_DIV = 0xA1, EX_MOD = 0xA2, EX_ADD = 0xA3, EX_SUB = 0xA4,
   EX_SHL = 0xA5, EX_SHR = 0xA6, EX_GT = 0xA7, EX_LT = 0xA8, EX_GE = 0xA9,
   EX_LE = 0xAA, EX_EQ = 0xAB, EX_NE = 0xAC, EX_AND = 0xAD, EX_XOR = 0xAE, EX_OR = 0xAF,
   EX_SMALL = 0xC0,           // 0xC0-0xFF: small constant 0..63
+  EX_LAST = 0xFF,
 };
+
+/// The value bits of a small constant.
+constexpr int EX_SMALL_MASK = 0x3F;
+/// The small constant of `value` (0..63).
+inline int expr_small(int value) { return EX_SMALL | (value & EX_SMALL_MASK); }
+/// The value of small constant `lead`.
+inline int expr_small_value(int lead) { return lead & EX_SMALL_MASK; }
+/// The symbol ID of a reference: lead byte × 256 + data byte.
+inline int expr_symbol_id(std::uint8_t lead, std::uint8_t data) { return lead * 256 + data; }
+/// Bytes the lead byte `lead` takes itself with its data bytes: 2 for a symbol
+/// reference and 0x50-0x5F, 3 for 0x60-0x6F, otherwise 1.
+int expr_lead_size(std::uint8_t lead);
 
 /// Register and condition codes (low six bits of a small constant).
 enum RegisterCode {

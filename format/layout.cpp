@@ -8,6 +8,18 @@ static void layout_put_word(std::uint8_t* out, std::uint16_t value) {
   out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+bool varref_read_picture(const char* text, std::size_t length, std::uint8_t name[2]) {
+  const std::size_t prefix = sizeof VAR_PICTURE_PREFIX - 1;
+  if (length != prefix + 1 || std::strncmp(text, VAR_PICTURE_PREFIX, prefix) != 0) return false;
+  char digit = text[prefix];
+  if (digit < '0' || digit > '9') return false;
+  name[0] = VAR_PICTURE_TOKEN;
+  name[1] = static_cast<std::uint8_t>(digit == '0' ? 9 : digit - '1');
+  return true;
+}
+
+int varref_picture_digit(int number) { return number == 9 ? 0 : number + 1; }
+
 void layout_encode_header(const SourceHeader& header, std::uint8_t* out) {
   std::memcpy(out, header.magic, 4);
   out[4] = header.version;

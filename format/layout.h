@@ -9,18 +9,44 @@ constexpr int SOURCE_HEADER_SIZE = 20;   // also the first record offset
 constexpr int SYMBOL_INDEX_ENTRY_SIZE = 3;
 constexpr int VAR_REF_SIZE = 9;
 constexpr int SECTION_ENTRY_SIZE = 13;
-constexpr std::uint8_t SOURCE_SIGNATURE[5] = {'Q', 'r', 'n', 'S', 1};
-constexpr std::uint8_t APPVAR_TYPE = 0x15;
+constexpr std::uint8_t SOURCE_SIGNATURE[5] = {'Q', 'r', 'n', 'S', 1};  // magic and version
+/// The name block begins with one zero byte; name offsets count from it.
+constexpr int NAMES_LEAD_SIZE = 1;
+/// The three bytes the constants block begins with; the reader skips them.
+constexpr std::uint8_t CONSTANTS_HEAD[3] = {0x01, 0x01, 0x00};
+
+/// What a body holds (header byte 6).
+enum SourceKind { SOURCE_KIND_PROGRAM = 0, SOURCE_KIND_LIBRARY = 1 };
+
+/// Calculator variable types, as the low five bits of a reference's type byte
+/// (and the type byte of a variable file entry).
+enum VarType : std::uint8_t {
+  VAR_PROGRAM = 0x05,
+  VAR_PROTECTED_PROGRAM = 0x06,
+  VAR_PICTURE = 0x07,
+  VAR_APPVAR = 0x15,
+  VAR_TEMP_PROGRAM = 0x16,
+};
+constexpr std::uint8_t VAR_TYPE_MASK = 0x1F;
+constexpr std::uint8_t APPVAR_TYPE = VAR_APPVAR;
+/// In source text a program is named with this prefix ("prgmNAME").
+constexpr char VAR_PROGRAM_PREFIX[] = "prgm";
+/// A picture is named "Pic0" to "Pic9"; its two name bytes are this token and
+/// the picture number: 0-8 for Pic1-Pic9, 9 for Pic0.
+constexpr char VAR_PICTURE_PREFIX[] = "Pic";
+constexpr std::uint8_t VAR_PICTURE_TOKEN = 0x60;
 
 /// Section kinds in bits 0-1 of the flags; bit 7 disables the section.
 enum SectionKind { SECTION_HEADER = 0, SECTION_CODE = 1, SECTION_DATA = 2, SECTION_FOOTER = 3 };
+constexpr std::uint8_t SECTION_KIND_MASK = 0x03;
 constexpr std::uint8_t SECTION_DISABLED = 0x80;
 
 struct SourceHeader {
-  std::uint8_t magic[4] = {'Q', 'r', 'n', 'S'};
-  std::uint8_t version = 1;
+  std::uint8_t magic[4] = {SOURCE_SIGNATURE[0], SOURCE_SIGNATURE[1], SOURCE_SIGNATURE[2],
+                           SOURCE_SIGNATURE[3]};
+  std::uint8_t version = SOURCE_SIGNATURE[4];
   std::uint8_t minorVersion = 1;
-  std::uint8_t kind = 0;        // 0 source variable, 1 constants library
+  std::uint8_t kind = SOURCE_KIND_PROGRAM;
   std::uint8_t reserved = 0;
   std::uint16_t indexStart = 0;
   std::uint16_t namesStart = 0;
@@ -51,6 +77,12 @@ struct SectionEntry {
   std::uint16_t end = 0;
   std::uint8_t name[8] = {};
 };
+
+/// True when the `length` characters at `text` are a picture name "Pic0" to
+/// "Pic9"; `name` then gets its two name bytes.
+bool varref_read_picture(const char* text, std::size_t length, std::uint8_t name[2]);
+/// The digit after "Pic" in the name of picture number `number`.
+int varref_picture_digit(int number);
 
 /// Write the 20 header bytes at `out`.
 void layout_encode_header(const SourceHeader& header, std::uint8_t* out);

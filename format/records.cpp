@@ -8,7 +8,7 @@ bool record_has_expression_code(const std::uint8_t* record) {
     case RECORD_LABEL:
       return true;
     case RECORD_DIRECTIVE:
-      return record[1] < 0x80;
+      return record[1] < DIR_RAW_FIRST;
     default:
       return false;
   }

@@ -16,6 +16,7 @@ enum DirectiveCode {
   DIR_JQ = 10, DIR_JQ_COND = 11, DIR_ALIGN = 12, DIR_ASSERT = 13, DIR_DS = 14,
   DIR_DB = 15, DIR_ELSE = 16, DIR_ENDIF = 17, DIR_IF = 18, DIR_IFDEF = 19,
   DIR_IFNDEF = 20, DIR_ORG = 21, DIR_RORG = 22, DIR_DW = 23,
+  DIR_RAW_FIRST = 0x80,  // codes from here hold raw bytes, not expression code
   DIR_STRING = 0x81, DIR_STRING_ZERO = 0x82, DIR_BYTES = 0x83, DIR_INCBIN = 0x84,
 };
 
@@ -26,6 +27,12 @@ inline int record_kind(std::uint8_t h) { return h >> 6; }
 /// True when the record's payload is expression code that may hold symbol
 /// references (label, instruction, directive codes below 0x80).
 bool record_has_expression_code(const std::uint8_t* record);
+
+/// Where a record's expression code begins: after the header of a label
+/// record, after the opcode or directive code of the others.
+inline int record_expression_start(const std::uint8_t* record) {
+  return record_kind(record[0]) == RECORD_LABEL ? 1 : 2;
+}
 
 /// Operand offset table of a record of `n` bytes: offsets[0] = 2 and each next
 /// entry is the previous plus the bounded length of the expression there.

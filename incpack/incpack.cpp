@@ -200,11 +200,11 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
                                        const std::string& var_name, const std::string& path) {
   std::unique_ptr<VarFile> file = varfile_new(path.c_str());
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, var_name.c_str(), true);
-  // Size word and header, filled in last; then the name block's zero byte
-  // and the head of the constants block.
+  // Size word and header, filled in last; then the empty name block and the
+  // head of the constants block.
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
-  static const std::uint8_t head[4] = {0x00, 0x01, 0x01, 0x00};
-  varentry_append(entry, head, sizeof head);
+  varentry_append(entry, nullptr, NAMES_LEAD_SIZE);
+  varentry_append(entry, CONSTANTS_HEAD, sizeof CONSTANTS_HEAD);
 
   for (const IncDefinition& definition : definitions) {
     std::vector<std::uint8_t> packed = pack_name_text(definition.label);
@@ -221,10 +221,10 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
 
   std::uint16_t body_len = static_cast<std::uint16_t>(entry->data.size() - 2);
   SourceHeader header;
-  header.kind = 1;
+  header.kind = SOURCE_KIND_LIBRARY;
   header.indexStart = SOURCE_HEADER_SIZE;
   header.namesStart = SOURCE_HEADER_SIZE;
-  header.constantsStart = SOURCE_HEADER_SIZE + 1;
+  header.constantsStart = SOURCE_HEADER_SIZE + NAMES_LEAD_SIZE;
   header.importsStart = body_len;
   header.sectionsStart = body_len;
   header.sectionsEnd = body_len;

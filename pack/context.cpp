@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "format/expr_code.h"
 #include "format/records.h"
 #include "pack/symtab.h"
 
@@ -46,17 +47,11 @@ static void count_references(PackContext* context, const std::uint8_t* record, i
   int position = start;
   while (position < length) {
     std::uint8_t lead = record[position];
-    if (lead < 0x40) {
+    if (lead <= EX_SYMBOL_LAST) {
       if (position + 1 >= length) return;
-      context->ref_counts[lead * 256 + record[position + 1]]++;
-      position += 2;
-    } else if (lead >= 0x50 && lead <= 0x5F) {
-      position += 2;
-    } else if (lead >= 0x60 && lead <= 0x6F) {
-      position += 3;
-    } else {
-      position += 1;
+      context->ref_counts[expr_symbol_id(lead, record[position + 1])]++;
     }
+    position += expr_lead_size(lead);
   }
 }
 
@@ -70,18 +65,8 @@ void append_record(PackContext* context, const std::uint8_t* record) {
     context->last_was_empty_comment = false;
   }
   varentry_append(context->var, record, static_cast<std::size_t>(length));
-  switch (record_kind(record[0])) {
-    case RECORD_LABEL:
-      count_references(context, record, 1, length);
-      break;
-    case RECORD_INSTRUCTION:
-      count_references(context, record, 2, length);
-      break;
-    case RECORD_DIRECTIVE:
-      if (record[1] < 0x80) count_references(context, record, 2, length);
-      break;
-    default:
-      break;
+  if (record_has_expression_code(record)) {
+    count_references(context, record, record_expression_start(record), length);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "format/expr_code.h"
 #include "format/instructions.h"
+#include "format/layout.h"
 #include "format/records.h"
 #include "pack/context.h"
 #include "pack/encode.h"
@@ -95,17 +96,16 @@ void emit_incbin(PackContext* context, const std::string& s) {
   std::uint8_t* name = record + 3;
   int name_length = 0;
   std::size_t from = 0;
-  std::uint8_t type = 0x15;
-  if (s.size() > 4 && s.compare(0, 4, "prgm") == 0) {
-    type = 0x05;
-    from = 4;
-  } else if (s.size() == 4 && s.compare(0, 3, "Pic") == 0 && s[3] >= '0' && s[3] <= '9') {
-    type = 0x07;
-    name[0] = 0x60;
-    name[1] = static_cast<std::uint8_t>(s[3] == '0' ? 9 : s[3] - '1');
+  std::uint8_t type = VAR_APPVAR;
+  const std::size_t prefix = sizeof VAR_PROGRAM_PREFIX - 1;
+  if (s.size() > prefix && s.compare(0, prefix, VAR_PROGRAM_PREFIX) == 0) {
+    type = VAR_PROGRAM;
+    from = prefix;
+  } else if (varref_read_picture(s.data(), s.size(), name)) {
+    type = VAR_PICTURE;
     name_length = 2;
   }
-  if (type != 0x07) {
+  if (type != VAR_PICTURE) {
     for (std::size_t i = from; i < s.size() && s[i] != '.' && name_length < 8; i++) {
       name[name_length++] = static_cast<std::uint8_t>(s[i]);
     }

@@ -218,7 +218,7 @@ void srcpack_complete_variable(PackContext* context) {
                                     static_cast<std::size_t>(symtab_next_id(context->symbols)));
   context->names_start = pack_body_length(context);
   header.namesStart = static_cast<std::uint16_t>(context->names_start);
-  varentry_append(var, nullptr, 1);
+  varentry_append(var, nullptr, NAMES_LEAD_SIZE);
   symtab_walk(context->symbols, write_symbol_name, context);
   header.constantsStart = static_cast<std::uint16_t>(pack_body_length(context));
   header.importsStart = header.constantsStart;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "common/charset.h"
+#include "format/layout.h"
+#include "format/printed.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/expr.h"
@@ -13,15 +15,12 @@
 
 namespace {
 
-const char HEADING_START[] = ";#SECTION \"";
-const char IMPORT_START[] = ";#IMPORT ";
-const char* const KIND_NAMES[] = {"HEADER", "CODE", "DATA", "FOOTER"};
 constexpr std::size_t NAME_SIZE = sizeof(VarRef{}.name);
 
 /// The kind named by `word` (0-3), or -1.
 int kind_of(const char* word) {
   for (int kind = 0; kind < 4; kind++) {
-    if (std::strcmp(word, KIND_NAMES[kind]) == 0) return kind;
+    if (std::strcmp(word, PRINTED_SECTION_KINDS[kind]) == 0) return kind;
   }
   return -1;
 }
@@ -38,19 +37,21 @@ bool roundtrip_is_blank(const char* line) {
 }
 
 bool roundtrip_read_heading(const char* line, SectionEntry* entry) {
-  const std::size_t start_length = sizeof HEADING_START - 1;
-  if (std::strncmp(line, HEADING_START, start_length) != 0) return false;
+  const std::size_t start_length = sizeof PRINTED_SECTION_START - 1;
+  if (std::strncmp(line, PRINTED_SECTION_START, start_length) != 0) return false;
   // The name is printed without escapes and may hold quotes: it ends at the
   // last '", ' of the line.
   const char* name = line + start_length;
   const char* separator = nullptr;
-  for (const char* p = std::strstr(name, "\", "); p != nullptr; p = std::strstr(p + 1, "\", ")) {
+  for (const char* p = std::strstr(name, PRINTED_SECTION_SEPARATOR); p != nullptr;
+       p = std::strstr(p + 1, PRINTED_SECTION_SEPARATOR)) {
     separator = p;
   }
   if (separator == nullptr) return false;
-  const char* kind_word = separator + 3;
-  bool disabled = std::strncmp(kind_word, "DISABLED_", 9) == 0;
-  int kind = kind_of(disabled ? kind_word + 9 : kind_word);
+  const char* kind_word = separator + sizeof PRINTED_SECTION_SEPARATOR - 1;
+  const std::size_t disabled_length = sizeof PRINTED_DISABLED - 1;
+  bool disabled = std::strncmp(kind_word, PRINTED_DISABLED, disabled_length) == 0;
+  int kind = kind_of(disabled ? kind_word + disabled_length : kind_word);
   std::size_t name_length = static_cast<std::size_t>(separator - name);
   if (kind < 0 || name_length > NAME_SIZE) return false;
   if (entry != nullptr) {
@@ -73,14 +74,15 @@ bool roundtrip_read_import(const char* text, VarRef* ref) {
   if (!quoted) return false;
   std::string name = quoted->text;
   *ref = VarRef();
-  if (starts_with(name, "prgm")) {
-    ref->type = 5;
-    name.erase(0, 4);
-  } else if (name.size() == 4 && starts_with(name, "Pic") && name[3] >= '0' && name[3] <= '9') {
-    ref->type = 7;
-    name = std::string{'\x60', static_cast<char>(name[3] == '0' ? 9 : name[3] - '1')};
+  std::uint8_t picture[2];
+  if (starts_with(name, VAR_PROGRAM_PREFIX)) {
+    ref->type = VAR_PROGRAM;
+    name.erase(0, sizeof VAR_PROGRAM_PREFIX - 1);
+  } else if (varref_read_picture(name.data(), name.size(), picture)) {
+    ref->type = VAR_PICTURE;
+    name.assign(picture, picture + 2);
   } else {
-    ref->type = APPVAR_TYPE;
+    ref->type = VAR_APPVAR;
   }
   if (name.size() > NAME_SIZE) return false;
   std::memcpy(ref->name, name.data(), name.size());
@@ -112,9 +114,9 @@ void roundtrip_line(PackContext* context, const char* line, unsigned flags) {
     context->last_was_empty_comment = false;
     return;
   }
-  if (std::strncmp(line, IMPORT_START, sizeof IMPORT_START - 1) == 0) {
+  if (std::strncmp(line, PRINTED_IMPORT_START, sizeof PRINTED_IMPORT_START - 1) == 0) {
     VarRef ref;
-    if (roundtrip_read_import(line + sizeof IMPORT_START - 1, &ref)) {
+    if (roundtrip_read_import(line + sizeof PRINTED_IMPORT_START - 1, &ref)) {
       context->imports.push_back(ref);
       return;
     }

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
+#include "format/printed.h"
 #include "unpack/print_expr.h"
 #include "unpack/print_stmt.h"
 
@@ -26,7 +27,6 @@ const char* const VERSION_TEXT =
     "srcunpack " QRN_VERSION "\n"
     "Free software: you may copy, change and pass it on; it comes with no warranty.\n";
 
-constexpr int FILE_HEADER_SIZE = 53;
 
 // Printed by --help only, after the usage text: what the usage text leaves out.
 const char* const HELP_NOTE =
@@ -76,8 +76,8 @@ NameTable read_symbol_names(const std::uint8_t* body, long body_len, const Sourc
 void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
                      const SourceHeader& header) {
   long imports_start = header.importsStart;
-  std::fputs(";#CONSTANTS\n\n", out);
-  for (long p = header.constantsStart + 3L; p + 2 < imports_start;) {
+  std::fprintf(out, "%s\n\n", PRINTED_CONSTANTS);
+  for (long p = header.constantsStart + static_cast<long>(sizeof CONSTANTS_HEAD); p + 2 < imports_start;) {
     int value = body_word(body, body_len, p);
     int available = bytes_available(p + 2, imports_start, body_len);
     std::string name;
@@ -138,7 +138,8 @@ bool read_ahead_checked(InputBytes* in, long length) {
 UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
   *found = false;
   std::vector<std::uint8_t> buffer;
-  if (!read_exact(stream, &buffer, FILE_HEADER_SIZE) || std::memcmp(buffer.data(), "**TI83F*", 8) != 0) {
+  if (!read_exact(stream, &buffer, VARFILE_HEADER_SIZE) ||
+      std::memcmp(buffer.data(), VARFILE_SIGNATURE, VARFILE_SIGNATURE_CHECKED) != 0) {
     return UNPACK_NOT_8XV;
   }
   long remaining = read_le_word(stream);
@@ -152,7 +153,9 @@ UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_
     if (header_len < 0 || !input_read(&in, &buffer, header_len)) return UNPACK_EOF;
     long data_len = input_word(&in);
     if (data_len < 0 || !input_read(&in, &buffer, data_len)) return UNPACK_EOF;
-    if (data_len > 22 && std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, 5) == 0) {
+    // The data: the AppVar's size word, then the body with its header.
+    if (data_len > 2 + SOURCE_HEADER_SIZE &&
+        std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0) {
       unpack_print_variable(out, buffer.data() + 2, data_len - 2);
       *found = true;
     }
@@ -178,7 +181,7 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
     // Header sections first, then all others, each pass in table order.
     for (int pass = 0; pass < 2; pass++) {
       for (long p = sections_start; p < sections_end; p += SECTION_ENTRY_SIZE) {
-        bool header_section = (body_byte(body, body_len, p) & 0x7F) == 0;
+        bool header_section = (body_byte(body, body_len, p) & ~SECTION_DISABLED) == SECTION_HEADER;
         if (header_section == (pass == 0)) print_section(out, body, body_len, p, &names);
       }
     }
@@ -186,7 +189,7 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
   names.names.clear();
   long imports_end = sections_start < body_len ? sections_start : body_len;
   for (long p = header.importsStart; p + VAR_REF_SIZE <= imports_end; p += VAR_REF_SIZE) {
-    std::fputs(";#IMPORT ", out);
+    std::fputs(PRINTED_IMPORT_START, out);
     print_var_ref(out, body + p, VAR_REF_SIZE);
     std::fputc('\n', out);
   }

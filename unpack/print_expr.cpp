@@ -4,6 +4,7 @@
 
 #include "format/builtins.h"
 #include "format/expr_code.h"
+#include "format/instructions.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ void print_register(std::FILE* out, const std::uint8_t* o, int m, const std::uin
   // names itself cannot send the printer round forever.
   if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && offsets != nullptr &&
       !inside_slots(o, record, offsets)) {
-    if (!record_slot(record, offsets, o[1] & 3, &o, &m)) {
+    if (!record_slot(record, offsets, template_slot(o[1]), &o, &m)) {
       std::fputs(INCOMPLETE, out);
       return;
     }
   }
-  if (m == 1 && o[0] >= EX_SMALL && register_name(o[0] & 0x3F) != nullptr) {
-    std::fputs(register_name(o[0] & 0x3F), out);
+  if (m == 1 && o[0] >= EX_SMALL && register_name(expr_small_value(o[0])) != nullptr) {
+    std::fputs(register_name(expr_small_value(o[0])), out);
     return;
   }
   // With the record and table, so that an operand reference in the slot is
@@ -67,7 +68,7 @@ void print_operand_ref(std::FILE* out, const std::uint8_t* o, int m, bool label_
   if (m == 1 && o[0] >= EX_SMALL && offsets != nullptr) {
     const std::uint8_t* slot;
     int slot_length;
-    if (!record_slot(record, offsets, o[0] & 3, &slot, &slot_length)) {
+    if (!record_slot(record, offsets, template_slot(o[0]), &slot, &slot_length)) {
       std::fputs(INCOMPLETE, out);
       return;
     }
@@ -119,7 +120,7 @@ void print_binary(std::FILE* out, const std::uint8_t* code, int length, unsigned
   int left_length = expr_code_length_bounded(left, length - 1);
   const std::uint8_t* right = left + left_length;
   int right_length = expr_code_length_bounded(right, length - 1 - left_length);
-  if (c >= 0xB0) {
+  if (c > EX_OR) {
     std::fprintf(out, "{**BINARY-%02X**}(", c);
     print_expression(out, left, left_length, false, 0, record, offsets, names);
     std::fputs(", ", out);
@@ -136,27 +137,19 @@ void print_binary(std::FILE* out, const std::uint8_t* code, int length, unsigned
   if (parenthesise) std::fputc(')', out);
 }
 
-// Bytes an expression with lead byte c needs before it can be printed.
-int needed_length(std::uint8_t c) {
-  if (c < 0x40) return 2;
-  if (c >= 0x50 && c < 0x60) return 2;
-  if (c >= 0x60 && c < 0x70) return 3;
-  return 1;
-}
-
 }  // namespace
 
 void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
                       unsigned context_mask, const std::uint8_t* record, const int* offsets,
                       const NameTable* names) {
-  if (length <= 0 || length < needed_length(code[0])) {
+  if (length <= 0 || length < expr_lead_size(code[0])) {
     std::fputs(INCOMPLETE, out);
     return;
   }
   std::uint8_t c = code[0];
   unsigned v = length >= 3 ? code[1] + 256u * code[2] : 0;
-  if (c < 0x40) {
-    print_symbol(out, c * 256 + code[1], names);
+  if (c <= EX_SYMBOL_LAST) {
+    print_symbol(out, expr_symbol_id(c, code[1]), names);
   } else if (c == EX_PC) {
     std::fputs("$", out);
   } else if (c == EX_LPC) {
@@ -165,7 +158,7 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
     std::fputs("@B", out);
   } else if (c == EX_ANON_FWD) {
     std::fputs(label_context ? "@" : "@F", out);
-  } else if (c < 0x50 || (c >= 0x70 && c < 0x90)) {
+  } else if (c < EX_BYTE_DATA_FIRST || (c >= EX_INVALID_FIRST && c < EX_UNARY_FIRST)) {
     std::fprintf(out, "{**EXPR-%02X**}", c);
   } else if (c == EX_DEC8) {
     std::fprintf(out, "%d", code[1]);
@@ -179,7 +172,7 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
     std::fputc('\'', out);
     print_escaped_char(out, code[1], '\'');
     std::fputc('\'', out);
-  } else if (c < 0x60) {
+  } else if (c < EX_WORD_DATA_FIRST) {
     const char* name = builtin_name(c, code[1]);
     if (name != nullptr) std::fputs(name, out);
     else print_hex(out, code[1], 2);
@@ -195,16 +188,16 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
     const char* name = builtin_name(c, v);
     if (name != nullptr) std::fprintf(out, "_%s", name);
     else print_hex(out, v, 4);
-  } else if (c < 0x70) {
+  } else if (c < EX_INVALID_FIRST) {
     const char* name = builtin_name(c, v);
     if (name != nullptr) std::fputs(name, out);
     else print_hex(out, v, 2);
-  } else if (c < 0xA0) {
+  } else if (c < EX_BINARY_FIRST) {
     print_unary(out, code, length, label_context, context_mask, record, offsets, names);
-  } else if (c < 0xC0) {
+  } else if (c < EX_SMALL) {
     print_binary(out, code, length, context_mask, record, offsets, names);
   } else {
-    std::fprintf(out, "%d", c & 0x3F);
+    std::fprintf(out, "%d", expr_small_value(c));
   }
 }
 

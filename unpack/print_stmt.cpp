@@ -8,11 +8,10 @@
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/layout.h"
+#include "format/printed.h"
 #include "format/records.h"
 
 namespace {
-
-const char* const SECTION_KINDS[4] = {"HEADER", "CODE", "DATA", "FOOTER"};
 
 // Directive names of codes 12-23, printed before an expression list.
 const char* const LIST_DIRECTIVES[12] = {"align", "assert", "ds", "db", "else", "endif",
@@ -169,8 +168,9 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
     if (c == 0) break;
     name.push_back(static_cast<char>(c));
   }
-  std::fprintf(out, ";#SECTION \"%s\", %s%s\n\n", calc_to_ascii(name).c_str(),
-               (flags & SECTION_DISABLED) ? "DISABLED_" : "", SECTION_KINDS[flags & 3]);
+  std::fprintf(out, "%s%s%s%s%s\n\n", PRINTED_SECTION_START, calc_to_ascii(name).c_str(),
+               PRINTED_SECTION_SEPARATOR, (flags & SECTION_DISABLED) ? PRINTED_DISABLED : "",
+               PRINTED_SECTION_KINDS[flags & SECTION_KIND_MASK]);
   if (start >= end || start >= body_len) return;
   long position = start;
   do {
@@ -217,7 +217,7 @@ void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const st
     const char* name = builtin_name(BUILTIN_FLAG_BIT, static_cast<unsigned>(v * 256 + b));
     print_tab(out);
     if (name != nullptr) std::fputs(name, out);
-    else std::fprintf(out, "%d", b & 0x3F);
+    else std::fprintf(out, "%d", expr_small_value(b));
     position = expr_code_length_bounded(code, t);
     first = false;
   }
@@ -236,18 +236,21 @@ void print_var_ref(std::FILE* out, const std::uint8_t* bytes, int length) {
     std::fputs("\"\"", out);
     return;
   }
-  int type = bytes[0] & 0x1F;
+  int type = bytes[0] & VAR_TYPE_MASK;
   const char* prefix = nullptr;
-  if (type == 5 || type == 6 || type == 22) prefix = "prgm";
-  else if (type == 21) prefix = "";
+  if (type == VAR_PROGRAM || type == VAR_PROTECTED_PROGRAM || type == VAR_TEMP_PROGRAM) {
+    prefix = VAR_PROGRAM_PREFIX;
+  } else if (type == VAR_APPVAR) {
+    prefix = "";
+  }
   if (prefix == nullptr) {
     // Picture and unknown types name their variable by bytes the reference
     // must hold; a shorter one is shown as incomplete, never read beyond.
-    bool picture = type == 7 && length >= 2 && bytes[1] == 0x60;
+    bool picture = type == VAR_PICTURE && length >= 2 && bytes[1] == VAR_PICTURE_TOKEN;
     if (length < 2 || (picture && length < 3)) {
       std::fputs("{**INCOMPLETE**}", out);
     } else if (picture) {
-      std::fprintf(out, "\"Pic%d\"", bytes[2] == 9 ? 0 : bytes[2] + 1);
+      std::fprintf(out, "\"%s%d\"", VAR_PICTURE_PREFIX, varref_picture_digit(bytes[2]));
     } else {
       std::fprintf(out, "{**VAR-%02X**}", bytes[1]);
     }
