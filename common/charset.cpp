@@ -2,15 +2,17 @@
 
 #include "common/nibble.h"
 
+char ascii_to_calc_char(unsigned char c) {
+  if (c == '@') return '\x5B';
+  if (c == '[') return '\xC1';
+  if (c >= 0x01 && c <= 0x1F) return ' ';
+  if (c >= 0x7F) return '?';
+  return static_cast<char>(c);
+}
+
 std::string ascii_to_calc(const std::string& text) {
   std::string out(text);
-  for (char& ch : out) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '@') ch = '\x5B';
-    else if (c == '[') ch = '\xC1';
-    else if (c >= 0x01 && c <= 0x1F) ch = ' ';
-    else if (c >= 0x7F) ch = '?';
-  }
+  for (char& ch : out) ch = ascii_to_calc_char(static_cast<unsigned char>(ch));
   return out;
 }
 

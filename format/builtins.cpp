@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "builtins_table.inc"
+#include "common/charset.h"
 
 namespace {
 
@@ -66,12 +67,9 @@ const char* builtin_search_value(int set, std::uint32_t value) {
 
 // One character as the calculator mapping gives it, then A-Z lowered.
 char builtin_key_char(unsigned char c) {
-  if (c == '@') return 0x5B;
-  if (c == '[') return static_cast<char>(0xC1);
-  if (c >= 0x01 && c <= 0x1F) return ' ';
-  if (c >= 0x7F) return '?';
-  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-  return static_cast<char>(c);
+  char calc = ascii_to_calc_char(c);
+  if (calc >= 'A' && calc <= 'Z') return static_cast<char>(calc - 'A' + 'a');
+  return calc;
 }
 
 }  // namespace

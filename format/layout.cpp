@@ -8,6 +8,15 @@ static void layout_put_word(std::uint8_t* out, std::uint16_t value) {
   out[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+char layout_name_key(unsigned char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '.' || c == '[') {
+    return static_cast<char>(c);
+  }
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c == '_') return '!';
+  return '*';
+}
+
 bool varref_read_picture(const char* text, std::size_t length, std::uint8_t name[2]) {
   const std::size_t prefix = sizeof VAR_PICTURE_PREFIX - 1;
   if (length != prefix + 1 || std::strncmp(text, VAR_PICTURE_PREFIX, prefix) != 0) return false;

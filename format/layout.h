@@ -78,6 +78,12 @@ struct SectionEntry {
   std::uint8_t name[8] = {};
 };
 
+/// Sort key of one character of a calculator name. Names are in the
+/// calculator's order (the symbol index and the constants block rely on it)
+/// when their keys compare so, a shorter name first, and equal keys are
+/// ordered by the names' bytes: '_' < '.' < digits < letters (either case) < '['.
+char layout_name_key(unsigned char c);
+
 /// True when the `length` characters at `text` are a picture name "Pic0" to
 /// "Pic9"; `name` then gets its two name bytes.
 bool varref_read_picture(const char* text, std::size_t length, std::uint8_t name[2]);

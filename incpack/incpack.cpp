@@ -171,17 +171,10 @@ IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition
   return INC_LINE_DEFINITION;
 }
 
-/// Sort key of one label character: '_' first, letters without case.
-static int inc_label_key(unsigned char c) {
-  if (c == '_') return 1;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-  return c;
-}
-
 int incpack_compare_labels(const std::string& a, const std::string& b) {
   for (std::size_t i = 0;; ++i) {
-    int ka = i < a.size() ? inc_label_key(static_cast<unsigned char>(a[i])) : 0;
-    int kb = i < b.size() ? inc_label_key(static_cast<unsigned char>(b[i])) : 0;
+    int ka = i < a.size() ? layout_name_key(static_cast<unsigned char>(a[i])) : 0;
+    int kb = i < b.size() ? layout_name_key(static_cast<unsigned char>(b[i])) : 0;
     if (ka != kb) return ka < kb ? -1 : 1;
     if (i >= a.size() && i >= b.size()) break;
   }

@@ -56,39 +56,44 @@ static const char help_note[] =
     "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
     "See srcpack(1) for what each format reads and what is kept as a comment.";
 
-struct FormatName {
-  const char* name;
-  unsigned bits;
+/// One source dialect: the names -f knows it by and the dialect flags it sets.
+struct Dialect {
+  const char* names[3];  // unused names are null
+  unsigned flags;
 };
 
-// Sorted by name for binary search.
-static const FormatName format_names[] = {
-    {"m", 0x000},     {"miniasm", 0x000}, {"quarn", 0x000}, {"s", 0x1B0},
-    {"spasm", 0x1B0}, {"t", 0x030},       {"tasm", 0x030},  {"tp", 0x000},
-    {"tpasm", 0x000}, {"z", 0x008},       {"zds", 0x008},   {"zmasm", 0x008},
+static const Dialect dialects[] = {
+    {{"tasm", "t"}, DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE},
+    {{"spasm", "s"},
+     DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE},
+    {{"zmasm", "z", "zds"}, DIALECT_DOLLAR_LOCALS},
+    {{"tpasm", "tp"}, 0},
+    {{"miniasm", "m"}, 0},
+    {{"quarn"}, 0},
 };
+
+/// The flags without -f.
+constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL;
 
 static int lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-static int compare_ignoring_case(const char* a, const char* b) {
+static bool equal_ignoring_case(const char* a, const char* b) {
   for (;; a++, b++) {
     int ca = lower_ascii(static_cast<unsigned char>(*a));
     int cb = lower_ascii(static_cast<unsigned char>(*b));
-    if (ca != cb || ca == 0) return ca - cb;
+    if (ca != cb) return false;
+    if (ca == 0) return true;
   }
 }
 
 static bool find_format(const char* name, unsigned* bits) {
-  int low = 0, high = static_cast<int>(sizeof format_names / sizeof format_names[0]) - 1;
-  while (low <= high) {
-    int middle = (low + high) / 2;
-    int order = compare_ignoring_case(name, format_names[middle].name);
-    if (order == 0) {
-      *bits = format_names[middle].bits;
-      return true;
+  for (const Dialect& dialect : dialects) {
+    for (const char* known : dialect.names) {
+      if (known != nullptr && equal_ignoring_case(name, known)) {
+        *bits = dialect.flags;
+        return true;
+      }
     }
-    if (order < 0) high = middle - 1;
-    else low = middle + 1;
   }
   return false;
 }
@@ -127,7 +132,7 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
     print_usage(stderr, program);
     return 1;
   }
-  unsigned format_bits = DIALECT_AT_OCTAL;
+  unsigned format_bits = DEFAULT_DIALECT_FLAGS;
   unsigned base = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
   unsigned mask = 0xFFFFFFFFu;
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;

@@ -28,19 +28,11 @@ bool is_name_char(unsigned char c) {
   return is_digit(c) || is_upper(c) || is_lower(c) || c == '_' || c == '[';
 }
 
-/// Key character of one name byte: sorts '_' < '.' < digits < letters < '['.
-char key_char(unsigned char c) {
-  if (is_digit(c) || is_upper(c) || c == '.' || c == '[') return static_cast<char>(c);
-  if (is_lower(c)) return static_cast<char>(c - 32);
-  if (c == '_') return '!';
-  return '*';
-}
-
 /// Tree key of `name` for `mode` into `key` (at least KEY_BUFFER bytes).
 void build_key(const char* name, int mode, char* key) {
   int n = static_cast<int>(std::strlen(name));
   if (n > MAX_CALC_NAME) n = MAX_CALC_NAME;
-  for (int i = 0; i < n; i++) key[i] = key_char(static_cast<unsigned char>(name[i]));
+  for (int i = 0; i < n; i++) key[i] = layout_name_key(static_cast<unsigned char>(name[i]));
   key[n] = ' ';
   for (int i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(name[i]);
