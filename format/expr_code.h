@@ -33,6 +33,8 @@ constexpr int EX_SMALL_MASK = 0x3F;
 inline int expr_small(int value) { return EX_SMALL | (value & EX_SMALL_MASK); }
 /// The value of small constant `lead`.
 inline int expr_small_value(int lead) { return lead & EX_SMALL_MASK; }
+/// Symbol IDs have 14 bits: 0 to 16383.
+constexpr int SYMBOL_ID_LIMIT = 16384;
 /// The symbol ID of a reference: lead byte × 256 + data byte.
 inline int expr_symbol_id(std::uint8_t lead, std::uint8_t data) { return lead * 256 + data; }
 /// Bytes the lead byte `lead` takes itself with its data bytes: 2 for a symbol

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/varfile.h"
+#include "format/expr_code.h"
 #include "format/layout.h"
 
 struct SymbolTable;
@@ -23,8 +24,6 @@ enum DialectFlags : unsigned {
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
 };
-
-constexpr int SYMBOL_ID_LIMIT = 16384;
 
 /// State of one input file while it is packed.
 struct PackContext {

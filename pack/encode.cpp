@@ -1,5 +1,6 @@
 #include "pack/encode.h"
 
+#include "format/expr_code.h"
 #include "format/records.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
@@ -30,34 +31,34 @@ int encode_expression(std::uint8_t** out, int* room, const ExprNode* node) {
       report_at_line("cannot use string constants in an expression");
       return 1;
     }
-    if (encode_byte(out, room, 0x54)) return 1;
+    if (encode_byte(out, room, EX_CHAR)) return 1;
     return encode_byte(out, room, static_cast<unsigned char>(node->text[0]));
   }
-  if (kind < 0 || kind > 0xFF || kind == 0x96 || kind == 0x97) {
+  if (kind < 0 || kind > EX_LAST || kind == EX_REGISTER || kind == EX_OPERAND_REF) {
     report_at_line("INTERNAL ERROR: bad expression type");
     return 1;
   }
-  if (kind == 0x95) return encode_expression(out, room, node->left.get());
-  if (kind >= 0xC0) return encode_byte(out, room, (node->value | 0xC0) & 0xFF);
-  if (kind >= 0xA0) {
+  if (kind == EX_PAREN) return encode_expression(out, room, node->left.get());
+  if (kind >= EX_SMALL) return encode_byte(out, room, (node->value | EX_SMALL) & 0xFF);
+  if (kind >= EX_BINARY_FIRST) {
     if (encode_byte(out, room, kind)) return 1;
     if (encode_expression(out, room, node->left.get())) return 1;
     return encode_expression(out, room, node->right.get());
   }
-  if (kind >= 0x90) {
+  if (kind >= EX_UNARY_FIRST) {
     if (encode_byte(out, room, kind)) return 1;
     return encode_expression(out, room, node->left.get());
   }
-  if (kind >= 0x60) {
+  if (kind >= EX_WORD_DATA_FIRST) {
     if (encode_byte(out, room, kind)) return 1;
     if (encode_byte(out, room, node->value & 0xFF)) return 1;
     return encode_byte(out, room, (node->value >> 8) & 0xFF);
   }
-  if (kind >= 0x50) {
+  if (kind >= EX_BYTE_DATA_FIRST) {
     if (encode_byte(out, room, kind)) return 1;
     return encode_byte(out, room, node->value & 0xFF);
   }
-  if (kind >= 0x40) return encode_byte(out, room, kind);
+  if (kind > EX_SYMBOL_LAST) return encode_byte(out, room, kind);
   // Symbol reference: the ID is read now, as the table may still move it.
   if (node->symbol == nullptr) {
     report_at_line("INTERNAL ERROR: symbol value undefined");

@@ -64,6 +64,8 @@ void ExprNode::operator delete(void* node) noexcept {
   free_nodes = new (node) FreeNode{free_nodes};
 }
 
+#include "format/expr_code.h"
+
 ExprNode::~ExprNode() {
   if (left) free_tree(std::move(left));
   if (right) free_tree(std::move(right));
@@ -88,7 +90,7 @@ ExprPtr expr_new_value(int kind, int value) {
 }
 
 ExprPtr expr_new_register(int code) {
-  return expr_new_left(0x96, expr_new_value(0xC0, code % 64));
+  return expr_new_left(EX_REGISTER, expr_new_value(EX_SMALL, code % 64));
 }
 
 ExprPtr copy_expr(const ExprNode* node) {

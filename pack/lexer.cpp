@@ -10,6 +10,7 @@
 #include "common/charset.h"
 #include "common/text.h"
 #include "format/builtins.h"
+#include "format/expr_code.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
 
@@ -30,7 +31,7 @@ bool is_ident_char(char c) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-/// Reserved words of expressions; kind 0x96 rows carry a register code.
+/// Reserved words of expressions; EX_REGISTER rows carry a register code.
 struct Keyword {
   const char* name;
   int kind;
@@ -38,15 +39,42 @@ struct Keyword {
 };
 
 constexpr Keyword keywords[] = {
-    {"@", 0x43, 0},     {"@b", 0x42, 0},    {"@f", 0x43, 0},    {"a", 0x96, 7},
-    {"af", 0x96, 22},   {"b", 0x96, 0},     {"bc", 0x96, 8},    {"c", 0x96, 1},
-    {"d", 0x96, 2},     {"de", 0x96, 10},   {"e", 0x96, 3},     {"h", 0x96, 4},
-    {"high", 0x91, 0},  {"hl", 0x96, 12},   {"i", 0x96, 24},    {"ix", 0x96, 16},
-    {"ixh", 0x96, 28},  {"ixl", 0x96, 29},  {"iy", 0x96, 18},   {"iyh", 0x96, 36},
-    {"iyl", 0x96, 37},  {"l", 0x96, 5},     {"low", 0x90, 0},   {"lpc", 0x41, 0},
-    {"lsb", 0x90, 0},   {"m", 0x96, 47},    {"msb", 0x91, 0},   {"nc", 0x96, 42},
-    {"nz", 0x96, 40},   {"p", 0x96, 46},    {"pc", 0x40, 0},    {"pe", 0x96, 45},
-    {"po", 0x96, 44},   {"r", 0x96, 25},    {"sp", 0x96, 14},   {"z", 0x96, 41},
+    {"@", EX_ANON_FWD, 0},
+    {"@b", EX_ANON_BACK, 0},
+    {"@f", EX_ANON_FWD, 0},
+    {"a", EX_REGISTER, REG_A},
+    {"af", EX_REGISTER, REG_AF},
+    {"b", EX_REGISTER, REG_B},
+    {"bc", EX_REGISTER, REG_BC},
+    {"c", EX_REGISTER, REG_C},
+    {"d", EX_REGISTER, REG_D},
+    {"de", EX_REGISTER, REG_DE},
+    {"e", EX_REGISTER, REG_E},
+    {"h", EX_REGISTER, REG_H},
+    {"high", EX_MSB, 0},
+    {"hl", EX_REGISTER, REG_HL},
+    {"i", EX_REGISTER, REG_I},
+    {"ix", EX_REGISTER, REG_IX},
+    {"ixh", EX_REGISTER, REG_IXH},
+    {"ixl", EX_REGISTER, REG_IXL},
+    {"iy", EX_REGISTER, REG_IY},
+    {"iyh", EX_REGISTER, REG_IYH},
+    {"iyl", EX_REGISTER, REG_IYL},
+    {"l", EX_REGISTER, REG_L},
+    {"low", EX_LSB, 0},
+    {"lpc", EX_LPC, 0},
+    {"lsb", EX_LSB, 0},
+    {"m", EX_REGISTER, COND_M},
+    {"msb", EX_MSB, 0},
+    {"nc", EX_REGISTER, COND_NC},
+    {"nz", EX_REGISTER, COND_NZ},
+    {"p", EX_REGISTER, COND_P},
+    {"pc", EX_PC, 0},
+    {"pe", EX_REGISTER, COND_PE},
+    {"po", EX_REGISTER, COND_PO},
+    {"r", EX_REGISTER, REG_R},
+    {"sp", EX_REGISTER, REG_SP},
+    {"z", EX_REGISTER, COND_Z},
 };
 
 constexpr bool keywords_sorted() {
@@ -127,10 +155,10 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
     for (std::size_t i = 0; i < length; i++) key[i] = lower(start[i]);
     if (const Keyword* row = find_keyword(key)) {
       *cursor = start + length;
-      if (row->kind != 0x96) return expr_new(row->kind);
-      if (row->code == 22 && **cursor == '\'') {
+      if (row->kind != EX_REGISTER) return expr_new(row->kind);
+      if (row->code == REG_AF && **cursor == '\'') {
         (*cursor)++;
-        return expr_new_register(20);
+        return expr_new_register(REG_AF_ALT);
       }
       return expr_new_register(row->code);
     }
@@ -162,44 +190,44 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case ')': return single(cursor, 1, TOK_RPAREN);
     case '[': return single(cursor, 1, TOK_LBRACKET);
     case ']': return single(cursor, 1, TOK_RBRACKET);
-    case '*': return single(cursor, 1, 0xA0);
-    case '/': return single(cursor, 1, 0xA1);
-    case '+': return single(cursor, 1, 0xA3);
-    case '^': return single(cursor, 1, 0xAE);
-    case '~': return single(cursor, 1, 0x93);
-    case '!': return p[1] == '=' ? single(cursor, 2, 0xAC) : single(cursor, 1, 0x94);
-    case '&': return p[1] == '&' ? single(cursor, 2, TOK_LOGAND) : single(cursor, 1, 0xAD);
-    case '|': return p[1] == '|' ? single(cursor, 2, TOK_LOGOR) : single(cursor, 1, 0xAF);
-    case '-': return single(cursor, 1, operand_position ? 0x92 : 0xA4);
+    case '*': return single(cursor, 1, EX_MUL);
+    case '/': return single(cursor, 1, EX_DIV);
+    case '+': return single(cursor, 1, EX_ADD);
+    case '^': return single(cursor, 1, EX_XOR);
+    case '~': return single(cursor, 1, EX_NOT);
+    case '!': return p[1] == '=' ? single(cursor, 2, EX_NE) : single(cursor, 1, EX_LNOT);
+    case '&': return p[1] == '&' ? single(cursor, 2, TOK_LOGAND) : single(cursor, 1, EX_AND);
+    case '|': return p[1] == '|' ? single(cursor, 2, TOK_LOGOR) : single(cursor, 1, EX_OR);
+    case '-': return single(cursor, 1, operand_position ? EX_NEG : EX_SUB);
     case '<':
-      if (p[1] == '<') return single(cursor, 2, 0xA5);
-      if (p[1] == '=') return single(cursor, 2, 0xAA);
-      if (p[1] == '>') return single(cursor, 2, 0xAC);
-      return single(cursor, 1, 0xA8);
+      if (p[1] == '<') return single(cursor, 2, EX_SHL);
+      if (p[1] == '=') return single(cursor, 2, EX_LE);
+      if (p[1] == '>') return single(cursor, 2, EX_NE);
+      return single(cursor, 1, EX_LT);
     case '>':
-      if (p[1] == '>') return single(cursor, 2, 0xA6);
-      if (p[1] == '=') return single(cursor, 2, 0xA9);
-      return single(cursor, 1, 0xA7);
-    case '=': return single(cursor, p[1] == '=' ? 2 : 1, 0xAB);
+      if (p[1] == '>') return single(cursor, 2, EX_SHR);
+      if (p[1] == '=') return single(cursor, 2, EX_GE);
+      return single(cursor, 1, EX_GT);
+    case '=': return single(cursor, p[1] == '=' ? 2 : 1, EX_EQ);
     case '\'':
     case '"': return lex_quoted(cursor);
     case '$': {
       char d = p[1];
       if ((flags & DIALECT_DOLLAR_LOCALS) && (lower(d) == 'f' || lower(d) == 'b') && !is_hex_digit(p[2]))
-        return single(cursor, 2, lower(d) == 'f' ? 0x43 : 0x42);
+        return single(cursor, 2, lower(d) == 'f' ? EX_ANON_FWD : EX_ANON_BACK);
       if (is_hex_digit(d)) {
         *cursor = p + 1;
         return lex_number(cursor, 16, false);
       }
-      if (d == '$') return single(cursor, 2, 0x41);
-      return single(cursor, 1, 0x40);
+      if (d == '$') return single(cursor, 2, EX_LPC);
+      return single(cursor, 1, EX_PC);
     }
     case '%':
       if (operand_position && (p[1] == '0' || p[1] == '1')) {
         *cursor = p + 1;
         return lex_number(cursor, 2, false);
       }
-      return single(cursor, 1, 0xA2);
+      return single(cursor, 1, EX_MOD);
     default: break;
   }
   if (!is_ident_char(c)) {
@@ -230,10 +258,10 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed) {
   }
   int kind;
   switch (base) {
-    case 16: kind = v <= 255 ? 0x51 : 0x61; break;
-    case 8: kind = v <= 255 ? 0x52 : 0x62; break;
-    case 2: kind = v <= 255 ? 0x53 : 0x63; break;
-    default: kind = v <= 63 ? 0xC0 : v <= 255 ? 0x50 : 0x60; break;
+    case 16: kind = v <= 255 ? EX_HEX8 : EX_HEX16; break;
+    case 8: kind = v <= 255 ? EX_OCT8 : EX_OCT16; break;
+    case 2: kind = v <= 255 ? EX_BIN8 : EX_BIN16; break;
+    default: kind = v <= EX_SMALL_MASK ? EX_SMALL : v <= 255 ? EX_DEC8 : EX_DEC16; break;
   }
   return expr_new_value(kind, static_cast<int>(v));
 }
@@ -269,34 +297,36 @@ ExprPtr lex_quoted(const char** cursor) {
 
 const char* token_name(int kind) {
   switch (kind) {
-    case 0x00: case 0x42: case 0x43: case 0x55: case 0x56: case 0x58: case 0x59: case 0x5A:
-    case 0x64: case 0x65:
+    case EX_SYMBOL: case EX_ANON_BACK: case EX_ANON_FWD:
+    case EX_BUILTIN_FIRST: case 0x56: case 0x58: case 0x59: case EX_BUILTIN_LAST:  // builtin classes
+    case EX_BCALL: case EX_ADDRESS:
       return "symbol";
-    case 0x40: case 0x41: case 0x96: return "register name";
-    case 0x50: case 0x51: case 0x52: case 0x53: case 0x60: case 0x61: case 0x62: case 0x63:
-    case 0xC0:
+    case EX_PC: case EX_LPC: case EX_REGISTER: return "register name";
+    case EX_DEC8: case EX_HEX8: case EX_OCT8: case EX_BIN8:
+    case EX_DEC16: case EX_HEX16: case EX_OCT16: case EX_BIN16:
+    case EX_SMALL:
       return "numeric constant";
-    case 0x54: return "character constant";
-    case 0x90: return "'lsb'";
-    case 0x91: return "'msb'";
-    case 0x92: case 0xA4: return "'-'";
-    case 0x93: return "'~'";
-    case 0x94: return "'!'";
-    case 0xA0: return "'*'";
-    case 0xA1: return "'/'";
-    case 0xA2: return "'%'";
-    case 0xA3: return "'+'";
-    case 0xA5: return "'<<'";
-    case 0xA6: return "'>>'";
-    case 0xA7: return "'>'";
-    case 0xA8: return "'<'";
-    case 0xA9: return "'>='";
-    case 0xAA: return "'<='";
-    case 0xAB: return "'='";
-    case 0xAC: return "'!='";
-    case 0xAD: return "'&'";
-    case 0xAE: return "'^'";
-    case 0xAF: return "'|'";
+    case EX_CHAR: return "character constant";
+    case EX_LSB: return "'lsb'";
+    case EX_MSB: return "'msb'";
+    case EX_NEG: case EX_SUB: return "'-'";
+    case EX_NOT: return "'~'";
+    case EX_LNOT: return "'!'";
+    case EX_MUL: return "'*'";
+    case EX_DIV: return "'/'";
+    case EX_MOD: return "'%'";
+    case EX_ADD: return "'+'";
+    case EX_SHL: return "'<<'";
+    case EX_SHR: return "'>>'";
+    case EX_GT: return "'>'";
+    case EX_LT: return "'<'";
+    case EX_GE: return "'>='";
+    case EX_LE: return "'<='";
+    case EX_EQ: return "'='";
+    case EX_NE: return "'!='";
+    case EX_AND: return "'&'";
+    case EX_XOR: return "'^'";
+    case EX_OR: return "'|'";
     case TOK_EOL: return "end of line";
     case TOK_LPAREN: return "'('";
     case TOK_RPAREN: return "')'";

@@ -5,6 +5,7 @@
 
 #include "format/expr_code.h"
 #include "format/instructions.h"
+#include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/encode.h"
@@ -14,25 +15,25 @@ namespace {
 
 constexpr int OPERAND_SLOTS = 3;
 
+/// The bit of register code `code` in a category's set.
+constexpr std::uint64_t bit(int code) { return 1ull << code; }
+
 /// Register codes accepted by each argument category, indexed by category / 4
 /// (bit n set: code n accepted). Category 0 (value) takes no register.
-const std::uint64_t category_codes[11] = {
+const std::uint64_t category_codes[CATEGORY_JC / 4 + 1] = {
     0,
-    0xBFull,                                                                       // r: b c d e h l (hl) a
-    0xBFull & ~(1ull << REG_HL_IND),                                               // r*: b c d e h l a
-    (1ull << REG_B) | (1ull << REG_C) | (1ull << REG_D) | (1ull << REG_E) | (1ull << REG_A),  // r-
-    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_HL) | (1ull << REG_SP),     // rr
-    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_HL) | (1ull << REG_AF),     // qq
-    (1ull << REG_BC) | (1ull << REG_DE) | (1ull << REG_SP),                        // ss
-    (1ull << REG_IXH) | (1ull << REG_IXL),                                         // xh
-    (1ull << REG_IYH) | (1ull << REG_IYL),                                         // yh
-    0xFFull << COND_NZ,                                                            // cc: nz .. m
-    0x0Full << COND_NZ,                                                            // jc: nz z nc c
+    // r: b c d e h l a; its (hl) is matched from the parentheses, not as a code
+    bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_H) | bit(REG_L) | bit(REG_A),
+    bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_H) | bit(REG_L) | bit(REG_A),  // r*
+    bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_A),      // r-
+    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_SP),               // rr
+    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_AF),               // qq
+    bit(REG_BC) | bit(REG_DE) | bit(REG_SP),                             // ss
+    bit(REG_IXH) | bit(REG_IXL),                                         // xh
+    bit(REG_IYH) | bit(REG_IYL),                                         // yh
+    0xFFull << COND_NZ,                                                  // cc: nz .. m
+    0x0Full << COND_NZ,                                                  // jc: nz z nc c
 };
-
-constexpr int CATEGORY_R = 0x04;
-constexpr int CATEGORY_CC = 0x24;
-constexpr int CATEGORY_JC = 0x28;
 
 bool is_register_node(const ExprNode* node) {
   return node != nullptr && node->kind == EX_REGISTER && node->left != nullptr;
@@ -40,8 +41,8 @@ bool is_register_node(const ExprNode* node) {
 
 /// Register reference 0x96 0x97 `reference`: a register of the category into its slot.
 bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) {
-  const int category = reference & 0x3C;
-  const int slot = reference & 3;
+  const int category = template_category(reference);
+  const int slot = template_slot(reference);
   if (slot >= OPERAND_SLOTS) {
     report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", reference);
     return false;
@@ -54,7 +55,7 @@ bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) 
   }
   if (!is_register_node(operand)) return false;
   slots[slot] = copy_expr(operand->left.get());
-  if (category < 0x04 || category > CATEGORY_JC) {
+  if (category < CATEGORY_R || category > CATEGORY_JC) {
     report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
     return false;
   }
@@ -141,9 +142,9 @@ bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, E
   if (operand == nullptr) return false;
   const int lead = template_expr[0];
   if (lead == EX_OPERAND_REF) {
-    const int category = template_expr[1] & 0x3C;
-    const int slot = template_expr[1] & 3;
-    if (category != 0) {
+    const int category = template_category(template_expr[1]);
+    const int slot = template_slot(template_expr[1]);
+    if (category != CATEGORY_VALUE) {
       report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
       return false;
     }
@@ -180,7 +181,7 @@ bool is_plain_value(const ExprNode* node) {
     pending.pop_back();
     if (current->kind == TOK_STRING) {
       if (current->value != 1) return false;
-    } else if (current->kind > 0xFF || current->kind == EX_REGISTER) {
+    } else if (current->kind > EX_LAST || current->kind == EX_REGISTER) {
       return false;
     }
     if (current->left) pending.push_back(current->left.get());
@@ -197,8 +198,8 @@ bool encode_equate(PackContext* context, const char* label, const ExprNode* oper
   ExprPtr slots[OPERAND_SLOTS + 1];
   slots[0] = std::move(label_node);
   if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1)) return false;
-  std::uint8_t record[65];
-  if (encode_slot_record(record, 0xC0, 9, slots) != 0) return false;
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, DIR_EQUATE, slots) != 0) return false;
   append_record(context, record);
   return true;
 }

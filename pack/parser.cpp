@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/expr_code.h"
 #include "pack/context.h"
 #include "pack/lexer.h"
 
@@ -10,8 +11,11 @@ namespace {
 /// More binary operators than this in one expression cannot fit a record.
 constexpr int PARSE_MAX_OPERATORS = 255;
 
-/// Parse levels of the binary operators A0h-AFh in normal precedence.
-constexpr int operator_levels[16] = {1, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 5, 5, 6, 7, 8};
+/// Parse levels above those of the operator table: && and ||, then a whole
+/// expression. Without precedence every operator is at level 1.
+constexpr int LEVEL_LOGAND = 9;
+constexpr int LEVEL_LOGOR = 10;
+constexpr int LEVEL_TOP = 11;
 
 struct ParseState {
   SymbolTable* symbols;
@@ -25,14 +29,14 @@ struct ParseState {
   int peek_kind = 0;
 };
 
-int top_level(unsigned flags) { return (flags & DIALECT_NO_PRECEDENCE) ? 1 : 11; }
+int top_level(unsigned flags) { return (flags & DIALECT_NO_PRECEDENCE) ? 1 : LEVEL_TOP; }
 
 /// Level of a binary operator token, or 0 when the token is none.
 int binary_level(int kind, unsigned flags) {
   int level = 0;
-  if (kind >= 0xA0 && kind <= 0xAF) level = operator_levels[kind - 0xA0];
-  else if (kind == TOK_LOGAND) level = 9;
-  else if (kind == TOK_LOGOR) level = 10;
+  if (kind >= EX_MUL && kind <= EX_OR) level = binary_operators[kind - EX_MUL].level;
+  else if (kind == TOK_LOGAND) level = LEVEL_LOGAND;
+  else if (kind == TOK_LOGOR) level = LEVEL_LOGOR;
   if (level != 0 && (flags & DIALECT_NO_PRECEDENCE)) level = 1;
   return level;
 }
@@ -59,7 +63,7 @@ int peek_operator(const char* cursor, ParseState* state, const char** end) {
   *end = look;
   int kind = token->kind;
   // Only punctuation and operators are kept: lexing them has no side effects.
-  if ((kind >= 0xA0 && kind <= 0xAF) || (kind >= TOK_EOL && kind <= TOK_LOGOR)) {
+  if ((kind >= EX_MUL && kind <= EX_OR) || (kind >= TOK_EOL && kind <= TOK_LOGOR)) {
     state->peek_at = cursor;
     state->peek_end = look;
     state->peek_kind = kind;
@@ -87,12 +91,12 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
                      kind == TOK_LPAREN ? ')' : ']');
       return nullptr;
     }
-    return expr_new_left(0x95, std::move(inner));
+    return expr_new_left(EX_PAREN, std::move(inner));
   }
-  if ((kind >= 0x00 && kind <= 0x8F) || (kind >= 0xC0 && kind <= 0xFF) || kind == TOK_STRING ||
-      kind == 0x96)
+  if ((kind >= EX_SYMBOL && kind < EX_UNARY_FIRST) || (kind >= EX_SMALL && kind <= EX_LAST) ||
+      kind == TOK_STRING || kind == EX_REGISTER)
     return token;
-  if (kind >= 0x90 && kind <= 0x9F) {
+  if (kind >= EX_UNARY_FIRST && kind <= EX_UNARY_LAST) {
     if (!nest(state)) return nullptr;
     token->left = parse_operand(cursor, state);
     state->depth--;
@@ -131,7 +135,7 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
     }
     ExprPtr right = parse_at(cursor, token_level - 1, state);
     if (!right) return nullptr;
-    ExprPtr token = expr_new(kind == TOK_LOGAND ? 0xAD : kind == TOK_LOGOR ? 0xAF : kind);
+    ExprPtr token = expr_new(kind == TOK_LOGAND ? EX_AND : kind == TOK_LOGOR ? EX_OR : kind);
     token->left = std::move(left);
     token->right = std::move(right);
     left = std::move(token);
@@ -181,13 +185,14 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags) {
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
       report_at_line("warning: this looks like ZMASM source (try -f zmasm)");
-    return expr_new(0x43);
+    return expr_new(EX_ANON_FWD);
   }
   const char* cursor = text;
   ExprPtr node = parse_expression_list(&cursor, symbols, flags);
   if (!node) return nullptr;
-  if (node->kind == 0x00 || node->kind == 0x43) return node;
-  if ((node->kind >= 0x55 && node->kind <= 0x5F) || node->kind == 0x64 || node->kind == 0x65)
+  if (node->kind == EX_SYMBOL || node->kind == EX_ANON_FWD) return node;
+  if ((node->kind >= EX_BUILTIN_FIRST && node->kind <= EX_BYTE_DATA_LAST) || node->kind == EX_BCALL ||
+      node->kind == EX_ADDRESS)
     report_at_line("cannot use builtin constant as a label");
   else
     report_at_line("invalid label syntax");

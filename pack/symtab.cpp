@@ -326,7 +326,7 @@ void symtab_free(SymbolTable* table) {
 
 void write_symbol_name(SymbolNode* node, void* pointer) {
   PackContext* context = static_cast<PackContext*>(pointer);
-  if (node->id > 0x3FFF || context->ref_counts[node->id] == 0) return;
+  if (node->id >= SYMBOL_ID_LIMIT || context->ref_counts[node->id] == 0) return;
   std::uint8_t tag = static_cast<std::uint8_t>((2 * node->id + 1) & 0xFF);
   varentry_append(context->var, &tag, 1);
   std::uint32_t count = context->ref_counts[node->id];
