@@ -24,24 +24,26 @@ static int next_byte(std::FILE* stream) {
 
 bool read_text_line(std::FILE* stream, std::string* line) {
   line->clear();
-  std::size_t capacity = 0;
-  bool any = false;
+  // Characters gather in a small buffer that is appended in pieces.
+  char piece[128];
+  std::size_t used = 0;
   for (;;) {
     int c = next_byte(stream);
-    if (c == EOF) return any;
-    any = true;
-    bool line_end = c == '\n';
-    if (c == '\r') {
-      int next = next_byte(stream);
-      if (next != '\n' && next != EOF) std::ungetc(next, stream);
-      line_end = true;
+    if (c == EOF || c == '\n' || c == '\r' || c == '\0') {
+      line->append(piece, used);
+      // Every character read before the end of the stream is in the line.
+      if (c == EOF) return !line->empty();
+      if (c == '\r') {
+        int next = next_byte(stream);
+        if (next != '\n' && next != EOF) std::ungetc(next, stream);
+      }
+      return true;
     }
-    if (capacity <= line->size() + 1) {
-      capacity += 100;
-      line->reserve(capacity);
+    piece[used++] = static_cast<char>(c);
+    if (used == sizeof piece) {
+      line->append(piece, used);
+      used = 0;
     }
-    if (line_end || c == '\0') return true;
-    line->push_back(static_cast<char>(c));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "format/expr_code.h"
 #include "format/instructions.h"
@@ -47,13 +48,15 @@ bool is_keyword(const std::string& lower_word) {
   return find_mnemonic(lower_word.c_str()) != 0 || directive_kind(lower_word.c_str()) != DIRECTIVE_NONE;
 }
 
-bool is_include_word(const std::string& mnemonic) {
+// Words are compared as string_view: their lengths first, so that most
+// comparisons end without reading a byte.
+bool is_include_word(std::string_view mnemonic) {
   return mnemonic == "include" || mnemonic == ".include" || mnemonic == "#include";
 }
 
-bool is_define_word(const std::string& mnemonic) { return mnemonic == "#define" || mnemonic == "#defcont"; }
+bool is_define_word(std::string_view mnemonic) { return mnemonic == "#define" || mnemonic == "#defcont"; }
 
-bool is_bcall_word(const std::string& mnemonic) {
+bool is_bcall_word(std::string_view mnemonic) {
   return mnemonic == "bcall" || mnemonic == "b_call" || mnemonic == "bjump" || mnemonic == "b_jump";
 }
 
@@ -94,7 +97,7 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
 /// Equate statements: equ, .equ, '=' and .set.
 void translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags,
                       const char* cursor) {
-  bool is_set = s.mnemonic == ".set";
+  bool is_set = std::string_view(s.mnemonic) == ".set";
   if (!s.has_label) {
     report_at_line(is_set ? "Missing label before .SET" : "Missing label before .EQU");
     keep_as_comment(s, cursor);
@@ -197,7 +200,8 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
         return line_end;
       }
     }
-    if (s.mnemonic == "equ" || s.mnemonic == ".equ" || s.mnemonic == ".set") {
+    std::string_view word = s.mnemonic;
+    if (word == "equ" || word == ".equ" || word == ".set") {
       translate_equate(s, operands.get(), operand_flags, cursor);
     } else {
       translate_operation(s, operands.get(), operand_flags, cursor);
