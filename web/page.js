@@ -157,16 +157,22 @@
     return status === -1 ? 'stopped' : `exit status ${status}`;
   }
 
+  // Takes the results of an earlier conversion off the page.
+  function clearResults() {
+    const outputs = $('outputs');
+    for (const a of outputs.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
+    outputs.replaceChildren();
+    $('diagnostics').replaceChildren();
+    $('messages-title').hidden = true;
+  }
+
   // Converts every chosen file and shows the results once all are done.
   async function convertAll() {
     const mine = ++generation;
     const results = $('results');
     const diagnostics = $('diagnostics');
     const outputs = $('outputs');
-    for (const a of outputs.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
-    diagnostics.replaceChildren();
-    outputs.replaceChildren();
-    $('messages-title').hidden = true;
+    clearResults();
     if (chosen.length === 0) {
       results.dataset.run = String(mine);
       results.dataset.state = 'idle';
@@ -256,6 +262,7 @@
     if (files.length === 0) return;
     showAlert('');
     const mine = ++generation;
+    clearResults();
     $('results').dataset.state = 'working';
     $('status').textContent = 'Reading files…';
     try {

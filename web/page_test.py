@@ -144,6 +144,7 @@ class Page:
     def __init__(self, driver, url, timeout):
         self.driver = driver
         self.timeout = timeout
+        self.waits = []  # seconds from choosing files to their results
         driver.get(url)
         self.settle()
 
@@ -179,8 +180,18 @@ class Page:
     def upload(self, paths):
         from selenium.webdriver.common.by import By
         before = self.settle()
+        # Listening after the page, this sees what is on the page once the
+        # page has taken the new files: the earlier results must be gone.
+        self.driver.execute_script("""
+            window.staleResults = null;
+            document.querySelector('input[type=file]').addEventListener('change', () => {
+              window.staleResults = document.querySelectorAll('#outputs a[download], #diagnostics > *').length;
+            }, {once: true});""")
         self.driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(paths))
-        return self.wait_after(before)
+        result = self.wait_after(before)
+        check(self.driver.execute_script("return window.staleResults;") == 0,
+              "no results of earlier files are shown once new ones are chosen")
+        return result
 
     def drop(self, name, data):
         before = self.settle()
@@ -196,9 +207,11 @@ class Page:
 
     def wait_after(self, before):
         from selenium.webdriver.support.ui import WebDriverWait
+        started = time.monotonic()
         WebDriverWait(self.driver, self.timeout).until(lambda d: d.execute_script(
             "const r = document.getElementById('results');"
             "return r.dataset.state === 'done' && Number(r.dataset.run) > arguments[0];", before))
+        self.waits.append(time.monotonic() - started)
         return self.results()
 
     def results(self):
@@ -326,6 +339,7 @@ def main():
     driver = start_browser(chromium, chromedriver, os.path.join(temp, "profile"), downloads_dir)
     compared = 0
     runs = 0
+    page = None
     try:
         page = Page(driver, url, args.timeout)
 
@@ -454,8 +468,10 @@ def main():
             shutil.rmtree(temp, ignore_errors=True)
 
     seconds = time.monotonic() - started
+    waits = sorted(page.waits) if page else [0]
     print(f"page test: {runs} conversions in the browser, {compared} bytes compared with the native programs, "
-          f"{len(failures)} failure(s), {seconds:.1f} s")
+          f"{len(failures)} failure(s), {seconds:.1f} s; files chosen to results shown: "
+          f"median {waits[len(waits) // 2] * 1000:.0f} ms, slowest {waits[-1] * 1000:.0f} ms")
     if failures:
         print(f"page test: files kept in {temp}")
     return 1 if failures else 0
