@@ -78,10 +78,22 @@ static bool expr_convert(ExprParser* p, const std::string& digits, int base, con
 }
 
 /// A number that starts with a decimal digit: the 0x, 0h, 0o and 0b prefixes,
-/// the h, b, o, q and d suffixes, else decimal.
-static bool expr_number(ExprParser* p, const std::string& token, long long* value) {
+/// the h, b, o, q and d suffixes, else decimal; `written` is the whole token.
+static bool expr_number(ExprParser* p, const std::string& written, long long* value) {
+  std::string token = written;
   std::string t;
   for (char c : token) t += expr_lower(c);
+  // C's integer suffixes, as in a header shared with C code: 0x10u, 100L.
+  std::size_t digits_end = t.find_last_not_of("ul") + 1;
+  if (digits_end < t.size() && t.size() - digits_end <= 3) {
+    bool hex = digits_end > 2 && t[0] == '0' && t[1] == 'x';
+    bool decimal = t.find_first_not_of("0123456789") == digits_end;
+    bool hex_digits = hex && t.find_first_not_of("0123456789abcdef", 2) == digits_end;
+    if (decimal || hex_digits) {
+      token.resize(digits_end);
+      t.resize(digits_end);
+    }
+  }
   std::size_t n = t.size();
   char last = t[n - 1];
   auto all_binary = [&](std::size_t from) {

@@ -39,7 +39,8 @@ TEST(IncExpr, NumberForms) {
       {"%101", 5},    {"101b", 5},     {"0b101", 5},    {"0B11", 3},    {"0b", 0},      {"0Bh", 11},
       {"0B0h", 176},  {"17o", 15},     {"17q", 15},     {"0o17", 15},   {"017", 17},    {"12d", 12},
       {"65536", 65536}, {"'A'", 65},   {"\"A\"", 65},   {"';'", 59},    {"'\\n'", 10},  {"'\\x41'", 65},
-      {"'\\101'", 65}, {"'\\''", 39},  {"' '", 32},
+      {"'\\101'", 65}, {"'\\''", 39},  {"' '", 32},     {"0x10u", 16},  {"100L", 100},  {"0X1FUL", 31},
+      {"7ull", 7},
   };
   expect_values(cases);
 }
@@ -83,6 +84,8 @@ TEST(IncExpr, ErrorsNameWhatIsWrong) {
       {"(1+2", "missing ')'"},
       {"1+2)", "unexpected ')'"},
       {"12x", "unexpected 'x' in base-10 number '12x'"},
+      {"12hu", "unexpected 'h' in base-10 number '12hu'"},
+      {"10ulll", "unexpected 'u' in base-10 number '10ulll'"},
       {"1G2h", "unexpected 'G' in base-16 number '1G2h'"},
       {"102b", "unexpected '2' in base-2 number '102b'"},
       {"0x", "number '0x' has no digits"},
