@@ -200,6 +200,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   varentry_append(entry, CONSTANTS_HEAD, sizeof CONSTANTS_HEAD);
 
   for (const IncDefinition& definition : definitions) {
+    if (!definition.stored) continue;
     std::vector<std::uint8_t> packed = pack_name_text(definition.label);
     if (packed.size() < 3) {
       std::fprintf(stderr, "symbol '%s' is too short\n", definition.label.c_str());

@@ -12,6 +12,7 @@ struct IncDefinition {
   std::string label;
   long value = 0;
   int line = 0;            // input line, for messages
+  bool stored = true;      // false: the name cannot be stored, and was reported so
 };
 
 /// One message about a line, without the "file:line: " in front.
@@ -65,7 +66,8 @@ int incpack_compare_labels(const std::string& a, const std::string& b);
 /// Sort definitions into calculator name order (duplicates keep input order).
 void incpack_sort(std::vector<IncDefinition>* definitions);
 /// A variable file holding one archived AppVar with the constants library of
-/// the (sorted) definitions; labels that pack under 3 bytes are reported and left out.
+/// the (sorted) definitions; labels that pack under 3 bytes are reported and left
+/// out, as are those already reported (not `stored`).
 std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions,
                                        const std::string& var_name, const std::string& path);
 /// The whole program; returns the exit status.

@@ -360,7 +360,7 @@ static void reader_line(Reader* r, const std::string& code, std::size_t index) {
   }
   bool directive = dotted || (!colon && reader_in(READER_DIRECTIVES, key1));
   bool after_label = w2.empty() ? pos >= code.size()
-                                : w2[0] == '.' || reader_in(READER_DIRECTIVES, key2) || key2 == "macro";
+                                : w2[0] == '.' || w2[0] == '#' || reader_in(READER_DIRECTIVES, reader_key(w2));
   if ((dotted || !colon) && reader_in(READER_MACRO_STARTS, key1)) {
     reader_open_block(r, BLOCK_MACRO, index);
   } else if (!dotted && reader_key(w2) == "macro") {
@@ -418,10 +418,8 @@ static void reader_scan(Reader* r) {
     }
     bool was_in_c_comment = r->in_c_comment;
     std::string code = raw.empty() || raw[0] != '*' || r->in_c_comment ? reader_code(r, raw) : "";
-    if (r->in_c_comment && !was_in_c_comment) {
-      r->c_comment_start = index;
-      r->c_comment_skipped = r->reading->skipped;
-    }
+    bool opens_c_comment = r->in_c_comment && !was_in_c_comment;
+    if (opens_c_comment) r->c_comment_start = index;
     // A preprocessor line ending in a backslash goes on in the next line.
     std::size_t first = 0;
     int joined = 0;
@@ -436,18 +434,19 @@ static void reader_scan(Reader* r) {
       code += reader_code(r, r->lines[index]);
     }
     if (reader_trim(code).empty()) {
+      if (opens_c_comment) r->c_comment_skipped = r->reading->skipped;
       ++index;
       continue;
     }
     if (r->block != BLOCK_NONE) {
-      if (r->rereads >= READER_MAX_REREADS) r->block = BLOCK_NONE;
-      else reader_block_line(r, code);
+      reader_block_line(r, code);
     } else {
       int skipped = r->reading->skipped;
       reader_line(r, code, index - joined);
       if (r->reading->skipped > skipped) r->reading->skipped += joined;
       if (r->rereads >= READER_MAX_REREADS && r->block != BLOCK_NONE) r->block = BLOCK_NONE;
     }
+    if (opens_c_comment) r->c_comment_skipped = r->reading->skipped;
     ++index;
   }
 }
@@ -570,7 +569,7 @@ static std::string reader_hex(unsigned value) {
 
 /// The computed definitions in input order: a name defined again with another
 /// value keeps its first, values are checked against 16 bits, names that
-/// cannot be stored are left out.
+/// cannot be stored are reported.
 static void reader_collect(Reader* r) {
   std::unordered_map<std::string, std::size_t> first;
   for (std::size_t i = 0; i < r->pending.size(); ++i) {
@@ -591,15 +590,17 @@ static void reader_collect(Reader* r) {
       reader_message(r, p.line,
                      "value " + std::to_string(p.value) + " does not fit in 16 bits; stored as " + reader_hex(bits));
     }
+    // A name that cannot be stored still counts as a definition read, as it
+    // always has: a file of only such names writes an empty library.
+    bool stored = true;
     if (pack_name_text(p.label).size() < 3) {
       reader_message(r, p.line, "symbol '" + p.label + "' is too short");
-      continue;
-    }
-    if (p.label.size() > READER_NAME_MAX) {
+      stored = false;
+    } else if (p.label.size() > READER_NAME_MAX) {
       reader_message(r, p.line, "symbol '" + p.label + "' is too long");
-      continue;
+      stored = false;
     }
-    r->reading->definitions.push_back({p.label, static_cast<long>(p.value), p.line});
+    r->reading->definitions.push_back({p.label, static_cast<long>(p.value), p.line, stored});
   }
 }
 

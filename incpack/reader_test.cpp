@@ -33,10 +33,12 @@ std::string messages(const IncReading& reading) {
   return out;
 }
 
-/// "label=value" for each definition, in input order.
+/// "label=value" for each definition, in input order; "(label)" for one that
+/// is not stored.
 std::string definitions(const IncReading& reading) {
   std::string out;
-  for (const IncDefinition& d : reading.definitions) out += d.label + "=" + std::to_string(d.value) + " ";
+  for (const IncDefinition& d : reading.definitions)
+    out += d.stored ? d.label + "=" + std::to_string(d.value) + " " : "(" + d.label + ") ";
   return out;
 }
 
@@ -142,7 +144,7 @@ TEST(IncpackReader, LinesThatDefineNothingAreCounted) {
       {" .nolist\n .list\nnolist\n.LIST", 4},
       {"\t.org\tuserMem-2\n.db\t0BBh,6Dh\n\torg 9D95h", 3},
       {"label:\nother\n  third:", 3},
-      {"label: .db 1,2\nlabel2 db 3\nstr .text \"x\"", 3},
+      {"label: .db 1,2\nlabel2 db 3\nstr .text \"x\"\nlabel3 #db 4", 4},
       {"zero macro\n\txor a\n\tendm", 3},
       {"zero: MACRO\n\txor a\n\tENDM", 3},
       {"\tmacro zero\n\txor a\n\tendm", 3},
@@ -234,8 +236,8 @@ TEST(IncpackReader, WarningsLeaveTheStatusAlone) {
             "14: value " + std::to_string(LONG_MAX) + " does not fit in 16 bits; stored as 0FFFFh\n");
   EXPECT_FALSE(reading.error);
   EXPECT_EQ(definitions(reading),
-            "big=70000 low=-32768 high=65535 under=-32769 dup=1 same=3 same=3 user=1 onMask=2 "
-            "abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" + std::to_string(LONG_MAX) + " ");
+            "big=70000 low=-32768 high=65535 under=-32769 dup=1 same=3 same=3 user=1 (on) onMask=2 "
+            "(abcdefghijklmnopqrstuvwxyzABCDEFG) abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" + std::to_string(LONG_MAX) + " ");
 }
 
 TEST(IncpackReader, BlocksWithoutAnEndAreReadAgain) {
@@ -246,9 +248,10 @@ TEST(IncpackReader, BlocksWithoutAnEndAreReadAgain) {
   EXPECT_EQ(definitions(reading), "foo=1 bar=2 ");
   EXPECT_EQ(reading.skipped, 1);
 
-  reading = read_text("foo equ 1 /* open\nbar equ 2\n");
+  reading = read_text("foo equ 1 /* open\nbar equ 2\n#define TEXT ld /* open\nnolist\n");
   EXPECT_EQ(messages(reading), "1: comment has no end; the lines after it were read as usual\n");
   EXPECT_EQ(definitions(reading), "foo=1 bar=2 ");
+  EXPECT_EQ(reading.skipped, 2);
 
   reading = read_text("#if 0\nfoo equ 1\n");
   EXPECT_EQ(messages(reading), "1: 'if 0' has no end; the lines after it were read as usual\n");

@@ -249,19 +249,26 @@ TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
   EXPECT_EQ(files(), (std::vector<std::string>{"empty.inc", "lib.8xv", "zero.inc"}));
 
   // Only errors, or only lines that define nothing: the messages, still no output.
-  const std::pair<const char*, std::string> cases[] = {
-      {"--strict -", "-:1: syntax error\ninput file empty\n"},
-      {"-", "-:1: symbol 'x' is too short\ninput file empty\n"},
-  };
-  for (const auto& [args, err] : cases) {
-    RunResult r = incpack(args, " x equ 1\n");
-    EXPECT_EQ(r.status, 3) << args;
-    EXPECT_EQ(r.err, err) << args;
-  }
-  RunResult r = incpack("-", "#ifndef X\n\t.nolist\nm macro\n\tnop\n\tendm\n#endif\n");
+  RunResult r = incpack("--strict -", " abc equ 1\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "-:1: syntax error\ninput file empty\n");
+  r = incpack("-", "#ifndef X\n\t.nolist\nm macro\n\tnop\n\tendm\n#endif\n");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, "-: 6 lines define no constant and were skipped (macros, directives)\ninput file empty\n");
   EXPECT_FALSE(fs::exists(dir / "OUT.8xv"));
+}
+
+TEST_F(IncpackCli, OnlyNamesTooShortWriteAnEmptyLibrary) {
+  // The definition is read, so the file is not empty; its name cannot be stored.
+  RunResult strict = incpack("--strict -o - -", "set equ 1\n");
+  EXPECT_EQ(strict.status, 0);
+  EXPECT_EQ(strict.err, "symbol 'set' is too short\n");
+  RunResult full = incpack("-o - -", "set equ 1\n");
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.err, "-:1: symbol 'set' is too short\n");
+  EXPECT_EQ(full.out, strict.out);
+  // Size word, header, name block byte and constants head: no entry.
+  EXPECT_EQ(read_one_var(to_bytes(full.out)).data.size(), 26u);
 }
 
 TEST_F(IncpackCli, OutputFailures) {
