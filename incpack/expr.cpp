@@ -190,6 +190,24 @@ static bool expr_operand(ExprParser* p, int* node) {
     std::size_t start = p->pos;
     while (p->pos < p->text.size() && expr_is_name_char(p->text[p->pos])) ++p->pos;
     std::string name = p->text.substr(start, p->pos - start);
+    std::string key;
+    for (char k : name) key += expr_lower(k);
+    std::size_t after = p->pos;
+    while (after < p->text.size() && expr_is_blank(p->text[after])) ++after;
+    bool is_byte_of = key == "low" || key == "lsb" || key == "high" || key == "msb";
+    if (is_byte_of && after < p->text.size() && p->text[after] == '(') {
+      // low(x) and high(x): the low and the high byte of a 16-bit value.
+      if (++p->depth > EXPR_MAX_DEPTH) return expr_fail(p, "expression nested too deeply");
+      int inner = -1;
+      if (!expr_operand(p, &inner)) return false;
+      IncExprNode unary;
+      unary.kind = INCEXPR_UNARY;
+      unary.op = key == "low" || key == "lsb" ? 'L' : 'H';
+      unary.left = inner;
+      *node = expr_append(p, unary);
+      --p->depth;
+      return true;
+    }
     std::vector<std::string>& names = p->expr->names;
     std::size_t index = 0;
     while (index < names.size() && names[index] != name) ++index;
@@ -272,6 +290,8 @@ bool incexpr_eval(const IncExpr& expr, const std::vector<long long>& values, lon
         if (n.op == '-') {
           if (l == LLONG_MIN) return expr_overflow(error);
           out = -l;
+        } else if (n.op == 'L' || n.op == 'H') {
+          out = n.op == 'L' ? l & 0xFF : (l >> 8) & 0xFF;
         } else {
           out = n.op == '~' ? ~l : l;
         }

@@ -7,7 +7,7 @@
 enum IncExprKind { INCEXPR_NUMBER, INCEXPR_NAME, INCEXPR_UNARY, INCEXPR_BINARY };
 
 /// Binary operators, one code each; '<' is `<<` and '>' is `>>`.
-/// Unary operators: '-', '~', '+'.
+/// Unary operators: '-', '~', '+', and 'L' and 'H' for low(x) and high(x).
 struct IncExprNode {
   IncExprKind kind = INCEXPR_NUMBER;
   char op = 0;

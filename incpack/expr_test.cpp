@@ -7,7 +7,7 @@
 
 namespace {
 
-/// Parse and evaluate with the names a = 10, B = 3, _x = -1.
+/// Parse and evaluate with the names a = 10, B = 3, _x = -1 and any other 999999.
 bool compute(const std::string& text, long long* value, std::string* error) {
   IncExpr expr;
   if (!incexpr_parse(text, &expr, error)) return false;
@@ -59,6 +59,8 @@ TEST(IncExpr, OperatorsAndPrecedence) {
       {"$10+%10+10+10h", 16 + 2 + 10 + 16},
       {"0FFFFh & ~(1<<B)", 0xFFF7},
       {"7 >> 64", 0},        {"-7 >> 64", -1},
+      {"low($1234)", 0x34},  {"HIGH ($1234)", 0x12}, {"lsb(-1)", 0xFF},    {"msb(a*256+B)", 10},
+      {"high(a)+low(B)", 3}, {"low + 1", 1000000},   // a name `low`, without parentheses
   };
   expect_values(cases);
 }
