@@ -113,19 +113,19 @@ static bool inc_match_word(const std::string& text, std::size_t pos, const char*
   return true;
 }
 
-/// Convert all of `digits` in `base` the way strtol does; a conversion that
+/// Convert all of `digits` in `base` the way strtoll does; a conversion that
 /// takes no digit at all (as for "$" or "h") is refused too.
-static bool inc_convert(const std::string& digits, int base, long* value) {
+static bool inc_convert(const std::string& digits, int base, long long* value) {
   const char* start = digits.c_str();
   char* end = nullptr;
   errno = 0;
-  long result = std::strtol(start, &end, base);
+  long long result = std::strtoll(start, &end, base);
   if (end == start || *end != '\0') return false;
   *value = result;
   return true;
 }
 
-bool incpack_parse_value(const std::string& token, long* value) {
+bool incpack_parse_value(const std::string& token, long long* value) {
   if (token.empty()) return false;
   char first = token.front();
   char last = token.back();
@@ -160,7 +160,7 @@ IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition
   while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
   std::size_t token_start = pos;
   while (pos < line.size() && !inc_is_blank(line[pos])) ++pos;
-  long value = 0;
+  long long value = 0;
   if (!incpack_parse_value(line.substr(token_start, pos - token_start), &value)) return INC_LINE_ERROR;
 
   while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
@@ -206,7 +206,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
       std::fprintf(stderr, "symbol '%s' is too short\n", definition.label.c_str());
       continue;
     }
-    unsigned long bits = static_cast<unsigned long>(definition.value);
+    unsigned long long bits = static_cast<unsigned long long>(definition.value);
     std::uint8_t value[2] = {static_cast<std::uint8_t>(bits & 0xFF),
                              static_cast<std::uint8_t>((bits >> 8) & 0xFF)};
     varentry_append(entry, value, 2);

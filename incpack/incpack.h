@@ -10,7 +10,7 @@ struct VarFile;
 /// One accepted equate: the label as written and its value (low 16 bits stored).
 struct IncDefinition {
   std::string label;
-  long value = 0;
+  long long value = 0;    // 64 bits on every platform
   int line = 0;            // input line, for messages
   bool stored = true;      // false: the name cannot be stored, and was reported so
 };
@@ -60,7 +60,7 @@ IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definitio
 void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading);
 /// The value token forms of the simple equate line ($hex, %binary, hex h,
 /// binary b, decimal); false when `token` is none of them.
-bool incpack_parse_value(const std::string& token, long* value);
+bool incpack_parse_value(const std::string& token, long long* value);
 /// Calculator name order: negative, zero or positive like strcmp.
 int incpack_compare_labels(const std::string& a, const std::string& b);
 /// Sort definitions into calculator name order (duplicates keep input order).

@@ -15,7 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct ValueCase {
   const char* line;
   const char* label;
-  long value;
+  long long value;
 };
 
 TEST(IncpackLine, AcceptsEveryValueForm) {
@@ -125,13 +125,13 @@ TEST(IncpackOrder, SortKeepsDuplicates) {
       {"kEnter", 1}, {"abc", 2}, {"ABC", 3}, {"kEnter", 4}, {"_x", 5}, {"a0", 6}};
   incpack_sort(&definitions);
   std::vector<std::string> labels;
-  std::vector<long> values;
+  std::vector<long long> values;
   for (const IncDefinition& d : definitions) {
     labels.push_back(d.label);
     values.push_back(d.value);
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"_x", "a0", "ABC", "abc", "kEnter", "kEnter"}));
-  EXPECT_EQ(values, (std::vector<long>{5, 6, 3, 2, 1, 4}));
+  EXPECT_EQ(values, (std::vector<long long>{5, 6, 3, 2, 1, 4}));
 }
 
 struct ArgsCase {
@@ -262,7 +262,7 @@ TEST(IncpackBuild, StoresLowSixteenBitsOfValues) {
   std::string err;
   Bytes data = build_library({"neg equ $-1", "big equ 12345h", "huge equ 99999999999999999999"}, &err);
   EXPECT_EQ(err, "");
-  // Sorted: big, huge, neg. Values: 2345h, LONG_MAX (FFFFh), FFFFh.
+  // Sorted: big, huge, neg. Values: 2345h, LLONG_MAX (FFFFh), FFFFh.
   ASSERT_GE(data.size(), 28u);
   EXPECT_EQ(data[26], 0x45);
   EXPECT_EQ(data[27], 0x23);

@@ -191,7 +191,7 @@ static bool reader_define(Reader* r, const std::string& label, const std::string
   p.line = line;
   p.define = define;
   std::string value = reader_trim(value_text);
-  long simple = 0;
+  long long simple = 0;
   std::string error;
   if (value.empty()) {
     if (!define) reader_error(r, line, "no value given for '" + label + "'");
@@ -600,7 +600,7 @@ static void reader_collect(Reader* r) {
       reader_message(r, p.line, "symbol '" + p.label + "' is too long");
       stored = false;
     }
-    r->reading->definitions.push_back({p.label, static_cast<long>(p.value), p.line, stored});
+    r->reading->definitions.push_back({p.label, p.value, p.line, stored});
   }
 }
 

@@ -241,7 +241,9 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
 
 ExprPtr lex_number(const char** cursor, int base, bool suffixed) {
   char* end = nullptr;
-  long v = std::strtol(*cursor, &end, base);
+  // 64 bits on every platform (long has 32 on WebAssembly and Windows), so
+  // that a number too wide for a word is cut alike everywhere.
+  long long v = std::strtoll(*cursor, &end, base);
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {

@@ -46,6 +46,9 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
       {"64", OPERAND, 0, 0x50, 64, ""},
       {"256", OPERAND, 0, 0x60, 256, ""},
       {"70000", OPERAND, 0, 0x60, 70000, ""},
+      // wider than 32 bits: read in 64 bits and cut alike on every platform
+      {"100000001h", OPERAND, 0, 0x61, 1, ""},
+      {"4294967296", OPERAND, 0, 0x60, 0, ""},
       {"$100", OPERAND, 0, 0x61, 256, ""},
       {"%1010", OPERAND, 0, 0x53, 10, ""},
       {"%100000000", OPERAND, 0, 0x63, 256, ""},
