@@ -37,7 +37,8 @@
     const factory = window[program.factory];
     if (typeof factory !== 'function') throw new Error(`${program.name}.js did not load`);
     const wasm = await compileProgram(program);
-    const stderr = [];
+    const errorBytes = [];   // standard error as written, decoded at the end
+    const notes = [];        // what the runtime itself reports
     let exitStatus = null;
     let failInstantiate;
     const instantiateFailed = new Promise((resolve, reject) => { failInstantiate = reject; });
@@ -45,8 +46,9 @@
       noInitialRun: true,
       thisProgram: program.name,
       print: () => {},
-      printErr: (line) => stderr.push(line),
+      printErr: (line) => notes.push(line),
       stdin: () => null,  // no one to answer a question: end of input
+      stderr: (byte) => { if (byte !== null) errorBytes.push(byte); },
       onExit: (status) => { exitStatus = status; },
       instantiateWasm: (imports, receive) => {
         WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failInstantiate);
@@ -61,10 +63,13 @@
     try {
       status = module.callMain(args);
     } catch (error) {
-      stderr.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
+      notes.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
       status = -1;
     }
     if (exitStatus !== null) status = exitStatus;
+    const text = new TextDecoder().decode(new Uint8Array(errorBytes));
+    const stderr = text === '' ? [] : text.replace(/\n$/, '').split('\n');
+    stderr.push(...notes);
     // The outputs: every file that is new or no longer holds the input.
     // Emscripten's C library starts with the umask 0777, so the files the
     // programs create have no permission bits: read them regardless.

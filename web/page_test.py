@@ -53,6 +53,18 @@ set      equ 1
 bad line here
 """
 
+# Numbers wider than 32 bits: the page's programs must cut them as the native ones do.
+WIDE_ASM = b"""        ld hl,100000001h
+        ld de,123456789ABh
+        .dw 4294967297, 0FFFFFFFFFh
+x = 99999999999
+"""
+WIDE_INC = b"""big1 equ 100000000h
+big2 equ $123456789AB
+big3 equ 4294967297
+big4 = 80000000h
+"""
+
 # An include file of code, not equates: packed like any source.
 MACROS_INC = b"""; shared routines
 PutHex:  push af
@@ -419,6 +431,31 @@ def main():
             "const d = document.getElementById('diagnostics'); const r = d.getBoundingClientRect();"
             "return r.width > 300 && r.height > 20 && getComputedStyle(d).display !== 'none';"),
               "the diagnostics are visible on the page")
+
+        # The fuzz seeds and the test include files, many files in one go, in
+        # the mode for their kind: the same bytes and messages as natively.
+        corpus = os.path.join(ROOT, "fuzz", "corpus")
+        for mode, program, extra, names in [
+                ("pack", "srcpack", ["-F"], [os.path.join(corpus, "srcpack", n)
+                                             for n in sorted(os.listdir(os.path.join(corpus, "srcpack")))]
+                 + [fixture("wide.asm", WIDE_ASM)]),
+                ("unpack", "srcunpack", ["-F"], [os.path.join(corpus, "unpack", n)
+                                                 for n in sorted(os.listdir(os.path.join(corpus, "unpack")))]),
+                ("incpack", "incpack", [], [os.path.join(corpus, "incpack", n)
+                                            for n in sorted(os.listdir(os.path.join(corpus, "incpack")))]
+                 + [os.path.join(ROOT, "tests", "data", n)
+                    for n in sorted(os.listdir(os.path.join(ROOT, "tests", "data"))) if n.endswith(".inc")]
+                 + [fixture("wide.inc", WIDE_INC)])]:
+            page.set_options({"mode": mode})
+            result = page.upload(names)
+            want = []
+            for path in names:
+                with open(path, "rb") as f:
+                    data = f.read()
+                name = os.path.basename(path)
+                want.append(native(args.bin, program, extra + [name], {name: data}))
+            compared += expect_same(f"{mode} on {len(names)} files", result, want)
+            runs += len(names)
 
         # Drag and drop.
         page.set_options({})
