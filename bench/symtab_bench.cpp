@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "pack/context.h"
 #include "pack/symtab.h"
 
 namespace {
 
 constexpr int NAME_COUNT = 10000;
+const SourcePosition where{"bench.asm", 1};
 
 std::vector<std::string> make_names(const char* format) {
   std::vector<std::string> names;
@@ -28,7 +30,7 @@ void run_new_names(benchmark::State& state, const char* format) {
   for (auto _ : state) {
     SymbolTable* table = symtab_new(0);
     for (const std::string& name : names) {
-      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str()));
+      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str(), where));
     }
     symtab_free(table);
   }
@@ -44,10 +46,10 @@ void BM_MapNewLongNames(benchmark::State& state) {
 void BM_LookUpKnownNames(benchmark::State& state) {
   std::vector<std::string> names = make_names("label_%05d");
   SymbolTable* table = symtab_new(1);
-  for (const std::string& name : names) symtab_map_name(table, name.c_str());
+  for (const std::string& name : names) symtab_map_name(table, name.c_str(), where);
   for (auto _ : state) {
     for (const std::string& name : names) {
-      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str()));
+      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str(), where));
     }
   }
   symtab_free(table);

@@ -77,7 +77,10 @@ void translate_all(benchmark::State& state, const std::vector<std::string>& sour
     VarEntry var;
     varentry_append(&var, nullptr, 22);
     std::unique_ptr<PackContext> context = pack_context_new(0, &var);
-    for (const std::string& line : source) translate_line(context.get(), line.c_str(), DEFAULT_FLAGS);
+    int line_number = 1;
+    for (const std::string& line : source) {
+      translate_line(context.get(), line.c_str(), line_number++, DEFAULT_FLAGS);
+    }
     flush_comment(context.get());
     benchmark::DoNotOptimize(var.data.data());
   }

@@ -17,7 +17,6 @@ static std::FILE* sink;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sink = fuzz_quiet_stderr();
-  current_file_name = "fuzz.asm";
   return 0;
 }
 
@@ -56,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "FUZZ", false);
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
+  context->position.file = "fuzz.asm";
   bool read = srcpack_translate_stream(context.get(), in, options.flags);
   std::fclose(in);
   // Reading memory never fails: only a variable file given as source is refused.

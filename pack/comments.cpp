@@ -47,7 +47,7 @@ void emit_text(PackContext* context, const char* text, std::size_t length, int l
     emit_piece(context, text, length);
     return;
   }
-  report_on_line(line, "warning: comment line too long");
+  report_at(SourcePosition{context->position.file, line}, "warning: comment line too long");
   for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
     std::size_t rest = length - start;
     emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS);
@@ -59,21 +59,21 @@ void emit_text(PackContext* context, const char* text, std::size_t length, int l
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 void emit_comment(PackContext* context, const char* text) {
-  emit_text(context, text, std::strlen(text), current_line);
+  emit_text(context, text, std::strlen(text), context->position.line);
 }
 
 void emit_comment_record(PackContext* context, const char* text) {
   std::size_t length = std::strlen(text);
   std::vector<std::uint8_t> packed = pack_text(text, length);
   if (packed.size() <= MAX_PACKED_BYTES) append_packed(context, packed);
-  else emit_text(context, text, length, current_line);
+  else emit_text(context, text, length, context->position.line);
 }
 
 void emit_source_comment(PackContext* context, const char* text, int length) {
   std::string comment = "*";
   comment.append(text, length > 0 ? static_cast<std::size_t>(length) : 0);
   flush_comment(context);
-  emit_text(context, comment.data(), comment.size(), current_line);
+  emit_text(context, comment.data(), comment.size(), context->position.line);
 }
 
 void flush_comment(PackContext* context) {
@@ -138,13 +138,13 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     }
     context->pending_semicolons = semicolons;
     context->pending_indent = indent;
-    if (context->pending_text.empty()) context->pending_line = current_line;
+    if (context->pending_text.empty()) context->pending_line = context->position.line;
     else context->pending_text += ' ';
     context->pending_text.append(text, length);
     return;
   }
   flush_comment(context);
-  emit_text(context, text, length, current_line);
+  emit_text(context, text, length, context->position.line);
 }
 
 void take_blank_line(PackContext* context, unsigned flags) {

@@ -22,10 +22,7 @@ class Comments : public ::testing::Test {
   VarEntry var;
   std::unique_ptr<PackContext> context = pack_context_new(0, &var);
 
-  void SetUp() override {
-    current_file_name = "c.asm";
-    current_line = 1;
-  }
+  void SetUp() override { context->position = {"c.asm", 1}; }
 
   void lines(std::initializer_list<const char*> fields, unsigned flags) {
     for (const char* field : fields) {
@@ -91,7 +88,7 @@ TEST_F(Comments, SixtyFourTwoNibbleCharactersFillOneRecord) {
 }
 
 TEST_F(Comments, TooLongTextIsSplitWithOneWarning) {
-  current_line = 12;
+  context->position.line = 12;
   testing::internal::CaptureStderr();
   lines({("; " + std::string(64, 'x') + "y").c_str()}, LONG);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "c.asm:12: warning: comment line too long\n");
@@ -206,9 +203,9 @@ TEST_F(Comments, WrapsBelowNinetyPixels) {
 }
 
 TEST_F(Comments, UnbreakableWordIsSplitWhenFlushed) {
-  current_line = 3;
+  context->position.line = 3;
   lines({("; " + std::string(100, 'w')).c_str()}, WRAP);
-  current_line = 4;
+  context->position.line = 4;
   testing::internal::CaptureStderr();
   take_blank_line(context.get(), WRAP);
   // the warning names the line where the comment begins, not the one that flushed it
@@ -235,12 +232,12 @@ TEST_F(Comments, TooLongWarningNamesTheParagraphsFirstLine) {
   for (const Case& c : cases) {
     var.data.clear();
     testing::internal::CaptureStderr();
-    current_line = 5;
+    context->position.line = 5;
     for (const std::string& field : c.fields) {
       lines({field.c_str()}, WRAP);
-      current_line++;
+      context->position.line++;
     }
-    current_line = c.flush_line;
+    context->position.line = c.flush_line;
     flush_comment(context.get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
   }

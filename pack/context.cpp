@@ -7,9 +7,6 @@
 #include "format/records.h"
 #include "pack/symtab.h"
 
-std::string current_file_name;
-int current_line = 0;
-
 PackContext::~PackContext() {
   if (symbols != nullptr) symtab_free(symbols);
 }
@@ -21,24 +18,13 @@ std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var) {
   return context;
 }
 
-static void report_va(int line, const char* format, va_list args) {
-  std::fprintf(stderr, "%s:%d: ", current_file_name.c_str(), line);
+void report_at(const SourcePosition& where, const char* format, ...) {
+  std::fprintf(stderr, "%s:%d: ", where.file, where.line);
+  va_list args;
+  va_start(args, format);
   std::vfprintf(stderr, format, args);
+  va_end(args);
   std::fputc('\n', stderr);
-}
-
-void report_at_line(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  report_va(current_line, format, args);
-  va_end(args);
-}
-
-void report_on_line(int line, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  report_va(line, format, args);
-  va_end(args);
 }
 
 // Count every symbol reference in the expression code from record[start] to

@@ -25,9 +25,17 @@ enum DialectFlags : unsigned {
   DIALECT_FOLD_CASE = 0x200,
 };
 
+/// Where a message about the source points: the input's name ("standard
+/// input" for "-"; not owned) and a 1-based line number.
+struct SourcePosition {
+  const char* file = "";
+  int line = 0;
+};
+
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTable* symbols = nullptr;  // owned; released with symtab_free
+  SourcePosition position;         // the input and the line being translated
   std::vector<std::uint32_t> ref_counts = std::vector<std::uint32_t>(SYMBOL_ID_LIMIT);
   std::string pending_text;        // empty: no paragraph pending
   int pending_semicolons = 0;
@@ -50,15 +58,10 @@ struct PackContext {
 /// 1 case-insensitive, 2 fold), counters zero, `var` as output.
 std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var);
 
-/// Name of the input being packed ("standard input" for "-") and the 1-based
-/// number of the line being translated; read only by report_at_line.
-extern std::string current_file_name;
-extern int current_line;
-
-/// Print "%s:%d: " with the file name and line, the message, and a newline.
-void report_at_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-/// The same for a message about another line of the file than the current one.
-void report_on_line(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// Print "%s:%d: " with the position's file name and line, the message, and
+/// a newline.
+void report_at(const SourcePosition& where, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

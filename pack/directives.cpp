@@ -75,15 +75,15 @@ static_assert(directive_words_distinct(), "a directive word names one kind");
 
 constexpr std::size_t STRING_CHUNK = RECORD_MAX_PAYLOAD;
 
-bool invalid_arguments(const char* mnemonic) {
-  report_at_line("Invalid arguments to '%s'", mnemonic);
+bool invalid_arguments(const SourcePosition& where, const char* mnemonic) {
+  report_at(where, "Invalid arguments to '%s'", mnemonic);
   return false;
 }
 
 /// Encode a directive record from the filled slots and append it.
 bool encode_directive(PackContext* context, int code, const ExprPtr* slots) {
   std::uint8_t record[RECORD_MAX_LENGTH];
-  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, code, slots) != 0) return false;
+  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, code, slots, context->position) != 0) return false;
   append_record(context, record);
   return true;
 }
@@ -183,7 +183,7 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
     std::uint8_t scratch[RECORD_MAX_PAYLOAD];
     std::uint8_t* out = scratch;
     int room = RECORD_MAX_PAYLOAD;
-    if (encode_expression(&out, &room, item) != 0) return false;
+    if (encode_expression(&out, &room, item, context->position) != 0) return false;
     int length = RECORD_MAX_PAYLOAD - room;
     if (pending + length > RECORD_MAX_PAYLOAD) {
       buffer_record(&buffer, record);
@@ -222,45 +222,45 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
     case DIR_IF:
     case DIR_ORG:
     case DIR_RORG: {
-      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots)) return invalid_arguments(mnemonic);
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       int code = kind == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : kind;
       return encode_directive(context, code, slots);
     }
     case DIR_BREAK:
       if (operands == nullptr) return encode_directive(context, DIR_BREAK, nullptr);
-      if (!match_operand_list(TEMPLATE_CONDITION, operands, slots)) return invalid_arguments(mnemonic);
+      if (!match_operand_list(TEMPLATE_CONDITION, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_BREAK_COND, slots);
     case DIR_JQ:
-      if (match_operand_list(TEMPLATE_SHORT_COND_VALUE, operands, slots)) {
+      if (match_operand_list(TEMPLATE_SHORT_COND_VALUE, operands, slots, context->position)) {
         return encode_directive(context, DIR_JQ_COND, slots);
       }
-      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots)) return invalid_arguments(mnemonic);
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_JQ, slots);
     case DIR_ELSE:
     case DIR_ENDIF:
-      if (operands != nullptr) return invalid_arguments(mnemonic);
+      if (operands != nullptr) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, kind, nullptr);
     case DIR_IFDEF:
     case DIR_IFNDEF:
       if (operands == nullptr || operands->kind != EX_SYMBOL || operands->symbol == nullptr) {
-        return invalid_arguments(mnemonic);
+        return invalid_arguments(context->position, mnemonic);
       }
       slots[0] = copy_expr(operands);
       return encode_directive(context, kind, slots);
     case DIR_STRING:
     case DIR_STRING_ZERO:
-      if (!is_string(operands)) return invalid_arguments(mnemonic);
+      if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_string(context, operands, kind == DIR_STRING_ZERO);
       return true;
     case DIR_INCBIN:
-      if (!is_string(operands)) return invalid_arguments(mnemonic);
+      if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_incbin(context, operands->text);
       return true;
     case DIR_DB:
     case DIR_DW:
       return translate_data_list(context, kind, operands);
     default:
-      report_at_line("Unknown instruction '%s'", mnemonic);
+      report_at(context->position, "Unknown instruction '%s'", mnemonic);
       return false;
   }
 }

@@ -15,14 +15,10 @@
 #include "common/varfile.h"
 #include "pack/comments.h"
 #include "pack/context.h"
-#include "pack/test_bytes.h"
+#include "pack/test_pack.h"
 #include "pack/translate.h"
 
 namespace {
-
-// Dialect flags of srcpack without options, and with -f spasm.
-constexpr unsigned DEFAULT_FLAGS = 0x016;
-constexpr unsigned SPASM_FLAGS = 0x1B6;
 
 Bytes& operator+=(Bytes& a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -30,36 +26,6 @@ Bytes& operator+=(Bytes& a, const Bytes& b) {
 }
 
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// The comment record of a short text (at most 64 characters).
-Bytes comment(const std::string& text) {
-  Bytes packed = pack_comment_text(ascii_to_calc(text));
-  return Bytes{static_cast<std::uint8_t>(0x80 + packed.size() - 1)} + packed;
-}
-
-struct Packed {
-  Bytes records;         // everything after the size word and the header
-  std::string messages;  // standard error
-};
-
-// Translate `lines` into a fresh variable, as the driver does, and flush.
-Packed pack(const std::vector<std::string>& lines, unsigned flags = DEFAULT_FLAGS) {
-  VarEntry var;
-  varentry_append(&var, nullptr, 22);
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
-  current_file_name = "t.asm";
-  current_line = 1;
-  testing::internal::CaptureStderr();
-  for (const std::string& line : lines) {
-    translate_line(context.get(), line.c_str(), flags);
-    current_line++;
-  }
-  flush_comment(context.get());
-  Packed result;
-  result.messages = testing::internal::GetCapturedStderr();
-  result.records.assign(var.data.begin() + 22, var.data.end());
-  return result;
-}
 
 TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
   struct Case {
@@ -88,9 +54,9 @@ struct RecordCase {
   const char* records;  // hex
 };
 
-void expect_records(const RecordCase* cases, std::size_t count, unsigned flags = DEFAULT_FLAGS) {
+void expect_records(const RecordCase* cases, std::size_t count, unsigned flags = FLAGS_DEFAULT) {
   for (std::size_t i = 0; i < count; i++) {
-    Packed p = pack({cases[i].line}, flags);
+    Packed p = pack_lines({cases[i].line}, flags);
     EXPECT_EQ(p.records, hex(cases[i].records)) << cases[i].line;
     EXPECT_EQ(p.messages, "") << cases[i].line;
   }
@@ -117,9 +83,9 @@ TEST(TranslateDirective, OneValueDirectivesAndOrg) {
 }
 
 TEST(TranslateDirective, OrgIsStoredAsRorgForSpasm) {
-  EXPECT_EQ(pack({" org 9D95h"}, SPASM_FLAGS).records, hex("C3 16 61 95 9D"));
-  EXPECT_EQ(pack({" .org 9D95h"}, SPASM_FLAGS).records, hex("C3 16 61 95 9D"));
-  EXPECT_EQ(pack({" rorg 1"}, SPASM_FLAGS).records, hex("C1 16 C1"));
+  EXPECT_EQ(pack_lines({" org 9D95h"}, FLAGS_SPASM).records, hex("C3 16 61 95 9D"));
+  EXPECT_EQ(pack_lines({" .org 9D95h"}, FLAGS_SPASM).records, hex("C3 16 61 95 9D"));
+  EXPECT_EQ(pack_lines({" rorg 1"}, FLAGS_SPASM).records, hex("C1 16 C1"));
 }
 
 TEST(TranslateDirective, ConditionsOfBreakAndJq) {
@@ -202,14 +168,14 @@ std::string repeat(const std::string& text, int times) {
 
 TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {
   Bytes a63 = text_bytes(std::string(63, 'a'));
-  EXPECT_EQ(pack({" ascii \"" + std::string(63, 'a') + "\""}).records, hex("FF 81") + a63);
-  EXPECT_EQ(pack({" ascii \"" + std::string(64, 'a') + "\""}).records,
+  EXPECT_EQ(pack_lines({" ascii \"" + std::string(63, 'a') + "\""}).records, hex("FF 81") + a63);
+  EXPECT_EQ(pack_lines({" ascii \"" + std::string(64, 'a') + "\""}).records,
             hex("FF 81") + a63 + hex("C1 81 61"));
-  EXPECT_EQ(pack({" .asciz \"" + std::string(130, 'a') + "\""}).records,
+  EXPECT_EQ(pack_lines({" .asciz \"" + std::string(130, 'a') + "\""}).records,
             hex("FF 81") + a63 + hex("FF 81") + a63 + hex("C4 82 61 61 61 61"));
-  EXPECT_EQ(pack({" asciz \"" + std::string(126, 'a') + "\""}).records,
+  EXPECT_EQ(pack_lines({" asciz \"" + std::string(126, 'a') + "\""}).records,
             hex("FF 81") + a63 + hex("FF 82") + a63);
-  EXPECT_EQ(pack({" db 1, \"" + std::string(64, 'a') + "\", 0, 2"}).records,
+  EXPECT_EQ(pack_lines({" db 1, \"" + std::string(64, 'a') + "\", 0, 2"}).records,
             hex("C1 0F C1 FF 81") + a63 + hex("C1 82 61 C1 0F C2"));
 }
 
@@ -221,15 +187,15 @@ TEST(TranslateDirective, ListsAreSplitBetweenWholeItems) {
     list += (i ? ", " : "") + std::to_string(64 + i);
     (i < 31 ? first : second) += hex("50") + Bytes{static_cast<std::uint8_t>(64 + i)};
   }
-  EXPECT_EQ(pack({" db " + list}).records, first + second);
+  EXPECT_EQ(pack_lines({" db " + list}).records, first + second);
 
   // 63 one-byte items fill a record exactly; the 64th starts a new one
   Bytes full = hex("FF 17") + Bytes(63, 0xC1);
-  EXPECT_EQ(pack({" dw " + repeat("1, ", 63) + "2"}).records, full + hex("C1 17 C2"));
+  EXPECT_EQ(pack_lines({" dw " + repeat("1, ", 63) + "2"}).records, full + hex("C1 17 C2"));
 
   // 61 bytes, then a three-byte item that does not fit, then one that does
   Bytes head = hex("FD 0F") + Bytes(61, 0xC1);
-  EXPECT_EQ(pack({" db " + repeat("1, ", 61) + "256, 2"}).records,
+  EXPECT_EQ(pack_lines({" db " + repeat("1, ", 61) + "256, 2"}).records,
             head + hex("C4 0F 60 00 01 C2"));
 }
 
@@ -267,15 +233,15 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
       {"db \"abc\", 1 + \"ab\"", "cannot use string constants in an expression", ""},
   };
   for (const FailureCase& c : cases) {
-    Packed p = pack({c.line});
+    Packed p = pack_lines({c.line});
     EXPECT_EQ(p.messages, std::string("t.asm:1: ") + c.message + "\n") << c.line;
-    EXPECT_EQ(p.records, hex(c.before) + comment(std::string("*") + c.line)) << c.line;
+    EXPECT_EQ(p.records, hex(c.before) + comment_record(std::string("*") + c.line)) << c.line;
   }
 }
 
 TEST(TranslateDirective, FailingItemAfterAFullRecordLeavesNoDataRecord) {
   // 63 one-byte items fill a record before `a` fails: only comment records remain
-  Packed p = pack({" db " + repeat("1,", 63) + "2, a"});
+  Packed p = pack_lines({" db " + repeat("1,", 63) + "2, a"});
   EXPECT_EQ(p.messages, "t.asm:1: INTERNAL ERROR: bad expression type\nt.asm:1: warning: comment line too long\n");
   ASSERT_FALSE(p.records.empty());
   for (std::size_t at = 0; at < p.records.size(); at += (p.records[at] & 0x3F) + 2u)
@@ -284,26 +250,26 @@ TEST(TranslateDirective, FailingItemAfterAFullRecordLeavesNoDataRecord) {
 
 TEST(TranslateDirective, ItemTooLongForARecord) {
   // 22 symbol references joined by 21 operators need 65 bytes
-  std::string item = "x" + repeat("*x", 21);
-  Packed p = pack({" dw 1, " + item});
+  std::string item = std::string("x") + repeat("*x", 21);
+  Packed p = pack_lines({" dw 1, " + item});
   EXPECT_EQ(p.messages, "t.asm:1: expression too complex\n");
-  EXPECT_EQ(p.records, comment("*dw 1, " + item));
+  EXPECT_EQ(p.records, comment_record("*dw 1, " + item));
 }
 
 TEST(TranslateDirective, IgnoredAndUnsupportedWords) {
   for (const char* line : {" end start", " .list", " #nolist", " processor z80", " .end"}) {
-    Packed p = pack({line});
+    Packed p = pack_lines({line});
     EXPECT_EQ(p.records, Bytes()) << line;
     EXPECT_EQ(p.messages, "") << line;
   }
   // the label is read after the operand: `start` has ID 0, `top` ID 1
-  EXPECT_EQ(pack({"top: end start"}).records, hex("41 00 01"));
+  EXPECT_EQ(pack_lines({"top: end start"}).records, hex("41 00 01"));
 
   for (const char* word : {"macro", ".define", "elif", "#endm"}) {
     std::string line = std::string(word) + " foo";
-    Packed p = pack({" " + line});
+    Packed p = pack_lines({" " + line});
     EXPECT_EQ(p.messages, "t.asm:1: Unknown instruction '" + std::string(word) + "'\n");
-    EXPECT_EQ(p.records, comment("*" + line));
+    EXPECT_EQ(p.records, comment_record("*" + line));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/charset.h"
 #include "common/files.h"
+#include "common/nibble.h"
 #include "common/options.h"
 #include "common/prompt.h"
 #include "common/text.h"
@@ -213,6 +214,23 @@ static void append_word(std::uint8_t* at, int value) {
   at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
+// Walk callback of the completion: for a symbol that is referenced, its name
+// tag and packed name go into the name block, and its index entry gets the
+// name's offset and the reference count (at most 255).
+static void write_symbol_name(SymbolNode* node, void* pointer) {
+  PackContext* context = static_cast<PackContext*>(pointer);
+  if (node->id >= SYMBOL_ID_LIMIT || context->ref_counts[node->id] == 0) return;
+  std::uint8_t tag = static_cast<std::uint8_t>((2 * node->id + 1) & 0xFF);
+  varentry_append(context->var, &tag, 1);
+  std::uint32_t count = context->ref_counts[node->id];
+  SymbolIndexEntry entry;
+  entry.nameOffset = static_cast<std::uint16_t>(pack_body_length(context) - context->names_start);
+  entry.refCount = static_cast<std::uint8_t>(count > 255 ? 255 : count);
+  layout_encode_index_entry(context->var->data.data() + 2 + context->index_start, node->id, entry);
+  std::vector<std::uint8_t> name = pack_name_text(node->calc_name);
+  varentry_append(context->var, name.data(), name.size());
+}
+
 void srcpack_complete_variable(PackContext* context) {
   VarEntry* var = context->var;
   if (context->roundtrip) roundtrip_close_section(context);
@@ -256,9 +274,7 @@ void srcpack_complete_variable(PackContext* context) {
 // The `count` blank lines that opened an ordinary source, translated late.
 static void replay_blank_lines(PackContext* context, int count, unsigned flags) {
   if (context->roundtrip) return;
-  int next_line = current_line;
-  for (current_line = 1; current_line <= count; current_line++) translate_line(context, "", flags);
-  current_line = next_line;
+  for (int line = 1; line <= count; line++) translate_line(context, "", line, flags);
 }
 
 // Blank lines are only counted until the first other line tells whether the
@@ -268,13 +284,13 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   std::string line;
   int held_blank_lines = 0;
   bool decided = false;
-  current_line = 1;
+  int line_number = 1;
   errno = 0;
   while (read_text_line(stream, &line)) {
     // A variable file given by mistake would pack into diagnostics and a useless variable.
-    if (current_line == 1 && varfile_has_signature(line.data(), line.size())) {
+    if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
       std::fprintf(stderr, "%s: this is a calculator variable file, not assembly source (srcunpack prints it)\n",
-                   current_file_name.c_str());
+                   context->position.file);
       return false;
     }
     if (!decided && roundtrip_is_blank(line.c_str())) {
@@ -285,16 +301,16 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
         if (roundtrip_read_heading(line.c_str(), nullptr)) roundtrip_begin(context);
         replay_blank_lines(context, held_blank_lines, flags);
       }
-      if (context->roundtrip) roundtrip_line(context, line.c_str(), ROUNDTRIP_FLAGS);
-      else translate_line(context, line.c_str(), flags);
+      if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
+      else translate_line(context, line.c_str(), line_number, flags);
     }
-    current_line++;
+    line_number++;
     errno = 0;
   }
   if (!decided) replay_blank_lines(context, held_blank_lines, flags);
   if (std::ferror(stream)) {
     int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%s: %s\n", current_file_name.c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: %s\n", context->position.file, std::strerror(error));
     return false;
   }
   return true;
@@ -313,7 +329,6 @@ static int write_output(const VarFile* file, bool force) {
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
   std::FILE* stream = open_input_file(path, "r");
   if (stream == nullptr) return 2;
-  current_file_name = input_display_name(path);
 
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
@@ -328,6 +343,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
+  context->position.file = input_display_name(path);
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
   close_input_file(stream);
   if (!read_ok) {

@@ -11,8 +11,12 @@
 #include "common/nibble.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
+#include "pack/test_pack.h"
 
 namespace {
+
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 1};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -159,8 +163,8 @@ TEST(CompleteVariable, EmptyFileGivesThe34ByteBody) {
 
 TEST(CompleteVariable, IndexAndNamesOfReferencedSymbols) {
   Fixture f;
-  SymbolNode* a = symtab_map_name(f.context->symbols, "a");
-  SymbolNode* unused = symtab_map_name(f.context->symbols, "unused");
+  SymbolNode* a = symtab_map_name(f.context->symbols, "a", where);
+  SymbolNode* unused = symtab_map_name(f.context->symbols, "unused", where);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(unused, nullptr);
   ASSERT_NE(a->id, unused->id);
@@ -199,6 +203,61 @@ TEST(CompleteVariable, IndexAndNamesOfReferencedSymbols) {
   EXPECT_EQ(Bytes(section, section + 13),
             (Bytes{0x01, 20, 0, static_cast<std::uint8_t>(index_start & 0xFF),
                    static_cast<std::uint8_t>(index_start >> 8), 'M', 'A', 'I', 'N', 0, 0, 0, 0}));
+}
+
+// The index and name block of a completed variable without records: the
+// index at body offset 20, the name block with its zero byte after it, up to
+// constantsStart.
+struct NameBlock {
+  TestPacker packer;
+  std::unique_ptr<PackContext>& context = packer.context;
+  explicit NameBlock(int mode) : packer(mode) {}
+  void write() { srcpack_complete_variable(context.get()); }
+  std::vector<std::uint8_t> index() const {
+    const Bytes& data = packer.var.data;
+    return {data.begin() + 2 + SOURCE_HEADER_SIZE, data.begin() + 2 + context->names_start};
+  }
+  std::vector<std::uint8_t> names() const {
+    const Bytes& data = packer.var.data;
+    int constants_start = data[2 + 12] | data[2 + 13] << 8;
+    return {data.begin() + 2 + context->names_start, data.begin() + 2 + constants_start};
+  }
+};
+
+TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
+  NameBlock block(0);
+  SymbolNode* b = symtab_map_name(block.context->symbols, "b", where);
+  SymbolNode* a = symtab_map_name(block.context->symbols, "a", where);
+  SymbolNode* c = symtab_map_name(block.context->symbols, "c", where);
+  ASSERT_EQ(b->id, 0);
+  ASSERT_EQ(a->id, 1);
+  ASSERT_EQ(c->id, 2);
+  block.context->ref_counts[0] = 1;
+  block.context->ref_counts[1] = 2;  // c stays unreferenced
+  block.write();
+  // 'a' packs to 0x10; 'b' is the two-nibble code F1, then the terminator.
+  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x03, 0x10, 0x01, 0xF1, 0x00}));
+  EXPECT_EQ(block.index(),
+            (std::vector<std::uint8_t>{0x04, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00}));
+}
+
+TEST(WriteSymbolName, CountIsCappedAndTagWraps) {
+  NameBlock block(0);
+  char name[16];
+  for (int i = 0; i <= 128; i++) {
+    std::snprintf(name, sizeof name, "s%03d", i);
+    ASSERT_EQ(symtab_map_name(block.context->symbols, name, where)->id, i);
+  }
+  block.context->ref_counts[128] = 300;
+  block.write();
+  // Tag (2 * 128 + 1) mod 256 = 1; "s128" = s 9, digit 1 CE, 2 CD, 8 C7, end 0.
+  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x01, 0x9C, 0xEC, 0xDC, 0x70}));
+  std::vector<std::uint8_t> index = block.index();
+  ASSERT_EQ(index.size(), 3u * 129);
+  EXPECT_EQ(index[3 * 128], 2);
+  EXPECT_EQ(index[3 * 128 + 1], 0);
+  EXPECT_EQ(index[3 * 128 + 2], 255);
+  EXPECT_EQ(std::count(index.begin(), index.end(), 0), 3 * 129 - 2);
 }
 
 }  // namespace

@@ -11,20 +11,21 @@
 
 namespace {
 
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 7};
+
 using Bytes = std::vector<int>;
 
 class EncodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    current_file_name = "t.asm";
-    current_line = 7;
     symbols = symtab_new(0);
   }
   void TearDown() override { symtab_free(symbols); }
 
   ExprPtr parse(const char* text) {
     const char* cursor = text;
-    ExprPtr tree = parse_expression_list(&cursor, symbols, 0);
+    ExprPtr tree = parse_expression_list(&cursor, symbols, 0, where);
     EXPECT_TRUE(tree) << text;
     return tree;
   }
@@ -34,7 +35,7 @@ class EncodeTest : public testing::Test {
     std::uint8_t buffer[80] = {};
     std::uint8_t* out = buffer;
     int left = room;
-    if (encode_expression(&out, &left, node) != 0) return {-1};
+    if (encode_expression(&out, &left, node, where) != 0) return {-1};
     EXPECT_EQ(left, room - (out - buffer));
     return Bytes(buffer, out);
   }
@@ -143,7 +144,7 @@ class SlotRecordTest : public EncodeTest {
 TEST_F(SlotRecordTest, SixtyThreeBytesFitExactly) {
   ExprPtr slots[3] = {ones(16), ones(16), parse("5")};  // 31 + 31 + 1 bytes
   std::uint8_t record[65] = {};
-  ASSERT_EQ(encode_slot_record(record, 0xC0, 23, slots), 0);
+  ASSERT_EQ(encode_slot_record(record, 0xC0, 23, slots, where), 0);
   EXPECT_EQ(record[0], 0xFF);
   EXPECT_EQ(record[1], 23);
   EXPECT_EQ(record[2], 0xA3);
@@ -156,7 +157,7 @@ TEST_F(SlotRecordTest, SixtyFourBytesAreRefusedWithoutHeader) {
   std::uint8_t record[65] = {};
   record[0] = 0x55;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(encode_slot_record(record, 0x00, 1, slots), 1);
+  EXPECT_EQ(encode_slot_record(record, 0x00, 1, slots, where), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:7: expression too complex\n");
   EXPECT_EQ(record[0], 0x55);
 }
@@ -164,11 +165,11 @@ TEST_F(SlotRecordTest, SixtyFourBytesAreRefusedWithoutHeader) {
 TEST_F(SlotRecordTest, AbsentSlotsAreSkipped) {
   ExprPtr slots[3] = {parse("$12"), nullptr, parse("300")};
   std::uint8_t record[65] = {};
-  ASSERT_EQ(encode_slot_record(record, 0x00, 0x42, slots), 0);
+  ASSERT_EQ(encode_slot_record(record, 0x00, 0x42, slots, where), 0);
   EXPECT_EQ(Bytes(record, record + 7), (Bytes{0x05, 0x42, 0x51, 0x12, 0x60, 0x2C, 0x01}));
 
   std::uint8_t bare[65] = {};
-  ASSERT_EQ(encode_slot_record(bare, 0xC0, 0x11, nullptr), 0);
+  ASSERT_EQ(encode_slot_record(bare, 0xC0, 0x11, nullptr, where), 0);
   EXPECT_EQ(Bytes(bare, bare + 2), (Bytes{0xC0, 0x11}));
 }
 
@@ -176,7 +177,7 @@ TEST_F(SlotRecordTest, FailureInALaterSlotFailsTheRecord) {
   ExprPtr slots[3] = {parse("1"), parse("'AB'"), nullptr};
   std::uint8_t record[65] = {};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(encode_slot_record(record, 0xC0, 15, slots), 1);
+  EXPECT_EQ(encode_slot_record(record, 0xC0, 15, slots, where), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "t.asm:7: cannot use string constants in an expression\n");
   EXPECT_EQ(record[0], 0);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 1};
+
 struct FormCase {
   int index;
   const char* mnemonic;
@@ -284,13 +287,13 @@ TEST(Forms, EveryFormFromOneOperandList) {
     ExprPtr operands;
     if (*c.operands != '\0') {
       const char* cursor = c.operands;
-      operands = parse_expression_list(&cursor, context->symbols, 0);
+      operands = parse_expression_list(&cursor, context->symbols, 0, where);
       ASSERT_TRUE(operands);
     }
     ExprPtr slots[3];
-    EXPECT_EQ(choose_instruction_form(find_mnemonic(c.mnemonic), operands.get(), slots), c.index);
+    EXPECT_EQ(choose_instruction_form(find_mnemonic(c.mnemonic), operands.get(), slots, where), c.index);
     std::uint8_t record[65];
-    ASSERT_EQ(encode_slot_record(record, RECORD_KIND_INSTRUCTION, c.index, slots), 0);
+    ASSERT_EQ(encode_slot_record(record, RECORD_KIND_INSTRUCTION, c.index, slots, where), 0);
     const int slot_bytes = record_length(record[0]) - 2;
     EXPECT_EQ(record_kind(record[0]), RECORD_INSTRUCTION);
     EXPECT_EQ(record[1], c.index);

@@ -127,27 +127,28 @@ ExprPtr single(const char** cursor, int length, int kind) {
 }
 
 /// The identifier rules for a token of `length` characters at *cursor.
-ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* symbols, unsigned flags) {
+ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* symbols, unsigned flags,
+                       const SourcePosition& where) {
   const char* start = *cursor;
   char c = start[0];
   if ((flags & DIALECT_AT_OCTAL) && c == '@' && length > 1 &&
       std::all_of(start + 1, start + length, [](char d) { return d >= '0' && d <= '7'; })) {
     *cursor = start + 1;
-    return lex_number(cursor, 8, false);
+    return lex_number(cursor, 8, false, where);
   }
   if (c == '0' && length > 1) {
     char second = lower(start[1]);
     if (second == 'x' || second == 'h' || second == 'o') {
       *cursor = start + 2;
-      return lex_number(cursor, second == 'o' ? 8 : 16, false);
+      return lex_number(cursor, second == 'o' ? 8 : 16, false, where);
     }
   }
   if (is_digit(c)) {
     switch (lower(start[length - 1])) {
-      case 'h': return lex_number(cursor, 16, true);
-      case 'o': return lex_number(cursor, 8, true);
-      case 'b': return lex_number(cursor, 2, true);
-      default: return lex_number(cursor, 10, false);
+      case 'h': return lex_number(cursor, 16, true, where);
+      case 'o': return lex_number(cursor, 8, true, where);
+      case 'b': return lex_number(cursor, 2, true, where);
+      default: return lex_number(cursor, 10, false, where);
     }
   }
   if (length <= 4) {
@@ -168,7 +169,7 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
   if (ExprPtr builtin = lookup_builtin(token.c_str(), flags)) return builtin;
   if (symbols == nullptr) return nullptr;
   // A null symbol means the table refused the name and has said why.
-  SymbolNode* symbol = symtab_map_name(symbols, ascii_to_calc(token).c_str());
+  SymbolNode* symbol = symtab_map_name(symbols, ascii_to_calc(token).c_str(), where);
   if (symbol == nullptr) return nullptr;
   ExprPtr node = expr_new(0);
   node->symbol = symbol;
@@ -177,7 +178,8 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
 
 }  // namespace
 
-ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags) {
+ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags,
+                  const SourcePosition& where) {
   while (is_white(**cursor)) (*cursor)++;
   const char* p = *cursor;
   char c = *p;
@@ -210,14 +212,14 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
       return single(cursor, 1, EX_GT);
     case '=': return single(cursor, p[1] == '=' ? 2 : 1, EX_EQ);
     case '\'':
-    case '"': return lex_quoted(cursor);
+    case '"': return lex_quoted(cursor, where);
     case '$': {
       char d = p[1];
       if ((flags & DIALECT_DOLLAR_LOCALS) && (lower(d) == 'f' || lower(d) == 'b') && !is_hex_digit(p[2]))
         return single(cursor, 2, lower(d) == 'f' ? EX_ANON_FWD : EX_ANON_BACK);
       if (is_hex_digit(d)) {
         *cursor = p + 1;
-        return lex_number(cursor, 16, false);
+        return lex_number(cursor, 16, false, where);
       }
       if (d == '$') return single(cursor, 2, EX_LPC);
       return single(cursor, 1, EX_PC);
@@ -225,21 +227,21 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case '%':
       if (operand_position && (p[1] == '0' || p[1] == '1')) {
         *cursor = p + 1;
-        return lex_number(cursor, 2, false);
+        return lex_number(cursor, 2, false, where);
       }
       return single(cursor, 1, EX_MOD);
     default: break;
   }
   if (!is_ident_char(c)) {
-    report_at_line("Unexpected '%c' in expression", c);
+    report_at(where, "Unexpected '%c' in expression", c);
     return nullptr;
   }
   std::size_t length = 1;
   while (is_ident_char(p[length])) length++;
-  return lex_identifier(cursor, length, symbols, flags);
+  return lex_identifier(cursor, length, symbols, flags, where);
 }
 
-ExprPtr lex_number(const char** cursor, int base, bool suffixed) {
+ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePosition& where) {
   char* end = nullptr;
   // 64 bits on every platform (long has 32 on WebAssembly and Windows), so
   // that a number too wide for a word is cut alike everywhere.
@@ -247,13 +249,13 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed) {
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {
-      report_at_line("Unexpected '%c' in base-%d numeric constant", *end, base);
+      report_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = *end != '\0' ? end + 1 : end;
   } else {
     if (is_ident_char(*end)) {
-      report_at_line("Unexpected '%c' in base-%d numeric constant", *end, base);
+      report_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = end;
@@ -268,7 +270,7 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed) {
   return expr_new_value(kind, static_cast<int>(v));
 }
 
-ExprPtr lex_quoted(const char** cursor) {
+ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
   const char* p = *cursor;
   char delimiter = *p;
   if (delimiter != '\0') p++;
@@ -277,7 +279,7 @@ ExprPtr lex_quoted(const char** cursor) {
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   // A constant that runs into the end of the line is a guess, not data: no token.
   if (*end == '\0') {
-    report_at_line("Unterminated character constant");
+    report_at(where, "Unterminated character constant");
     return nullptr;
   }
 

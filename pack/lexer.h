@@ -2,15 +2,17 @@
 #pragma once
 #include "pack/expr.h"
 
+struct SourcePosition;
 struct SymbolTable;
 
 /// Next token at *cursor (advanced past it; end of line does not advance).
 /// `operand_position`: an operand or unary operator is expected. Null after a
-/// diagnostic.
-ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags);
-ExprPtr lex_number(const char** cursor, int base, bool suffixed);
+/// diagnostic at `where`.
+ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags,
+                  const SourcePosition& where);
+ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePosition& where);
 /// A quoted constant; null after "Unterminated character constant".
-ExprPtr lex_quoted(const char** cursor);
+ExprPtr lex_quoted(const char** cursor, const SourcePosition& where);
 /// Words naming a token kind in the parser's messages.
 const char* token_name(int kind);
 /// Builtin constant node for an identifier, or null (pack-side wrapper of builtin_find).

@@ -14,14 +14,11 @@ constexpr bool OPERATOR = false;
 
 class LexerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    current_file_name = "t.asm";
-    current_line = 3;
-    symbols = symtab_new(0);
-  }
+  void SetUp() override { symbols = symtab_new(0); }
   void TearDown() override { symtab_free(symbols); }
 
   SymbolTable* symbols = nullptr;
+  const SourcePosition where{"t.asm", 3};
 };
 
 TEST_F(LexerTest, TokensKindsValuesAndCursor) {
@@ -144,7 +141,7 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
   };
   for (const Case& c : cases) {
     const char* cursor = c.input;
-    ExprPtr token = lex_token(&cursor, c.position, symbols, c.flags);
+    ExprPtr token = lex_token(&cursor, c.position, symbols, c.flags, where);
     ASSERT_TRUE(token) << c.input;
     EXPECT_EQ(token->kind, c.kind) << c.input;
     if (token->kind == 0x96) {
@@ -174,7 +171,7 @@ TEST_F(LexerTest, NamesBecomeUserSymbols) {
   };
   for (const Case& c : cases) {
     const char* cursor = c.input;
-    ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags);
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags, where);
     ASSERT_TRUE(token) << c.input;
     EXPECT_EQ(token->kind, 0) << c.input;
     ASSERT_TRUE(token->symbol) << c.input;
@@ -183,9 +180,9 @@ TEST_F(LexerTest, NamesBecomeUserSymbols) {
   }
   // The same name twice is the same symbol.
   const char* again = "loop";
-  ExprPtr first = lex_token(&again, OPERAND, symbols, 0);
+  ExprPtr first = lex_token(&again, OPERAND, symbols, 0, where);
   again = "loop";
-  ExprPtr second = lex_token(&again, OPERAND, symbols, 0);
+  ExprPtr second = lex_token(&again, OPERAND, symbols, 0, where);
   EXPECT_EQ(first->symbol, second->symbol);
 }
 
@@ -193,7 +190,7 @@ TEST_F(LexerTest, RefusedSymbolFailsWithoutASecondMessage) {
   symbols->next_id = SYMBOL_ID_LIMIT;
   const char* cursor = "fresh";
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(lex_token(&cursor, OPERAND, symbols, 0));
+  EXPECT_FALSE(lex_token(&cursor, OPERAND, symbols, 0, where));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "t.asm:3: too many symbols (at most 16384 in one file)\n");
 }
@@ -226,7 +223,7 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
   for (const Case& c : cases) {
     const char* cursor = c.input;
     testing::internal::CaptureStderr();
-    ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags);
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags, where);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:3: ") + c.message + "\n")
         << c.input;
     EXPECT_FALSE(token) << c.input;
@@ -265,7 +262,7 @@ TEST_F(LexerTest, QuotedConstants) {
   for (const Case& c : cases) {
     const char* cursor = c.input;
     testing::internal::CaptureStderr();
-    ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0);
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0, where);
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(token) << c.input;
     EXPECT_EQ(token->kind, TOK_STRING) << c.input;
@@ -281,7 +278,7 @@ TEST_F(LexerTest, UnterminatedConstantsGiveNoToken) {
   for (const char* input : {"'ab", "\"a;b", "'a\\", "'\\'", "'\\', 1", "\"", "'a\\'"}) {
     const char* cursor = input;
     testing::internal::CaptureStderr();
-    ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0);
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0, where);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:3: Unterminated character constant\n")
         << input;
     EXPECT_FALSE(token) << input;
@@ -290,10 +287,10 @@ TEST_F(LexerTest, UnterminatedConstantsGiveNoToken) {
 
 TEST_F(LexerTest, ReadingPastTheEndKeepsGivingEndOfLine) {
   const char* cursor = "ab";
-  ExprPtr symbol = lex_token(&cursor, OPERAND, symbols, 0);
+  ExprPtr symbol = lex_token(&cursor, OPERAND, symbols, 0, where);
   ASSERT_TRUE(symbol);
   for (int i = 0; i < 2; i++) {
-    ExprPtr token = lex_token(&cursor, OPERATOR, symbols, 0);
+    ExprPtr token = lex_token(&cursor, OPERATOR, symbols, 0, where);
     ASSERT_TRUE(token);
     EXPECT_EQ(token->kind, TOK_EOL);
     EXPECT_EQ(*cursor, '\0');

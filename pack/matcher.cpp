@@ -40,11 +40,11 @@ bool is_register_node(const ExprNode* node) {
 }
 
 /// Register reference 0x96 0x97 `reference`: a register of the category into its slot.
-bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) {
+bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots, const SourcePosition& where) {
   const int category = template_category(reference);
   const int slot = template_slot(reference);
   if (slot >= OPERAND_SLOTS) {
-    report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", reference);
+    report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", reference);
     return false;
   }
   if (category == CATEGORY_R && operand->kind == EX_PAREN && operand->left != nullptr) {
@@ -56,7 +56,7 @@ bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) 
   if (!is_register_node(operand)) return false;
   slots[slot] = copy_expr(operand->left.get());
   if (category < CATEGORY_R || category > CATEGORY_JC) {
-    report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
+    report_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
     return false;
   }
   ExprNode* code = slots[slot].get();
@@ -68,7 +68,8 @@ bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots) 
 
 /// Indexed operand 0xA3 at `template_expr`: the register template is matched
 /// against the base on the left edge, the displacement template against the rest.
-bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots) {
+bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots,
+                   const SourcePosition& where) {
   const std::uint8_t* register_template = template_expr + 1;
   const std::uint8_t* displacement_template = register_template + expr_code_length(register_template);
   const ExprNode* base = operand;
@@ -77,7 +78,7 @@ bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, E
     base = base->left.get();
     ++depth;
   }
-  if (!match_operand(register_template, base, slots)) return false;
+  if (!match_operand(register_template, base, slots, where)) return false;
   ExprPtr displacement;
   if (depth == 0) {
     displacement = expr_new_value(EX_SMALL, 0);
@@ -89,7 +90,7 @@ bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, E
     parent->kind = parent->kind == EX_ADD ? EX_PAREN : EX_NEG;
     parent->left = std::move(parent->right);
   }
-  return match_operand(displacement_template, displacement.get(), slots);
+  return match_operand(displacement_template, displacement.get(), slots, where);
 }
 
 }  // namespace
@@ -110,16 +111,17 @@ int find_mnemonic(const char* word) {
   return low;
 }
 
-int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots) {
+int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots, const SourcePosition& where) {
   const char* name = instruction_forms[first].mnemonic;
   for (int index = first; index < INSTRUCTION_COUNT && std::strcmp(instruction_forms[index].mnemonic, name) == 0;
        index++) {
-    if (match_operand_list(instruction_forms[index].operand_template, operands, slots)) return index;
+    if (match_operand_list(instruction_forms[index].operand_template, operands, slots, where)) return index;
   }
   return 0;
 }
 
-bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* operands, ExprPtr* slots) {
+bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* operands, ExprPtr* slots,
+                        const SourcePosition& where) {
   for (int slot = 0; slot < OPERAND_SLOTS; ++slot) slots[slot].reset();
   const int length = template_bytes[0];
   if (length == 0 || operands == nullptr) return length == 0 && operands == nullptr;
@@ -128,28 +130,29 @@ bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* oper
   const ExprNode* rest = operands;
   for (;;) {
     const int expression_length = expr_code_length(position);
-    if (expression_length >= end - position) return match_operand(position, rest, slots);
+    if (expression_length >= end - position) return match_operand(position, rest, slots, where);
     if (rest == nullptr || rest->kind != TOK_COMMA || rest->left == nullptr || rest->right == nullptr) {
       return false;
     }
-    if (!match_operand(position, rest->left.get(), slots)) return false;
+    if (!match_operand(position, rest->left.get(), slots, where)) return false;
     rest = rest->right.get();
     position += expression_length;
   }
 }
 
-bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots) {
+bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots,
+                   const SourcePosition& where) {
   if (operand == nullptr) return false;
   const int lead = template_expr[0];
   if (lead == EX_OPERAND_REF) {
     const int category = template_category(template_expr[1]);
     const int slot = template_slot(template_expr[1]);
     if (category != CATEGORY_VALUE) {
-      report_at_line("INTERNAL ERROR: unhandled arg category %02x", category);
+      report_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
       return false;
     }
     if (slot >= OPERAND_SLOTS) {
-      report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", template_expr[1]);
+      report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", template_expr[1]);
       return false;
     }
     if (!is_plain_value(operand)) return false;
@@ -157,18 +160,18 @@ bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, E
     return true;
   }
   if (lead == EX_REGISTER && template_expr[1] == EX_OPERAND_REF) {
-    return match_register_ref(template_expr[2], operand, slots);
+    return match_register_ref(template_expr[2], operand, slots, where);
   }
-  if (lead == EX_ADD) return match_indexed(template_expr, operand, slots);
+  if (lead == EX_ADD) return match_indexed(template_expr, operand, slots, where);
   if (lead == EX_PAREN || lead == EX_REGISTER) {
-    return operand->kind == lead && match_operand(template_expr + 1, operand->left.get(), slots);
+    return operand->kind == lead && match_operand(template_expr + 1, operand->left.get(), slots, where);
   }
   if (lead == static_cast<int>(EX_SMALL) + REG_AF_ALT) {
     // A fixed af' also accepts af, so that "ex af,af" is "ex af,af'".
     return operand->kind == EX_SMALL && (operand->value == REG_AF || operand->value == REG_AF_ALT);
   }
   if (lead >= EX_SMALL) return operand->kind == EX_SMALL && operand->value == lead - EX_SMALL;
-  report_at_line("INTERNAL ERROR: unhandled template bytecode %02x", lead);
+  report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", lead);
   return false;
 }
 
@@ -192,14 +195,14 @@ bool is_plain_value(const ExprNode* node) {
 
 bool encode_equate(PackContext* context, const char* label, const ExprNode* operands, unsigned flags) {
   flush_comment(context);
-  ExprPtr label_node = parse_label(label, context->symbols, flags);
+  ExprPtr label_node = parse_label(label, context->symbols, flags, context->position);
   if (!label_node) return false;
   // Slot 0 holds the label; the value is matched into slots 1-3.
   ExprPtr slots[OPERAND_SLOTS + 1];
   slots[0] = std::move(label_node);
-  if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1)) return false;
+  if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1, context->position)) return false;
   std::uint8_t record[RECORD_MAX_LENGTH];
-  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, DIR_EQUATE, slots) != 0) return false;
+  if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, DIR_EQUATE, slots, context->position) != 0) return false;
   append_record(context, record);
   return true;
 }

@@ -17,12 +17,15 @@
 
 namespace {
 
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 7};
+
 std::string slot_text(const ExprNode* node) {
   if (node == nullptr) return "-";
   std::uint8_t bytes[64];
   std::uint8_t* out = bytes;
   int room = 63;
-  if (encode_expression(&out, &room, node) != 0) return "encode failed";
+  if (encode_expression(&out, &room, node, where) != 0) return "encode failed";
   return hex(bytes, static_cast<int>(out - bytes));
 }
 
@@ -34,7 +37,7 @@ struct MatcherTest : testing::Test {
   ExprPtr parse(const char* text) {
     if (*text == '\0') return nullptr;
     const char* cursor = text;
-    return parse_expression_list(&cursor, context->symbols, 0);
+    return parse_expression_list(&cursor, context->symbols, 0, where);
   }
 
   // Record of "mnemonic operands" as hex, or "no form".
@@ -42,10 +45,10 @@ struct MatcherTest : testing::Test {
     ExprPtr tree = parse(operands);
     if (*operands != '\0' && !tree) return "parse failed";
     ExprPtr slots[3];
-    const int form = choose_instruction_form(find_mnemonic(mnemonic), tree.get(), slots);
+    const int form = choose_instruction_form(find_mnemonic(mnemonic), tree.get(), slots, where);
     if (form == 0) return "no form";
     std::uint8_t record[65];
-    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, form, slots) != 0) return "encode failed";
+    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, form, slots, where) != 0) return "encode failed";
     return hex(record, record_length(record[0]));
   }
 };
@@ -130,12 +133,12 @@ TEST_F(MatcherTest, OperandCountMustEqualTemplate) {
   ExprPtr one_operand = parse("a");
   ExprPtr two_operands = parse("a,b");
   ExprPtr three_operands = parse("a,b,c");
-  EXPECT_TRUE(match_operand_list(none, nullptr, slots));
-  EXPECT_FALSE(match_operand_list(none, one_operand.get(), slots));
-  EXPECT_FALSE(match_operand_list(two, nullptr, slots));
-  EXPECT_FALSE(match_operand_list(two, one_operand.get(), slots));
-  EXPECT_FALSE(match_operand_list(two, three_operands.get(), slots));
-  ASSERT_TRUE(match_operand_list(two, two_operands.get(), slots));
+  EXPECT_TRUE(match_operand_list(none, nullptr, slots, where));
+  EXPECT_FALSE(match_operand_list(none, one_operand.get(), slots, where));
+  EXPECT_FALSE(match_operand_list(two, nullptr, slots, where));
+  EXPECT_FALSE(match_operand_list(two, one_operand.get(), slots, where));
+  EXPECT_FALSE(match_operand_list(two, three_operands.get(), slots, where));
+  ASSERT_TRUE(match_operand_list(two, two_operands.get(), slots, where));
   EXPECT_EQ(slot_text(slots[0].get()), "C0");
   EXPECT_EQ(slots[1], nullptr);
   EXPECT_EQ(slots[2], nullptr);
@@ -144,13 +147,13 @@ TEST_F(MatcherTest, OperandCountMustEqualTemplate) {
 TEST_F(MatcherTest, EachAttemptStartsWithEmptySlots) {
   ExprPtr slots[3] = {expr_new_value(0xC0, 1), expr_new_value(0xC0, 2), expr_new_value(0xC0, 3)};
   static const std::uint8_t none[] = {0x00};
-  EXPECT_TRUE(match_operand_list(none, nullptr, slots));
+  EXPECT_TRUE(match_operand_list(none, nullptr, slots, where));
   for (const ExprPtr& slot : slots) EXPECT_EQ(slot, nullptr);
 
   slots[2] = expr_new_value(0xC0, 3);
   static const std::uint8_t value[] = {0x02, 0x97, 0xC0};
   ExprPtr register_operand = parse("b");
-  EXPECT_FALSE(match_operand_list(value, register_operand.get(), slots));
+  EXPECT_FALSE(match_operand_list(value, register_operand.get(), slots, where));
   EXPECT_EQ(slots[2], nullptr);
 }
 
@@ -158,7 +161,7 @@ TEST_F(MatcherTest, FailedRegisterMatchKeepsCopiedCode) {
   static const std::uint8_t short_register[] = {0x96, 0x97, 0xCD};  // r-:1
   ExprPtr slots[3];
   ExprPtr h = parse("h");
-  EXPECT_FALSE(match_operand(short_register, h.get(), slots));
+  EXPECT_FALSE(match_operand(short_register, h.get(), slots, where));
   EXPECT_EQ(slot_text(slots[1].get()), "C4");
   EXPECT_EQ(slots[0], nullptr);
 }
@@ -169,11 +172,11 @@ TEST_F(MatcherTest, ConditionCategoriesTurnRegisterCIntoConditionC) {
   static const std::uint8_t r_register[] = {0x96, 0x97, 0xC4};       // r:0
   ExprPtr c = parse("c");
   ExprPtr slots[3];
-  ASSERT_TRUE(match_operand(condition, c.get(), slots));
+  ASSERT_TRUE(match_operand(condition, c.get(), slots, where));
   EXPECT_EQ(slot_text(slots[0].get()), "EB");
-  ASSERT_TRUE(match_operand(short_condition, c.get(), slots));
+  ASSERT_TRUE(match_operand(short_condition, c.get(), slots, where));
   EXPECT_EQ(slot_text(slots[0].get()), "EB");
-  ASSERT_TRUE(match_operand(r_register, c.get(), slots));
+  ASSERT_TRUE(match_operand(r_register, c.get(), slots, where));
   EXPECT_EQ(slot_text(slots[0].get()), "C1");
   EXPECT_EQ(slot_text(c->left.get()), "C1");  // the operand tree is only read
 }
@@ -198,7 +201,7 @@ TEST_F(MatcherTest, CategoryAcceptanceSets) {
     for (const char* name : names) {
       ExprPtr operand = parse(name);
       ExprPtr slots[3];
-      if (!match_operand(reference, operand.get(), slots)) continue;
+      if (!match_operand(reference, operand.get(), slots, where)) continue;
       if (!accepted.empty()) accepted += " ";
       accepted += name;
     }
@@ -218,13 +221,11 @@ TEST_F(MatcherTest, MalformedTemplatesReportInternalErrors) {
       {{0x40}, "5", "INTERNAL ERROR: unhandled template bytecode 40\n"},
       {{0x60, 0x00, 0x01}, "256", "INTERNAL ERROR: unhandled template bytecode 60\n"},
   };
-  current_file_name = "t.asm";
-  current_line = 7;
   for (const auto& c : cases) {
     ExprPtr operand = parse(c.operand);
     ExprPtr slots[3];
     testing::internal::CaptureStderr();
-    const bool matched = match_operand(c.template_expr.data(), operand.get(), slots);
+    const bool matched = match_operand(c.template_expr.data(), operand.get(), slots, where);
     const std::string output = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(matched) << c.message;
     EXPECT_EQ(output, std::string("t.asm:7: ") + c.message);

@@ -20,6 +20,7 @@ constexpr int LEVEL_TOP = 11;
 struct ParseState {
   SymbolTable* symbols;
   unsigned flags;
+  const SourcePosition& where;  // of the text parsed, for messages
   int depth = 0;      // parentheses and unary operators around the current operand
   int operators = 0;  // binary operators taken in the current expression
   // The last token looked at in operator position, kept so that the levels
@@ -43,7 +44,7 @@ int binary_level(int kind, unsigned flags) {
 
 bool nest(ParseState* state) {
   if (state->depth >= PARSE_MAX_NESTING) {
-    report_at_line("expression nested too deeply");
+    report_at(state->where, "expression nested too deeply");
     return false;
   }
   state->depth++;
@@ -58,7 +59,7 @@ int peek_operator(const char* cursor, ParseState* state, const char** end) {
     return state->peek_kind;
   }
   const char* look = cursor;
-  ExprPtr token = lex_token(&look, false, state->symbols, state->flags);
+  ExprPtr token = lex_token(&look, false, state->symbols, state->flags, state->where);
   if (!token) return -1;
   *end = look;
   int kind = token->kind;
@@ -75,7 +76,7 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state);
 
 /// Level 0: one operand with its unary operators.
 ExprPtr parse_operand(const char** cursor, ParseState* state) {
-  ExprPtr token = lex_token(cursor, true, state->symbols, state->flags);
+  ExprPtr token = lex_token(cursor, true, state->symbols, state->flags, state->where);
   if (!token) return nullptr;
   int kind = token->kind;
   if (kind == TOK_LPAREN || kind == TOK_LBRACKET) {
@@ -83,11 +84,11 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     ExprPtr inner = parse_at(cursor, top_level(state->flags), state);
     state->depth--;
     if (!inner) return nullptr;
-    ExprPtr close = lex_token(cursor, true, state->symbols, state->flags);
+    ExprPtr close = lex_token(cursor, true, state->symbols, state->flags, state->where);
     if (!close) return nullptr;
     int expected = kind == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACKET;
     if (close->kind != expected) {
-      report_at_line("Unexpected %s (expected '%c')", token_name(close->kind),
+      report_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
                      kind == TOK_LPAREN ? ')' : ']');
       return nullptr;
     }
@@ -103,7 +104,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!token->left) return nullptr;
     return token;
   }
-  report_at_line("Unexpected %s (expected value or unary operator)", token_name(kind));
+  report_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
   return nullptr;
 }
 
@@ -124,13 +125,13 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
       return left;
     int token_level = binary_level(kind, state->flags);
     if (token_level == 0) {
-      report_at_line("Unexpected %s (expected binary operator)", token_name(kind));
+      report_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
       return nullptr;
     }
     if (token_level > level) return left;
     *cursor = look;
     if (++state->operators > PARSE_MAX_OPERATORS) {
-      report_at_line("expression too complex");
+      report_at(state->where, "expression too complex");
       return nullptr;
     }
     ExprPtr right = parse_at(cursor, token_level - 1, state);
@@ -144,16 +145,18 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
 
 }  // namespace
 
-ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags) {
-  ParseState state{symbols, flags};
+ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags,
+                    const SourcePosition& where) {
+  ParseState state{symbols, flags, where};
   return parse_at(cursor, level, &state);
 }
 
-ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags) {
+ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags,
+                              const SourcePosition& where) {
   // Iterative over the commas; `tail` is the link that holds the last item.
   ExprPtr list;
   ExprPtr* tail = &list;
-  ParseState state{symbols, flags};
+  ParseState state{symbols, flags, where};
   for (;;) {
     state.depth = 0;
     state.operators = 0;
@@ -173,28 +176,28 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
     if (kind == TOK_COMMA) continue;
     if (kind != TOK_EOL) {
       // A stray bracket: the field holds more than the list, so none of it is used.
-      report_at_line("Unexpected %s at end of expression", token_name(kind));
+      report_at(where, "Unexpected %s at end of expression", token_name(kind));
       return nullptr;
     }
     return list;
   }
 }
 
-ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags) {
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where) {
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
-      report_at_line("warning: this looks like ZMASM source (try -f zmasm)");
+      report_at(where, "warning: this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
   const char* cursor = text;
-  ExprPtr node = parse_expression_list(&cursor, symbols, flags);
+  ExprPtr node = parse_expression_list(&cursor, symbols, flags, where);
   if (!node) return nullptr;
   if (node->kind == EX_SYMBOL || node->kind == EX_ANON_FWD) return node;
   if ((node->kind >= EX_BUILTIN_FIRST && node->kind <= EX_BYTE_DATA_LAST) || node->kind == EX_BCALL ||
       node->kind == EX_ADDRESS)
-    report_at_line("cannot use builtin constant as a label");
+    report_at(where, "cannot use builtin constant as a label");
   else
-    report_at_line("invalid label syntax");
+    report_at(where, "invalid label syntax");
   return nullptr;
 }

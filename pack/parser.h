@@ -2,14 +2,18 @@
 #pragma once
 #include "pack/expr.h"
 
+struct SourcePosition;
 struct SymbolTable;
 
 constexpr int PARSE_MAX_NESTING = 64;
 
-ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags);
+/// Messages of all three point at `where`.
+ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsigned flags,
+                    const SourcePosition& where);
 /// One expression or a comma list; stops in front of ';', '\\' or the end.
 /// Null after a message, also when a stray '(', ')' or ']' follows a complete
 /// expression.
-ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags);
+ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags,
+                              const SourcePosition& where);
 /// A symbol node (kind 0) or the anonymous label (0x43), or null after a message.
-ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags);
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 12};
+
 const unsigned NP = DIALECT_NO_PRECEDENCE;
 
 /// Compact prefix form of a tree: "+(1,*(2,3))", "paren(x)", "reg(hl)", ",(1,2)".
@@ -36,8 +39,6 @@ std::string shape(const ExprNode* node) {
 class ParserTest : public testing::Test {
  protected:
   void SetUp() override {
-    current_file_name = "t.asm";
-    current_line = 12;
     symbols = symtab_new(0);
   }
   void TearDown() override { symtab_free(symbols); }
@@ -46,7 +47,7 @@ class ParserTest : public testing::Test {
   std::string parse(const char* text, unsigned flags, std::string* messages, const char** rest = nullptr) {
     const char* cursor = text;
     testing::internal::CaptureStderr();
-    ExprPtr tree = parse_expression_list(&cursor, symbols, flags);
+    ExprPtr tree = parse_expression_list(&cursor, symbols, flags, where);
     *messages = testing::internal::GetCapturedStderr();
     if (rest != nullptr) *rest = cursor;
     return tree ? shape(tree.get()) : "FAIL";
@@ -105,11 +106,11 @@ TEST_F(ParserTest, TreeShapesInBothPrecedenceRegimes) {
 TEST_F(ParserTest, ParseLevelStopsAtItsLevel) {
   // Level 0 is one operand; level 2 takes '+' but leaves '<<' to a higher level.
   const char* cursor = "-x*2+1<<3";
-  ExprPtr operand = parse_level(&cursor, 0, symbols, 0);
+  ExprPtr operand = parse_level(&cursor, 0, symbols, 0, where);
   EXPECT_EQ(shape(operand.get()), "neg(x)");
   EXPECT_STREQ(cursor, "*2+1<<3");
   cursor = "-x*2+1<<3";
-  ExprPtr sum = parse_level(&cursor, 2, symbols, 0);
+  ExprPtr sum = parse_level(&cursor, 2, symbols, 0, where);
   EXPECT_EQ(shape(sum.get()), "+(*(neg(x),2),1)");
   EXPECT_STREQ(cursor, "<<3");
 }
@@ -195,7 +196,7 @@ TEST_F(ParserTest, NestingIsLimited) {
       {wrap("-", 64, "1", ""), true},
       {wrap("-", 65, "1", ""), false},
       {wrap("-(", 32, "1", ")"), true},
-      {"~" + wrap("-(", 32, "1", ")"), false},
+      {std::string("~") + wrap("-(", 32, "1", ")"), false},
       {wrap("(", 100000, "", ""), false},
   };
   for (const Case& c : cases) {
@@ -226,7 +227,7 @@ TEST_F(ParserTest, OperatorCountIsLimitedPerListItem) {
   EXPECT_EQ(messages, "");
   EXPECT_EQ(parse(ones(256).c_str(), 0, &messages), "FAIL");
   EXPECT_EQ(messages, "t.asm:12: expression too complex\n");
-  std::string in_parens = "(" + ones(128) + ")*(" + ones(127) + ")";
+  std::string in_parens = std::string("(") + ones(128) + ")*(" + ones(127) + ")";
   EXPECT_EQ(parse(in_parens.c_str(), NP, &messages), "FAIL");
   EXPECT_EQ(messages, "t.asm:12: expression too complex\n");
 }
@@ -236,7 +237,7 @@ TEST_F(ParserTest, LongListIsARightLeaningChain) {
   std::string line = "1";
   for (int i = 1; i < items; i++) line += ",x";
   const char* cursor = line.c_str();
-  ExprPtr list = parse_expression_list(&cursor, symbols, 0);
+  ExprPtr list = parse_expression_list(&cursor, symbols, 0, where);
   ASSERT_TRUE(list);
   EXPECT_EQ(*cursor, '\0');
   int nodes = 0;
@@ -281,7 +282,7 @@ TEST_F(ParserTest, Labels) {
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    ExprPtr label = parse_label(c.text, symbols, c.flags);
+    ExprPtr label = parse_label(c.text, symbols, c.flags, where);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.messages) << c.text;
     if (c.kind < 0) {
       EXPECT_FALSE(label) << c.text;

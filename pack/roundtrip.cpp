@@ -70,7 +70,7 @@ bool roundtrip_read_import(const char* text, VarRef* ref) {
   while (*end != '\0' && *end != '"') end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   if (*end != '"' || !roundtrip_is_blank(end + 1)) return false;
   const char* cursor = text;
-  ExprPtr quoted = lex_quoted(&cursor);
+  ExprPtr quoted = lex_quoted(&cursor, SourcePosition());
   if (!quoted) return false;
   std::string name = quoted->text;
   *ref = VarRef();
@@ -101,7 +101,8 @@ void roundtrip_close_section(PackContext* context) {
   }
 }
 
-void roundtrip_line(PackContext* context, const char* line, unsigned flags) {
+void roundtrip_line(PackContext* context, const char* line, int line_number, unsigned flags) {
+  context->position.line = line_number;
   if (roundtrip_is_blank(line)) return;
   SectionEntry entry;
   if (roundtrip_read_heading(line, &entry)) {
@@ -120,7 +121,7 @@ void roundtrip_line(PackContext* context, const char* line, unsigned flags) {
       context->imports.push_back(ref);
       return;
     }
-    report_at_line("cannot read import reference");
+    report_at(context->position, "cannot read import reference");
   }
-  translate_line(context, line, flags);
+  translate_line(context, line, line_number, flags);
 }

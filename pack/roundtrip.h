@@ -21,7 +21,8 @@ bool roundtrip_read_import(const char* text, VarRef* ref);
 /// flag set and a case-sensitive symbol table.
 void roundtrip_begin(PackContext* context);
 /// Pack one line of srcunpack's text: headings open sections, imports are
-/// collected, blank lines are skipped, everything else is translated.
-void roundtrip_line(PackContext* context, const char* line, unsigned flags);
+/// collected, blank lines are skipped, everything else is translated; messages
+/// point at `line_number`.
+void roundtrip_line(PackContext* context, const char* line, int line_number, unsigned flags);
 /// Set the end of the open section to the body length now.
 void roundtrip_close_section(PackContext* context);

@@ -45,7 +45,7 @@ Bytes pack(const std::string& text, unsigned flags, int mode = 0, std::string* e
   VarEntry var;
   varentry_append(&var, nullptr, 22);
   std::unique_ptr<PackContext> context = pack_context_new(mode, &var);
-  current_file_name = "t.asm";
+  context->position.file = "t.asm";
   std::string input = text;
   std::FILE* stream = test_stream_reading(input);
   EXPECT_NE(stream, nullptr);

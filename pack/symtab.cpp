@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/nibble.h"
 #include "format/layout.h"
 #include "pack/context.h"
 
@@ -66,10 +65,10 @@ bool same_source_name(const std::string& owner, const char* name, int mode) {
   return i == owner.size() && name[i] == '\0';
 }
 
-void report_limit(SymbolTable* table) {
+void report_limit(SymbolTable* table, const SourcePosition& where) {
   if (table->limit_reported) return;
   table->limit_reported = true;
-  report_at_line("too many symbols (at most 16384 in one file)");
+  report_at(where, "too many symbols (at most 16384 in one file)");
 }
 
 void rotate_right(SymbolNode** link) {
@@ -95,11 +94,12 @@ void rotate_left(SymbolNode** link) {
 /// AVL insertion of `key` below `link`; `*node` is the found or new node, null
 /// when a new node would need an ID beyond the 14-bit range. True when the
 /// subtree grew.
-bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, SymbolNode** node) {
+bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, SymbolNode** node,
+                   const SourcePosition& where) {
   SymbolNode* here = *link;
   if (here == nullptr) {
     if (table->next_id >= SYMBOL_ID_LIMIT) {
-      report_limit(table);
+      report_limit(table, where);
       *node = nullptr;
       return false;
     }
@@ -117,7 +117,7 @@ bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, Symbo
     return false;
   }
   if (order < 0) {
-    if (!symtab_insert(table, &here->right, key, node)) return false;
+    if (!symtab_insert(table, &here->right, key, node, where)) return false;
     here->right_height++;
     if (here->right_height <= here->left_height) return false;
     if (here->right_height == here->left_height + 1) return true;
@@ -125,7 +125,7 @@ bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, Symbo
     rotate_left(link);
     return false;
   }
-  if (!symtab_insert(table, &here->left, key, node)) return false;
+  if (!symtab_insert(table, &here->left, key, node, where)) return false;
   here->left_height++;
   if (here->left_height <= here->right_height) return false;
   if (here->left_height == here->right_height + 1) return true;
@@ -137,11 +137,11 @@ bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, Symbo
 /// The node of `calc_name`, created when new; `*claimed` tells whether it now
 /// belongs to `source_name` (it had no owner or the same one).
 SymbolNode* symtab_claim(SymbolTable* table, const char* calc_name, const char* source_name,
-                         bool* claimed) {
+                         bool* claimed, const SourcePosition& where) {
   char key[KEY_BUFFER];
   build_key(calc_name, table->mode, key);
   SymbolNode* node = nullptr;
-  symtab_insert(table, &table->root, key, &node);
+  symtab_insert(table, &table->root, key, &node, where);
   *claimed = false;
   if (node == nullptr) return nullptr;
   if (!node->claimed) {
@@ -237,21 +237,21 @@ bool is_legal_name(const char* name, int length) {
   return true;
 }
 
-SymbolNode* map_name(SymbolTable* table, const char* source_name) {
+SymbolNode* map_name(SymbolTable* table, const char* source_name, const SourcePosition& where) {
   int length = static_cast<int>(std::strlen(source_name));
   bool claimed = false;
   if (is_legal_name(source_name, length)) {
-    SymbolNode* node = symtab_claim(table, source_name, source_name, &claimed);
+    SymbolNode* node = symtab_claim(table, source_name, source_name, &claimed, where);
     if (node == nullptr || claimed) return node;
     // The legal name wins: its earlier owner got it by mapping and moves on to
     // another name, keeping its ID; the new owner takes a fresh ID.
     if (table->next_id >= SYMBOL_ID_LIMIT) {
-      report_limit(table);
+      report_limit(table, where);
       return nullptr;
     }
     std::string old_owner = node->source_name;
     node->source_name = source_name;
-    SymbolNode* moved = map_name(table, old_owner.c_str());
+    SymbolNode* moved = map_name(table, old_owner.c_str(), where);
     if (moved == nullptr) {
       node->source_name = old_owner;
       return nullptr;
@@ -275,7 +275,7 @@ SymbolNode* map_name(SymbolTable* table, const char* source_name) {
   }
   for (int i = 0; i < 1000; i++) {
     std::snprintf(candidate + base_length, 5, "_%03d", i);
-    SymbolNode* node = symtab_claim(table, candidate, source_name, &claimed);
+    SymbolNode* node = symtab_claim(table, candidate, source_name, &claimed, where);
     if (node == nullptr || claimed) return node;
   }
   std::fprintf(stderr, "ERROR: can't generate a unique name for '%s'\n", source_name);
@@ -307,9 +307,9 @@ SymbolTable* symtab_new(int mode) {
   return table;
 }
 
-SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name) {
+SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name, const SourcePosition& where) {
   if (source_name == nullptr || source_name[0] == '\0') return nullptr;
-  return map_name(table, source_name);
+  return map_name(table, source_name, where);
 }
 
 int symtab_next_id(const SymbolTable* table) { return table->next_id; }
@@ -322,19 +322,4 @@ void symtab_free(SymbolTable* table) {
   if (table == nullptr) return;
   free_nodes(table->root);
   delete table;
-}
-
-void write_symbol_name(SymbolNode* node, void* pointer) {
-  PackContext* context = static_cast<PackContext*>(pointer);
-  if (node->id >= SYMBOL_ID_LIMIT || context->ref_counts[node->id] == 0) return;
-  std::uint8_t tag = static_cast<std::uint8_t>((2 * node->id + 1) & 0xFF);
-  varentry_append(context->var, &tag, 1);
-  std::uint32_t count = context->ref_counts[node->id];
-  SymbolIndexEntry entry;
-  int body_length = static_cast<int>(context->var->data.size()) - 2;
-  entry.nameOffset = static_cast<std::uint16_t>(body_length - context->names_start);
-  entry.refCount = static_cast<std::uint8_t>(count > 255 ? 255 : count);
-  layout_encode_index_entry(context->var->data.data() + 2 + context->index_start, node->id, entry);
-  std::vector<std::uint8_t> name = pack_name_text(node->calc_name);
-  varentry_append(context->var, name.data(), name.size());
 }

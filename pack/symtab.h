@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-struct PackContext;
+struct SourcePosition;
 
 struct SymbolNode {
   const char* calc_name = nullptr;  // points into key, after its first space
@@ -28,9 +28,7 @@ SymbolTable* symtab_new(int mode);
 /// The symbol of `source_name` (already in calculator codes), created on first
 /// use; null for an empty name, or when no ID or unique name can be given
 /// (after a message).
-SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name);
+SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name, const SourcePosition& where);
 int symtab_next_id(const SymbolTable* table);
 void symtab_walk(const SymbolTable* table, void (*callback)(SymbolNode*, void*), void* context);
 void symtab_free(SymbolTable* table);
-/// Walk callback: name tag, index entry and packed name of a referenced symbol.
-void write_symbol_name(SymbolNode* node, void* context);

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Where the messages of these tests point.
+const SourcePosition where{"t.asm", 5};
+
 struct TableDeleter {
   void operator()(SymbolTable* table) const { symtab_free(table); }
 };
@@ -20,7 +23,7 @@ using Table = std::unique_ptr<SymbolTable, TableDeleter>;
 Table new_table(int mode) { return Table(symtab_new(mode)); }
 
 std::string mapped(SymbolTable* table, const std::string& source) {
-  SymbolNode* node = symtab_map_name(table, source.c_str());
+  SymbolNode* node = symtab_map_name(table, source.c_str(), where);
   return node == nullptr ? "(null)" : node->calc_name;
 }
 
@@ -86,44 +89,44 @@ TEST(SymtabMapName, LegalNamesStayAndOthersAreMadeLegal) {
 
 TEST(SymtabMapName, EmptyOrNullNameHasNoSymbol) {
   Table table = new_table(0);
-  EXPECT_EQ(symtab_map_name(table.get(), nullptr), nullptr);
-  EXPECT_EQ(symtab_map_name(table.get(), ""), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), nullptr, where), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "", where), nullptr);
   EXPECT_EQ(symtab_next_id(table.get()), 0);
 }
 
 TEST(SymtabMapName, SameBaseGetsCountersInOrderAndLookupsAreStable) {
   Table table = new_table(0);
-  SymbolNode* dash = symtab_map_name(table.get(), "a-b");
-  SymbolNode* plus = symtab_map_name(table.get(), "a+b");
+  SymbolNode* dash = symtab_map_name(table.get(), "a-b", where);
+  SymbolNode* plus = symtab_map_name(table.get(), "a+b", where);
   ASSERT_NE(dash, nullptr);
   ASSERT_NE(plus, nullptr);
   EXPECT_STREQ(dash->calc_name, "a[b_000");
   EXPECT_STREQ(plus->calc_name, "a[b_001");
   EXPECT_EQ(dash->id, 0);
   EXPECT_EQ(plus->id, 1);
-  EXPECT_EQ(symtab_map_name(table.get(), "a+b"), plus);
-  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), dash);
+  EXPECT_EQ(symtab_map_name(table.get(), "a+b", where), plus);
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), dash);
   EXPECT_EQ(symtab_next_id(table.get()), 2);
 }
 
 TEST(SymtabMapName, LegalNameTakesOverAMappedName) {
   Table table = new_table(0);
-  SymbolNode* first = symtab_map_name(table.get(), "a-b");
+  SymbolNode* first = symtab_map_name(table.get(), "a-b", where);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first->calc_name, "a[b_000");
   EXPECT_EQ(first->id, 0);
 
-  SymbolNode* legal = symtab_map_name(table.get(), "a[b_000");
+  SymbolNode* legal = symtab_map_name(table.get(), "a[b_000", where);
   ASSERT_NE(legal, nullptr);
   EXPECT_STREQ(legal->calc_name, "a[b_000");
   EXPECT_EQ(legal->id, 1);
 
-  SymbolNode* moved = symtab_map_name(table.get(), "a-b");
+  SymbolNode* moved = symtab_map_name(table.get(), "a-b", where);
   ASSERT_NE(moved, nullptr);
   EXPECT_STREQ(moved->calc_name, "a[b_001");
   EXPECT_EQ(moved->id, 0);
   EXPECT_EQ(symtab_next_id(table.get()), 2);
-  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), legal);
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000", where), legal);
   EXPECT_EQ(legal->id, 1);
 }
 
@@ -139,8 +142,8 @@ TEST(SymtabMapName, CaseModes) {
   };
   for (const ModeCase& c : cases) {
     Table table = new_table(c.mode);
-    SymbolNode* upper = symtab_map_name(table.get(), "Loop");
-    SymbolNode* lower = symtab_map_name(table.get(), "loop");
+    SymbolNode* upper = symtab_map_name(table.get(), "Loop", where);
+    SymbolNode* lower = symtab_map_name(table.get(), "loop", where);
     EXPECT_EQ(upper == lower, c.mode != 0) << "mode " << c.mode;
     EXPECT_EQ(walk_names(table.get()), c.names) << "mode " << c.mode;
     EXPECT_EQ(symtab_next_id(table.get()), static_cast<int>(c.names.size()));
@@ -150,8 +153,8 @@ TEST(SymtabMapName, CaseModes) {
 TEST(SymtabMapName, CaseInsensitiveModesShareMappedNames) {
   for (int mode : {1, 2}) {
     Table table = new_table(mode);
-    SymbolNode* first = symtab_map_name(table.get(), "My-Label");
-    EXPECT_EQ(symtab_map_name(table.get(), "my-label"), first) << "mode " << mode;
+    SymbolNode* first = symtab_map_name(table.get(), "My-Label", where);
+    EXPECT_EQ(symtab_map_name(table.get(), "my-label", where), first) << "mode " << mode;
     EXPECT_EQ(symtab_next_id(table.get()), 1);
   }
   Table table = new_table(0);
@@ -173,7 +176,7 @@ TEST(SymtabWalk, VisitsNamesInKeyOrder) {
   };
   for (const OrderCase& c : cases) {
     Table table = new_table(c.mode);
-    for (const char* name : names) ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+    for (const char* name : names) ASSERT_NE(symtab_map_name(table.get(), name, where), nullptr);
     EXPECT_EQ(walk_names(table.get()), c.order) << "mode " << c.mode;
   }
   Table empty = new_table(0);
@@ -188,7 +191,7 @@ TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
   for (int i = 0; i < count; i++) {
     int k = i % 3 == 0 ? i : i % 3 == 1 ? 100000 - i : 50000 + (i % 2 ? i : -i);
     std::snprintf(name, sizeof name, "n%06d", k);
-    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+    ASSERT_NE(symtab_map_name(table.get(), name, where), nullptr);
   }
   ASSERT_EQ(symtab_next_id(table.get()), count);
   int height = checked_height(table->root);
@@ -216,14 +219,12 @@ TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
 class SymtabLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    current_file_name = "t.asm";
-    current_line = 5;
   }
   static void fill(SymbolTable* table, int count) {
     char name[16];
     for (int i = 0; i < count; i++) {
       std::snprintf(name, sizeof name, "s%05d", i);
-      ASSERT_NE(symtab_map_name(table, name), nullptr);
+      ASSERT_NE(symtab_map_name(table, name, where), nullptr);
     }
   }
 };
@@ -232,25 +233,25 @@ TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
   Table table = new_table(0);
   fill(table.get(), SYMBOL_ID_LIMIT);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(symtab_map_name(table.get(), "extra"), nullptr);
-  EXPECT_EQ(symtab_map_name(table.get(), "my-label"), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "extra", where), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "my-label", where), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "t.asm:5: too many symbols (at most 16384 in one file)\n");
   EXPECT_EQ(symtab_next_id(table.get()), SYMBOL_ID_LIMIT);
-  SymbolNode* known = symtab_map_name(table.get(), "s16383");
+  SymbolNode* known = symtab_map_name(table.get(), "s16383", where);
   ASSERT_NE(known, nullptr);
   EXPECT_EQ(known->id, SYMBOL_ID_LIMIT - 1);
 }
 
 TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {
   Table table = new_table(0);
-  SymbolNode* mapped_node = symtab_map_name(table.get(), "a-b");
+  SymbolNode* mapped_node = symtab_map_name(table.get(), "a-b", where);
   fill(table.get(), SYMBOL_ID_LIMIT - 1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000", where), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "t.asm:5: too many symbols (at most 16384 in one file)\n");
-  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), mapped_node);
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), mapped_node);
   EXPECT_STREQ(mapped_node->calc_name, "a[b_000");
   EXPECT_EQ(mapped_node->id, 0);
 }
@@ -260,10 +261,10 @@ TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
   char name[16];
   for (int i = 0; i < 1000; i++) {
     std::snprintf(name, sizeof name, "a[b_%03d", i);
-    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+    ASSERT_NE(symtab_map_name(table.get(), name, where), nullptr);
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ERROR: can't generate a unique name for 'a-b'\n");
   EXPECT_EQ(mapped(table.get(), "a-c"), "a[c_000");
@@ -272,77 +273,19 @@ TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
 
 TEST_F(SymtabLimits, TakeoverWithoutAFreeCounterKeepsTheEarlierOwner) {
   Table table = new_table(0);
-  SymbolNode* first = symtab_map_name(table.get(), "a-b");
+  SymbolNode* first = symtab_map_name(table.get(), "a-b", where);
   char name[16];
   for (int i = 1; i < 1000; i++) {
     std::snprintf(name, sizeof name, "a[b_%03d", i);
-    ASSERT_NE(symtab_map_name(table.get(), name), nullptr);
+    ASSERT_NE(symtab_map_name(table.get(), name, where), nullptr);
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000"), nullptr);
+  EXPECT_EQ(symtab_map_name(table.get(), "a[b_000", where), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ERROR: can't generate a unique name for 'a-b'\n");
-  EXPECT_EQ(symtab_map_name(table.get(), "a-b"), first);
+  EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), first);
   EXPECT_STREQ(first->calc_name, "a[b_000");
   EXPECT_EQ(first->id, 0);
-}
-
-// The name block and index as the driver lays them out: 22 bytes of size
-// word and header, the index at S0 = 20, the name block's zero byte at S1.
-struct NameBlock {
-  VarEntry var;
-  std::unique_ptr<PackContext> context;
-  explicit NameBlock(int mode) : context(pack_context_new(mode, &var)) {}
-  void write() {
-    var.data.assign(22, 0);
-    context->index_start = 20;
-    var.data.resize(var.data.size() + 3 * symtab_next_id(context->symbols), 0);
-    context->names_start = static_cast<int>(var.data.size()) - 2;
-    var.data.push_back(0);
-    symtab_walk(context->symbols, write_symbol_name, context.get());
-  }
-  std::vector<std::uint8_t> index() const {
-    return {var.data.begin() + 22, var.data.begin() + 2 + context->names_start};
-  }
-  std::vector<std::uint8_t> names() const {
-    return {var.data.begin() + 2 + context->names_start, var.data.end()};
-  }
-};
-
-TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
-  NameBlock block(0);
-  SymbolNode* b = symtab_map_name(block.context->symbols, "b");
-  SymbolNode* a = symtab_map_name(block.context->symbols, "a");
-  SymbolNode* c = symtab_map_name(block.context->symbols, "c");
-  ASSERT_EQ(b->id, 0);
-  ASSERT_EQ(a->id, 1);
-  ASSERT_EQ(c->id, 2);
-  block.context->ref_counts[0] = 1;
-  block.context->ref_counts[1] = 2;  // c stays unreferenced
-  block.write();
-  // 'a' packs to 0x10; 'b' is the two-nibble code F1, then the terminator.
-  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x03, 0x10, 0x01, 0xF1, 0x00}));
-  EXPECT_EQ(block.index(),
-            (std::vector<std::uint8_t>{0x04, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00}));
-}
-
-TEST(WriteSymbolName, CountIsCappedAndTagWraps) {
-  NameBlock block(0);
-  char name[16];
-  for (int i = 0; i <= 128; i++) {
-    std::snprintf(name, sizeof name, "s%03d", i);
-    ASSERT_EQ(symtab_map_name(block.context->symbols, name)->id, i);
-  }
-  block.context->ref_counts[128] = 300;
-  block.write();
-  // Tag (2 * 128 + 1) mod 256 = 1; "s128" = s 9, digit 1 CE, 2 CD, 8 C7, end 0.
-  EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x01, 0x9C, 0xEC, 0xDC, 0x70}));
-  std::vector<std::uint8_t> index = block.index();
-  ASSERT_EQ(index.size(), 3u * 129);
-  EXPECT_EQ(index[3 * 128], 2);
-  EXPECT_EQ(index[3 * 128 + 1], 0);
-  EXPECT_EQ(index[3 * 128 + 2], 255);
-  EXPECT_EQ(std::count(index.begin(), index.end(), 0), 3 * 129 - 2);
 }
 
 }  // namespace

@@ -83,14 +83,14 @@ void keep_as_comment(const Statement& s, const char* end) {
 /// operands is encoded. False when the statement must be kept as a comment.
 bool translate_instruction(const Statement& s, int first, const ExprNode* operands) {
   ExprPtr slots[3];
-  int index = choose_instruction_form(first, operands, slots);
+  int index = choose_instruction_form(first, operands, slots, s.context->position);
   if (index != 0) {
     std::uint8_t record[RECORD_MAX_LENGTH];
-    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, index, slots) != 0) return false;
+    if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, index, slots, s.context->position) != 0) return false;
     append_record(s.context, record);
     return true;
   }
-  report_at_line("Invalid arguments to '%s'", s.mnemonic.c_str());
+  report_at(s.context->position, "Invalid arguments to '%s'", s.mnemonic.c_str());
   return false;
 }
 
@@ -99,11 +99,11 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
                       const char* cursor) {
   bool is_set = std::string_view(s.mnemonic) == ".set";
   if (!s.has_label) {
-    report_at_line(is_set ? "Missing label before .SET" : "Missing label before .EQU");
+    report_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
     keep_as_comment(s, cursor);
     return;
   }
-  if (is_set) report_at_line(".SET directive is not supported (using .EQU instead)");
+  if (is_set) report_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
@@ -122,7 +122,7 @@ void translate_operation(const Statement& s, const ExprNode* operands, unsigned 
     int kind = directive_kind(s.mnemonic.c_str());
     if (kind == DIRECTIVE_IGNORED) return;
     if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
-      report_at_line("Unknown instruction '%s'", s.mnemonic.c_str());
+      report_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
       kept = false;
     } else {
       kept = translate_directive(s.context, kind, s.mnemonic.c_str(), operands, operand_flags);
@@ -178,14 +178,14 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     emit_label_if_any(s);
     if (!ends_statement(*cursor)) {
       // Not a statement this translator knows: its text is kept, label aside.
-      report_at_line("Unexpected '%c' in instruction", *cursor);
+      report_at(s.context->position, "Unexpected '%c' in instruction", *cursor);
       keep_as_comment(s, line_end);
       return line_end;
     }
   } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
     // Refused: the rest of the line, from the directive word on, is kept.
     emit_label_if_any(s);
-    report_at_line(is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
+    report_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
                                                : "#DEFINE directive is not supported");
     keep_as_comment(s, line_end);
     return line_end;
@@ -193,7 +193,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
     ExprPtr operands;
     if (!ends_statement(*cursor)) {
-      operands = parse_expression_list(&cursor, context->symbols, operand_flags);
+      operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
       if (!operands) {
         emit_label_if_any(s);
         keep_as_comment(s, line_end);
@@ -220,7 +220,8 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
 
 }  // namespace
 
-void translate_line(PackContext* context, const char* line, unsigned flags) {
+void translate_line(PackContext* context, const char* line, int line_number, unsigned flags) {
+  context->position.line = line_number;
   if (*skip_space(line) == '\0') {
     take_blank_line(context, flags);
     return;
@@ -232,7 +233,7 @@ void translate_line(PackContext* context, const char* line, unsigned flags) {
 
 void emit_label(PackContext* context, const char* label, unsigned flags) {
   flush_comment(context);
-  ExprPtr node = parse_label(label, context->symbols, flags);
+  ExprPtr node = parse_label(label, context->symbols, flags, context->position);
   if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
     int id = node->symbol->id;
     const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),

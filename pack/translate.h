@@ -3,5 +3,7 @@
 
 struct PackContext;
 
-void translate_line(PackContext* context, const char* line, unsigned flags);
+/// Translate line `line_number` of the input (the position of its messages).
+void translate_line(PackContext* context, const char* line, int line_number, unsigned flags);
+/// The label record of `label`, with messages at the line being translated.
 void emit_label(PackContext* context, const char* label, unsigned flags);

@@ -52,7 +52,7 @@ Bytes pack_in_process(const std::string& text) {
   VarEntry var;
   varentry_append(&var, nullptr, 22);
   std::unique_ptr<PackContext> context = pack_context_new(0, &var);
-  current_file_name = "t.asm";
+  context->position.file = "t.asm";
   std::string input = text;
   std::FILE* stream = test_stream_reading(input);
   EXPECT_NE(stream, nullptr);
@@ -77,7 +77,7 @@ std::string print_in_process(const Bytes& body) {
 }
 
 std::string tool(const char* name, const std::string& args) {
-  return "'" + program(name) + "' " + args;
+  return std::string("'") + program(name) + "' " + args;
 }
 
 // --- Test sources --------------------------------------------------------

@@ -1,0 +1,70 @@
+// Test helpers of the packer: a fresh variable and its context, lines
+// translated into it as the driver translates them, and the records they give.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/nibble.h"
+#include "common/varfile.h"
+#include "format/layout.h"
+#include "format/records.h"
+#include "pack/comments.h"
+#include "pack/context.h"
+#include "pack/test_bytes.h"
+#include "pack/translate.h"
+
+/// The dialect flags of srcpack without options and with -f tasm, spasm, zmasm.
+constexpr unsigned FLAGS_DEFAULT = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_AT_OCTAL;
+constexpr unsigned FLAGS_TASM = FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE;
+constexpr unsigned FLAGS_SPASM = FLAGS_TASM | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE;
+constexpr unsigned FLAGS_ZMASM = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_DOLLAR_LOCALS;
+
+/// Where the helpers' messages point: t.asm, line 1 unless a test says otherwise.
+inline const char TEST_FILE[] = "t.asm";
+
+/// A context on a fresh variable with its size word and header reserved.
+struct TestPacker {
+  VarEntry var;
+  std::unique_ptr<PackContext> context;
+  explicit TestPacker(int mode = 0) {
+    varentry_append(&var, nullptr, 2 + SOURCE_HEADER_SIZE);
+    context = pack_context_new(mode, &var);
+    context->position = {TEST_FILE, 1};
+  }
+  /// Everything appended after the size word and the header.
+  Bytes records() const { return Bytes(var.data.begin() + 2 + SOURCE_HEADER_SIZE, var.data.end()); }
+};
+
+/// What translating some lines gave.
+struct Packed {
+  Bytes records;
+  std::string messages;  // standard error
+};
+
+/// Translate `lines` (numbered from 1) into a fresh variable as the driver
+/// does, then flush the pending comment.
+inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags = FLAGS_DEFAULT,
+                         int mode = 0) {
+  TestPacker p(mode);
+  testing::internal::CaptureStderr();
+  int line_number = 1;
+  for (const std::string& line : lines) translate_line(p.context.get(), line.c_str(), line_number++, flags);
+  flush_comment(p.context.get());
+  Packed result;
+  result.messages = testing::internal::GetCapturedStderr();
+  result.records = p.records();
+  return result;
+}
+
+/// The comment record of a text of at most 64 characters (trailing blanks are
+/// never stored; no text gives the empty comment record).
+inline Bytes comment_record(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  Bytes packed = pack_comment_text(ascii_to_calc(text));
+  if (packed.empty()) return Bytes{RECORD_KIND_COMMENT, 0x00};
+  return Bytes{static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1)} + packed;
+}
