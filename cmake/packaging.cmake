@@ -32,7 +32,7 @@ endif()
 
 # --help and the manual page name the same options.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
-  foreach(program srcpack srcunpack)
+  foreach(program ${QRN_PROGRAMS})
     add_test(NAME man_options_${program}
              COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                      -DPROGRAM=$<TARGET_FILE:${program}> -DPAGE=${PROJECT_SOURCE_DIR}/man/${program}.1

@@ -50,4 +50,5 @@ expect "--force --help --output --version" _srcunpack srcunpack --
 expect "PROG2.ASM keys.inc prog.asm sub" _incpack incpack ""
 expect "prog.8xv sub" _incpack incpack -o ""
 expect "" _incpack incpack -n ""
+expect "--name" _incpack incpack --n
 exit $((failures > 0))
