@@ -292,8 +292,11 @@
     }
     const input = $('files');
     input.addEventListener('change', () => {
-      const files = input.files;
-      choose(files).finally(() => { input.value = ''; });
+      const files = Array.from(input.files);
+      // Emptied at once, so that the same file can be chosen again and the
+      // next choice replaces this one.
+      input.value = '';
+      choose(files);
     });
     form.addEventListener('change', () => { convertAll(); });
     form.addEventListener('submit', (event) => { event.preventDefault(); convertAll(); });
