@@ -5,9 +5,9 @@
 
 (function () {
   const PROGRAMS = {
-    pack: { name: 'srcpack', factory: 'qrn_srcpack', verb: 'Packed', what: 'source packed into a .8xv' },
-    unpack: { name: 'srcunpack', factory: 'qrn_srcunpack', verb: 'Printed', what: '.8xv printed as text' },
-    incpack: { name: 'incpack', factory: 'qrn_incpack', verb: 'Library built', what: 'constants library' },
+    pack: { name: 'srcpack', factory: 'qrn_srcpack', verb: 'Packed' },
+    unpack: { name: 'srcunpack', factory: 'qrn_srcunpack', verb: 'Printed' },
+    incpack: { name: 'incpack', factory: 'qrn_incpack', verb: 'Library built' },
   };
   const WORK_DIR = '/work';
 
@@ -231,7 +231,7 @@
     const outcome = result.status === 0 ? program.verb
       : `${result.outputs.length > 0 ? 'Errors' : 'Failed'} (${statusText(result.status)})`;
     line.append(element('span', 'badge', outcome));
-    line.append(` ${program.what}`);
+    line.append(` by ${program.name}`);
     if (result.stderr.length > 0) {
       line.append(` · ${result.stderr.length} message${result.stderr.length === 1 ? '' : 's'} below`);
     }
