@@ -93,28 +93,39 @@ bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, E
   return match_operand(displacement_template, displacement.get(), slots, where);
 }
 
+/// strcmp, with the first characters compared in place: most steps of a
+/// binary search end there.
+int compare_words(const char* a, const char* b) {
+  if (*a != *b) return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+  return std::strcmp(a, b);
+}
+
 }  // namespace
 
 int find_mnemonic(const char* word) {
-  if (std::strcmp(word, "sll") == 0 || std::strcmp(word, "sl1") == 0) word = "slia";
+  if (word[0] == 's' && word[1] == 'l' && (word[2] == 'l' || word[2] == '1') && word[3] == '\0') word = "slia";
   int low = 1;
   int high = INSTRUCTION_COUNT;
   while (low < high) {
     const int middle = low + (high - low) / 2;
-    if (std::strcmp(instruction_forms[middle].mnemonic, word) < 0) {
+    if (compare_words(instruction_forms[middle].mnemonic, word) < 0) {
       low = middle + 1;
     } else {
       high = middle;
     }
   }
-  if (low == INSTRUCTION_COUNT || std::strcmp(instruction_forms[low].mnemonic, word) != 0) return 0;
+  if (low == INSTRUCTION_COUNT || compare_words(instruction_forms[low].mnemonic, word) != 0) return 0;
   return low;
 }
 
 int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots, const SourcePosition& where) {
   const char* name = instruction_forms[first].mnemonic;
-  for (int index = first; index < INSTRUCTION_COUNT && std::strcmp(instruction_forms[index].mnemonic, name) == 0;
-       index++) {
+  // Rows of one mnemonic mostly share one string: the pointers decide first.
+  auto same_mnemonic = [name](int index) {
+    const char* other = instruction_forms[index].mnemonic;
+    return other == name || std::strcmp(other, name) == 0;
+  };
+  for (int index = first; index < INSTRUCTION_COUNT && same_mnemonic(index); index++) {
     if (match_operand_list(instruction_forms[index].operand_template, operands, slots, where)) return index;
   }
   return 0;
@@ -129,12 +140,15 @@ bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* oper
   const std::uint8_t* end = position + length;
   const ExprNode* rest = operands;
   for (;;) {
+    // The operand is matched before the template expression is measured, as
+    // most forms fail at their first operand. A list item never is a list, so
+    // a last template expression fails against a list as against its item
+    // with more items after it.
+    const bool more = rest != nullptr && rest->kind == TOK_COMMA && rest->left != nullptr && rest->right != nullptr;
+    if (!match_operand(position, more ? rest->left.get() : rest, slots, where)) return false;
     const int expression_length = expr_code_length(position);
-    if (expression_length >= end - position) return match_operand(position, rest, slots, where);
-    if (rest == nullptr || rest->kind != TOK_COMMA || rest->left == nullptr || rest->right == nullptr) {
-      return false;
-    }
-    if (!match_operand(position, rest->left.get(), slots, where)) return false;
+    if (expression_length >= end - position) return !more;
+    if (!more) return false;
     rest = rest->right.get();
     position += expression_length;
   }
