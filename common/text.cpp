@@ -24,13 +24,21 @@ static int next_byte(std::FILE* stream) {
 
 bool read_text_line(std::FILE* stream, std::string* line) {
   line->clear();
-  // Characters gather in a small buffer that is appended in pieces.
+  // Characters gather in a small buffer that is appended in pieces; the line
+  // grows in steps of 100 bytes.
   char piece[128];
   std::size_t used = 0;
+  std::size_t capacity = 0;
+  auto append_piece = [&] {
+    while (capacity <= line->size() + used + 1) capacity += 100;
+    line->reserve(capacity);
+    line->append(piece, used);
+    used = 0;
+  };
   for (;;) {
     int c = next_byte(stream);
     if (c == EOF || c == '\n' || c == '\r' || c == '\0') {
-      line->append(piece, used);
+      append_piece();
       // Every character read before the end of the stream is in the line.
       if (c == EOF) return !line->empty();
       if (c == '\r') {
@@ -40,10 +48,7 @@ bool read_text_line(std::FILE* stream, std::string* line) {
       return true;
     }
     piece[used++] = static_cast<char>(c);
-    if (used == sizeof piece) {
-      line->append(piece, used);
-      used = 0;
-    }
+    if (used == sizeof piece) append_piece();
   }
 }
 
