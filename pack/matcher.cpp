@@ -93,6 +93,29 @@ bool match_indexed(const std::uint8_t* template_expr, const ExprNode* operand, E
   return match_operand(displacement_template, displacement.get(), slots, where);
 }
 
+/// A fixed small constant of a template (not af', which also takes af) and
+/// whether `node` is that constant.
+bool is_fixed_small(int lead) { return lead >= EX_SMALL && lead != static_cast<int>(EX_SMALL) + REG_AF_ALT; }
+bool is_small_of(const ExprNode* node, int lead) {
+  return node != nullptr && node->kind == EX_SMALL && node->value == lead - EX_SMALL;
+}
+
+/// False when match_operand must refuse `operand` for `template_expr`, seen
+/// from the top nodes alone (a parenthesis, a fixed register or constant);
+/// true when match_operand has to decide. Forms are skipped on it without the
+/// cost of a match.
+bool may_match(const std::uint8_t* template_expr, const ExprNode* operand) {
+  if (operand == nullptr) return false;
+  const int lead = template_expr[0];
+  if (lead == EX_PAREN) return operand->kind == EX_PAREN;
+  if (lead == EX_REGISTER && template_expr[1] != EX_OPERAND_REF) {
+    if (operand->kind != EX_REGISTER) return false;
+    return !is_fixed_small(template_expr[1]) || is_small_of(operand->left.get(), template_expr[1]);
+  }
+  if (is_fixed_small(lead)) return is_small_of(operand, lead);
+  return true;
+}
+
 /// strcmp, with the first characters compared in place: most steps of a
 /// binary search end there.
 int compare_words(const char* a, const char* b) {
@@ -125,8 +148,14 @@ int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots,
     const char* other = instruction_forms[index].mnemonic;
     return other == name || std::strcmp(other, name) == 0;
   };
+  // The operand that each form's first template expression is matched with.
+  const ExprNode* first_operand = operands;
+  if (operands != nullptr && operands->kind == TOK_COMMA && operands->left != nullptr && operands->right != nullptr)
+    first_operand = operands->left.get();
   for (int index = first; index < INSTRUCTION_COUNT && same_mnemonic(index); index++) {
-    if (match_operand_list(instruction_forms[index].operand_template, operands, slots, where)) return index;
+    const std::uint8_t* operand_template = instruction_forms[index].operand_template;
+    if (operand_template[0] != 0 && !may_match(operand_template + 1, first_operand)) continue;
+    if (match_operand_list(operand_template, operands, slots, where)) return index;
   }
   return 0;
 }
