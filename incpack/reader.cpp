@@ -10,7 +10,6 @@
 #include "incpack/incpack.h"
 
 // Longest name the calculator assembler keeps.
-static const std::size_t READER_NAME_MAX = 32;
 // Blocks that never end are read again line by line; after this many the rest
 // of the file is read without blocks.
 static const int READER_MAX_REREADS = 20;
@@ -595,9 +594,6 @@ static void reader_collect(Reader* r) {
     bool stored = true;
     if (pack_name_text(p.label).size() < 3) {
       reader_message(r, p.line, "symbol '" + p.label + "' is too short");
-      stored = false;
-    } else if (p.label.size() > READER_NAME_MAX) {
-      reader_message(r, p.line, "symbol '" + p.label + "' is too long");
       stored = false;
     }
     r->reading->definitions.push_back({p.label, p.value, p.line, stored});

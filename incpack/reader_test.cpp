@@ -233,13 +233,12 @@ TEST(IncpackReader, WarningsLeaveTheStatusAlone) {
             "4: value -32769 does not fit in 16 bits; stored as 7FFFh\n"
             "6: 'dup' was defined at line 5 with another value; the first definition is used\n"
             "10: symbol 'on' is too short\n"
-            "12: symbol 'abcdefghijklmnopqrstuvwxyzABCDEFG' is too long\n"
             "14: value " + std::to_string(LLONG_MAX) + " does not fit in 16 bits; stored as 0FFFFh\n"
             "15: value 4294967297 does not fit in 16 bits; stored as 0001h\n");
   EXPECT_FALSE(reading.error);
   EXPECT_EQ(definitions(reading),
             "big=70000 low=-32768 high=65535 under=-32769 dup=1 same=3 same=3 user=1 (on) onMask=2 "
-            "(abcdefghijklmnopqrstuvwxyzABCDEFG) abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" + std::to_string(LLONG_MAX) +
+            "abcdefghijklmnopqrstuvwxyzABCDEFG=1 abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" + std::to_string(LLONG_MAX) +
                 " wide=4294967297 ");
 }
 
