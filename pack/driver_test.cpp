@@ -18,8 +18,6 @@ namespace {
 // Where the messages of these tests point.
 const SourcePosition where{"t.asm", 1};
 
-using Bytes = std::vector<std::uint8_t>;
-
 // Runs srcpack_read_options over "srcpack" and `args`; argv is writable
 // because the option matcher marks consumed values. The arguments are kept
 // with the result, since the options point into them.
@@ -46,25 +44,25 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
     int mode;
   };
   const Case cases[] = {
-      {{"x.asm"}, 0x016, 0},
-      {{"-l", "x.asm"}, 0x012, 0},
-      {{"-b", "x.asm"}, 0x017, 0},
-      {{"-f", "SPASM", "x.asm"}, 0x1B6, 1},
-      {{"-f", "spasm", "-s", "x.asm"}, 0x0B6, 0},
-      {{"-s", "-f", "spasm", "x.asm"}, 0x0B6, 0},
-      {{"-f", "tasm", "--normal-precedence", "x.asm"}, 0x016, 0},
-      {{"--normal-precedence", "-ft", "x.asm"}, 0x016, 0},
-      {{"--no-precedence", "x.asm"}, 0x036, 0},
-      {{"--no-precedence", "-f", "zmasm", "x.asm"}, 0x02E, 0},
-      {{"-I", "x.asm"}, 0x216, 2},
-      {{"-i", "-f", "tasm", "x.asm"}, 0x136, 1},
-      {{"-I", "-f", "spasm", "x.asm"}, 0x2B6, 2},
-      {{"-I", "-i", "x.asm"}, 0x116, 1},   // the last case option wins
-      {{"-i", "-s", "x.asm"}, 0x016, 0},
-      {{"--format=Zds", "x.asm"}, 0x00E, 0},
-      {{"-fquarn", "x.asm"}, 0x006, 0},
-      {{"-f", "m", "-f", "s", "x.asm"}, 0x1B6, 1},  // the last format wins
-      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, 0x217, 2},
+      {{"x.asm"}, FLAGS_DEFAULT, 0},
+      {{"-l", "x.asm"}, FLAGS_DEFAULT & ~DIALECT_WRAP_COMMENTS, 0},
+      {{"-b", "x.asm"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES, 0},
+      {{"-f", "SPASM", "x.asm"}, FLAGS_SPASM, 1},
+      {{"-f", "spasm", "-s", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, 0},
+      {{"-s", "-f", "spasm", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, 0},
+      {{"-f", "tasm", "--normal-precedence", "x.asm"}, FLAGS_DEFAULT, 0},
+      {{"--normal-precedence", "-ft", "x.asm"}, FLAGS_DEFAULT, 0},
+      {{"--no-precedence", "x.asm"}, FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE, 0},
+      {{"--no-precedence", "-f", "zmasm", "x.asm"}, FLAGS_ZMASM | DIALECT_NO_PRECEDENCE, 0},
+      {{"-I", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE, 2},
+      {{"-i", "-f", "tasm", "x.asm"}, FLAGS_TASM | DIALECT_CASE_INSENSITIVE, 1},
+      {{"-I", "-f", "spasm", "x.asm"}, (FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE) | DIALECT_FOLD_CASE, 2},
+      {{"-I", "-i", "x.asm"}, FLAGS_DEFAULT | DIALECT_CASE_INSENSITIVE, 1},   // the last case option wins
+      {{"-i", "-s", "x.asm"}, FLAGS_DEFAULT, 0},
+      {{"--format=Zds", "x.asm"}, FLAGS_ZMASM, 0},
+      {{"-fquarn", "x.asm"}, DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS, 0},
+      {{"-f", "m", "-f", "s", "x.asm"}, FLAGS_SPASM, 1},  // the last format wins
+      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES, 2},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -135,14 +133,8 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
             std::string::npos);
 }
 
-// A context on a fresh variable with its size word and header reserved.
-struct Fixture {
-  VarEntry var;
-  std::unique_ptr<PackContext> context;
-  Fixture() {
-    varentry_append(&var, nullptr, 22);
-    context = pack_context_new(0, &var);
-  }
+// A fresh variable, with a header word of its body read back.
+struct Fixture : TestPacker {
   int word(int body_offset) const { return var.data[2 + body_offset] | var.data[3 + body_offset] << 8; }
 };
 

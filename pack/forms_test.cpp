@@ -13,7 +13,7 @@
 #include "pack/encode.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
-#include "pack/test_bytes.h"
+#include "common/test_bytes.h"
 
 namespace {
 

@@ -16,50 +16,11 @@
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
+#include "pack/test_pack.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr unsigned DEFAULT_FLAGS = 0x016;
-
-// Bytes from hex text, two digits each; anything else between bytes is ignored.
-Bytes hex(const char* text) {
-  Bytes bytes;
-  int value = 0, digits = 0;
-  for (const char* p = text; *p != '\0'; p++) {
-    char c = *p;
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) continue;
-    value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
-    if (++digits == 2) {
-      bytes.push_back(static_cast<std::uint8_t>(value));
-      value = digits = 0;
-    }
-  }
-  return bytes;
-}
-
-// Packs `text` as srcpack does one input file, in symbol table `mode`, and
-// returns the body; standard error goes to *err.
-Bytes pack(const std::string& text, unsigned flags, int mode = 0, std::string* err = nullptr) {
-  VarEntry var;
-  varentry_append(&var, nullptr, 22);
-  std::unique_ptr<PackContext> context = pack_context_new(mode, &var);
-  context->position.file = "t.asm";
-  std::string input = text;
-  std::FILE* stream = test_stream_reading(input);
-  EXPECT_NE(stream, nullptr);
-  if (stream == nullptr) return Bytes();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(srcpack_translate_stream(context.get(), stream, flags));
-  flush_comment(context.get());
-  srcpack_complete_variable(context.get());
-  std::string messages = testing::internal::GetCapturedStderr();
-  if (err != nullptr) *err = messages;
-  else EXPECT_EQ(messages, "");
-  std::fclose(stream);
-  return Bytes(var.data.begin() + 2, var.data.end());
-}
 
 // The statement records of a body, from offset 20 to indexStart.
 std::vector<Bytes> records_of(const Bytes& body) {
@@ -202,8 +163,8 @@ TEST(RoundtripPack, PrintedTextGivesItsSectionsAndImports) {
       "82 1C 00 1C 00 44 61 74 61 00 00 00 00" // 94: DISABLED_DATA "Data", empty
       "01 1C 00 2C 00 4D 41 49 4E 00 00 00 00" // 107: CODE "MAIN" 28..44
   );
-  unsigned flags = DEFAULT_FLAGS | DIALECT_BLANK_LINES | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
-  EXPECT_EQ(pack(text, flags, 2), expected);
+  unsigned flags = FLAGS_DEFAULT | DIALECT_BLANK_LINES | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
+  EXPECT_EQ(pack_source(text, flags, 2), expected);
 }
 
 // Comment lines of printed text: each its own record of the text after "; ",
@@ -223,7 +184,7 @@ TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
                            ";#IMPORT {**VAR-05**}\n"
                            "; " + s129 + "\n";
   std::string err;
-  std::vector<Bytes> records = records_of(pack(text, DEFAULT_FLAGS, 0, &err));
+  std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, 0, &err));
   EXPECT_EQ(err, "t.asm:7: cannot read import reference\n"
                  "t.asm:8: warning: comment line too long\n");
   ASSERT_EQ(records.size(), 10u);
@@ -256,21 +217,21 @@ TEST(RoundtripPack, OrdinarySourceMentioningAHeadingPacksAsBefore) {
     std::string body;
   };
   const Case cases[] = {
-      {"no blank line", "; see\n;#SECTION \"a\", CODE\n\tret\n", DEFAULT_FLAGS,
+      {"no blank line", "; see\n;#SECTION \"a\", CODE\n\tret\n", FLAGS_DEFAULT,
        "51 72 6E 53 01 01 00 00  2B 00 2B 00 2C 00 2C 00 2C 00 39 00"
        "81 93 30" +                            // "see", flushed by the smaller indent
            std::string(heading_comment) +      // the heading as text, flushed by ret
            "00 A9  00"
            "01 14 00 2B 00 4D 41 49 4E 00 00 00 00"},
       {"-b and a blank first line", "\n; see\n;#SECTION \"a\", CODE\n\tret\n",
-       DEFAULT_FLAGS | DIALECT_BLANK_LINES,
+       FLAGS_DEFAULT | DIALECT_BLANK_LINES,
        "51 72 6E 53 01 01 00 00  2D 00 2D 00 2E 00 2E 00 2E 00 3B 00"
        "80 00  81 93 30" +
            std::string(heading_comment) +
            "00 A9  00"
            "01 14 00 2D 00 4D 41 49 4E 00 00 00 00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pack(c.text, c.flags), hex(c.body.c_str())) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(pack_source(c.text, c.flags), hex(c.body.c_str())) << c.what;
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include "common/charset.h"
 #include "common/nibble.h"
+#include "common/test_stream.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
-#include "pack/test_bytes.h"
+#include "pack/driver.h"
+#include "common/test_bytes.h"
 #include "pack/translate.h"
 
 /// The dialect flags of srcpack without options and with -f tasm, spasm, zmasm.
@@ -67,4 +69,25 @@ inline Bytes comment_record(std::string text) {
   Bytes packed = pack_comment_text(ascii_to_calc(text));
   if (packed.empty()) return Bytes{RECORD_KIND_COMMENT, 0x00};
   return Bytes{static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1)} + packed;
+}
+
+/// The body srcpack makes of the whole `text` as one input in symbol table
+/// `mode`: read as the driver reads a file, then completed. Standard error goes
+/// to *messages, or must be empty when that is null.
+inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT, int mode = 0,
+                         std::string* messages = nullptr) {
+  TestPacker p(mode);
+  std::string input = text;
+  std::FILE* stream = test_stream_reading(input);
+  EXPECT_NE(stream, nullptr);
+  if (stream == nullptr) return Bytes();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(srcpack_translate_stream(p.context.get(), stream, flags));
+  flush_comment(p.context.get());
+  srcpack_complete_variable(p.context.get());
+  std::string err = testing::internal::GetCapturedStderr();
+  if (messages != nullptr) *messages = err;
+  else EXPECT_EQ(err, "");
+  std::fclose(stream);
+  return Bytes(p.var.data.begin() + 2, p.var.data.end());
 }

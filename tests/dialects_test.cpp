@@ -6,31 +6,16 @@
 #include <filesystem>
 #include <string>
 
+#include "common/test_bytes.h"
 #include "tests/run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes from hex text, two digits each; anything else between bytes is ignored.
-std::string hex(const char* text) {
-  std::string bytes;
-  int value = 0, digits = 0;
-  for (const char* p = text; *p != '\0'; p++) {
-    char c = *p;
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) continue;
-    value = value * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      bytes += static_cast<char>(value);
-      value = digits = 0;
-    }
-  }
-  return bytes;
-}
-
 // The 53 bytes that begin every variable file: signature and empty comment.
 std::string file_signature() {
-  return hex("2A 2A 54 49 38 33 46 2A 1A 0A 00") + std::string(42, '\0');
+  return hex_string("2A 2A 54 49 38 33 46 2A 1A 0A 00") + std::string(42, '\0');
 }
 
 struct Dialect {
@@ -179,7 +164,7 @@ void expect_packed(const char* options, const char* file, const char* source, co
   EXPECT_EQ(run.status, 0) << options;
   EXPECT_EQ(run.err, errors) << options;
   std::string output = fs::path(file).stem().string() + ".8xv";
-  EXPECT_EQ(read_file(dir / output), file_signature() + hex(packed)) << options;
+  EXPECT_EQ(read_file(dir / output), file_signature() + hex_string(packed)) << options;
   fs::remove_all(dir);
 }
 

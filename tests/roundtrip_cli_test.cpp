@@ -21,6 +21,7 @@
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
+#include "pack/test_pack.h"
 #include "tests/run.h"
 #include "unpack/driver.h"
 
@@ -29,42 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes from hex text, two digits each; anything else between bytes is ignored.
-Bytes hex(const char* text) {
-  Bytes bytes;
-  int value = 0, digits = 0;
-  for (const char* p = text; *p != '\0'; p++) {
-    char c = *p;
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) continue;
-    value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
-    if (++digits == 2) {
-      bytes.push_back(static_cast<std::uint8_t>(value));
-      value = digits = 0;
-    }
-  }
-  return bytes;
-}
-
 int word_at(const Bytes& body, std::size_t at) { return body[at] | body[at + 1] << 8; }
-
-// The body srcpack makes of `text` with default options, in this process.
-Bytes pack_in_process(const std::string& text) {
-  VarEntry var;
-  varentry_append(&var, nullptr, 22);
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
-  context->position.file = "t.asm";
-  std::string input = text;
-  std::FILE* stream = test_stream_reading(input);
-  EXPECT_NE(stream, nullptr);
-  if (stream == nullptr) return Bytes();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(srcpack_translate_stream(context.get(), stream, 0x016));
-  flush_comment(context.get());
-  srcpack_complete_variable(context.get());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  std::fclose(stream);
-  return Bytes(var.data.begin() + 2, var.data.end());
-}
 
 // What srcunpack prints for one body, in this process.
 std::string print_in_process(const Bytes& body) {
@@ -386,7 +352,7 @@ TEST(Roundtrip, BuiltVariablePrintsAgainAfterPackingItsText) {
   Bytes body = build_body(built_sections, built_table_order, {"start"}, built_imports);
   ASSERT_EQ(print_in_process(body), built_text);
 
-  Bytes packed = pack_in_process(built_text);
+  Bytes packed = pack_source(built_text);
   EXPECT_EQ(print_in_process(packed), built_text);
 
   // The table lists the sections in the order of the text; the records of
