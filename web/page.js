@@ -270,13 +270,13 @@
     clearResults();
     $('results').dataset.state = 'working';
     $('status').textContent = 'Reading files…';
-    try {
-      chosen = await Promise.all(files.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
-    } catch (error) {
-      showAlert(`A file could not be read: ${error.message || error}`);
-      chosen = [];
-    }
+    // A folder or a file that went away cannot be read: say so, take the rest.
+    const read = await Promise.all(files.map((f) => f.arrayBuffer().then(
+      (buffer) => ({ name: f.name, bytes: new Uint8Array(buffer) }), () => ({ name: f.name, bytes: null }))));
     if (mine !== generation) return;
+    chosen = read.filter((f) => f.bytes !== null);
+    const unreadable = read.filter((f) => f.bytes === null).map((f) => f.name);
+    if (unreadable.length > 0) showAlert(`Could not read ${unreadable.join(', ')} (a folder, or a file that is no longer there).`);
     $('chosen').textContent = chosen.length === 0 ? 'No files chosen yet.'
       : 'Chosen: ' + chosen.map((f) => f.name).join(', ');
     await convertAll();
