@@ -119,22 +119,27 @@
     return equates > 0 && equates >= others;
   }
 
+  // The command line for a file, from the form: each control carries its
+  // option in data-option (on the chosen <option> for a choice of flags).
   function argsFor(mode, inputName) {
-    const f = form.elements;
     const args = [];
     if (mode === 'pack') {
       args.push('-F');
-      if (f.format.value) args.push('-f', f.format.value);
-      if (f.archive.checked) args.push('-a');
-      if (f['blank-lines'].checked) args.push('-b');
-      if (f['long-comments'].checked) args.push('-l');
-      const caseOption = { 'case-sensitive': '-s', 'preserve-case': '-i', 'fold-case': '-I' }[f.case.value];
-      if (caseOption) args.push(caseOption);
-      if (f.precedence.value) args.push('--' + f.precedence.value);
+      for (const control of $('srcpack-options').querySelectorAll('select, input')) {
+        if (control.type === 'checkbox') {
+          if (control.checked) args.push(control.dataset.option);
+        } else if (control.dataset.option) {
+          if (control.value) args.push(control.dataset.option, control.value);
+        } else {
+          const option = control.selectedOptions[0];
+          if (option && option.dataset.option) args.push(option.dataset.option);
+        }
+      }
     } else if (mode === 'unpack') {
       args.push('-F');
-    } else if (f.name.value.trim() !== '') {
-      args.push('-n', f.name.value.trim());
+    } else {
+      const name = $('name');
+      if (name.value.trim() !== '') args.push(name.dataset.option, name.value.trim());
     }
     // A name that begins with '-' would be read as an option.
     args.push(inputName.startsWith('-') ? './' + inputName : inputName);

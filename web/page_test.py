@@ -421,11 +421,11 @@ def main():
 
         # Diagnostics of a source with errors, in the programs' own form.
         page.set_options({"format": "tasm"})
-        result = page.upload([fixture("errors.asm", ERRORS_ASM)])
-        want = native(args.bin, "srcpack", ["-F", "-f", "tasm", "errors.asm"], {"errors.asm": ERRORS_ASM})
+        result = page.upload([fixture("my errors.asm", ERRORS_ASM)])
+        want = native(args.bin, "srcpack", ["-F", "-f", "tasm", "my errors.asm"], {"my errors.asm": ERRORS_ASM})
         compared += expect_same("source with errors", result, [want])
         runs += 1
-        check(len(want[1]) >= 3 and all(line.startswith("errors.asm:") for line in want[1]),
+        check(len(want[1]) >= 3 and all(line.startswith("my errors.asm:") for line in want[1]),
               f"the errors fixture gives file:line: messages: {want[1]}")
         check(driver.execute_script(
             "const d = document.getElementById('diagnostics'); const r = d.getBoundingClientRect();"
