@@ -10,6 +10,10 @@ namespace {
 
 const char* const INCOMPLETE = "{**INCOMPLETE**}";
 
+// The context mask of an operand that binds tighter than every binary
+// operator: a binary operator there is always parenthesised.
+constexpr unsigned CONTEXT_TIGHTEST = 0xFF;
+
 void print_binary_digits(std::FILE* out, unsigned value, int digits) {
   for (int bit = digits - 1; bit >= 0; bit--) std::fputc((value >> bit) & 1 ? '1' : '0', out);
   std::fputc('b', out);
@@ -76,7 +80,7 @@ void print_operand_ref(std::FILE* out, const std::uint8_t* o, int m, bool label_
     return;
   }
   std::fputc('#', out);
-  print_expression(out, o, m, false, 0xFF, record, offsets, names);
+  print_expression(out, o, m, false, CONTEXT_TIGHTEST, record, offsets, names);
 }
 
 void print_unary(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
@@ -97,7 +101,7 @@ void print_unary(std::FILE* out, const std::uint8_t* code, int length, bool labe
     case EX_NOT:
     case EX_LNOT:
       std::fputc(c == EX_NEG ? '-' : c == EX_NOT ? '~' : '!', out);
-      print_expression(out, o, m, false, 0xFF, record, offsets, names);
+      print_expression(out, o, m, false, CONTEXT_TIGHTEST, record, offsets, names);
       break;
     case EX_REGISTER:
       print_register(out, o, m, record, offsets, names);

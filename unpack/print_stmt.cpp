@@ -24,10 +24,11 @@ void print_tab_word(std::FILE* out, const char* word) {
   std::fputs(word, out);
 }
 
-// Instructions after which the flow of control never falls through.
+// Instructions after which the flow of control never falls through (rows of
+// instruction_forms): jp (hl), jp (ix), jp (iy), jp n, jr n, ret, reti, retn.
 bool is_blank_line_opcode(int opcode) {
   switch (opcode) {
-    case 79: case 80: case 81: case 82: case 84: case 169: case 171: case 172:
+    case 0x4F: case 0x50: case 0x51: case 0x52: case 0x54: case 0xA9: case 0xAB: case 0xAC:
       return true;
     default:
       return false;
@@ -35,9 +36,10 @@ bool is_blank_line_opcode(int opcode) {
 }
 
 // The bit, res and set forms with an (iy+d) operand whose bit number may
-// print as a flag bit name.
+// print as a flag bit name: bit n,(iy+d); res n,(iy+d); res n,r,(iy+d);
+// set n,(iy+d); set n,r,(iy+d).
 bool is_flag_bit_opcode(int opcode) {
-  return opcode == 27 || opcode == 166 || opcode == 168 || opcode == 210 || opcode == 212;
+  return opcode == 0x1B || opcode == 0xA6 || opcode == 0xA8 || opcode == 0xD2 || opcode == 0xD4;
 }
 
 // The record bytes from position 2 as expressions: tab, then ", " between.
