@@ -25,6 +25,22 @@ TEST(ExprCodeLength, UnboundedForms) {
     EXPECT_EQ(expr_code_length(c.bytes.data()), c.length) << std::hex << int(c.bytes[0]);
 }
 
+TEST(ExprLeadSize, DataBytesOfEachLeadByteGroup) {
+  struct Case {
+    std::uint8_t lead;
+    int size;
+  };
+  const Case cases[] = {
+      {0x00, 2}, {0x3F, 2},  // symbol reference
+      {0x40, 1}, {0x4F, 1},  // locations, anonymous labels, unused
+      {0x50, 2}, {0x5F, 2},  // one data byte
+      {0x60, 3}, {0x6F, 3},  // two data bytes
+      {0x70, 1}, {0x8F, 1},  // invalid: nothing beyond the byte itself
+      {0x90, 1}, {0x97, 1}, {0xA0, 1}, {0xBF, 1}, {0xC0, 1}, {0xFF, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expr_lead_size(c.lead), c.size) << int{c.lead};
+}
+
 TEST(ExprCodeLength, BoundedNeverPassesTheEnd) {
   struct Case { std::vector<std::uint8_t> bytes; int left; int length; };
   const Case cases[] = {

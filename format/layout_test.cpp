@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,41 @@ TEST(Layout, GuardedReads) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Input file corrupted (offset 1 out of bounds)\n"
             "Input file corrupted (offset 0 out of bounds)\n");
+}
+
+TEST(Layout, PictureNames) {
+  struct Case {
+    const char* text;
+    bool picture;
+    std::uint8_t number;  // the second name byte
+    int digit;            // printed after "Pic"
+  };
+  const Case cases[] = {
+      {"Pic1", true, 0, 1}, {"Pic9", true, 8, 9}, {"Pic0", true, 9, 0},
+      {"Pic", false, 0, 0}, {"PicA", false, 0, 0}, {"Pic10", false, 0, 0}, {"pic1", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t name[2] = {0xEE, 0xEE};
+    EXPECT_EQ(varref_read_picture(c.text, std::strlen(c.text), name), c.picture) << c.text;
+    if (!c.picture) continue;
+    EXPECT_EQ(name[0], 0x60) << c.text;
+    EXPECT_EQ(name[1], c.number) << c.text;
+    EXPECT_EQ(varref_picture_digit(name[1]), c.digit) << c.text;
+  }
+}
+
+TEST(Layout, NameOrderKeys) {
+  // '_' < '.' < digits < letters without case < '['
+  const char order[] = "_.09AaZz[";
+  for (std::size_t i = 0; i + 1 < sizeof order - 1; i++) {
+    unsigned char a = static_cast<unsigned char>(order[i]);
+    unsigned char b = static_cast<unsigned char>(order[i + 1]);
+    if (std::tolower(a) == std::tolower(b)) {
+      EXPECT_EQ(layout_name_key(a), layout_name_key(b)) << order[i] << order[i + 1];
+    } else {
+      EXPECT_LT(layout_name_key(a), layout_name_key(b)) << order[i] << order[i + 1];
+    }
+  }
 }
 
 }  // namespace
