@@ -230,6 +230,7 @@
 
   function resultCard(file, program, args, result) {
     const card = element('article', 'card ' + (result.status !== 0 ? 'failed' : result.stderr.length > 0 ? 'problems' : 'ok'));
+    card.dataset.status = String(result.status);
     const title = element('h3', null, file.name);
     card.append(title);
     const line = element('p', 'what');

@@ -248,12 +248,16 @@ class Page:
         check(text.splitlines() == diagnostics, "#diagnostics shows one message per line")
         listings = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs pre'), (e) => [e.dataset.file, e.textContent]);")
-        return downloads, diagnostics, dict(listings)
+        statuses = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#outputs .card'), (e) => Number(e.dataset.status));")
+        return downloads, diagnostics, dict(listings), statuses
 
 
 def expect_same(label, page_result, native_results):
     """Compares the page's downloads and diagnostics with native runs, one per input."""
-    downloads, diagnostics, _ = page_result
+    downloads, diagnostics, _, statuses = page_result
+    check(statuses == [status for status, _, _ in native_results],
+          f"{label}: exit statuses {statuses}, native {[status for status, _, _ in native_results]}")
     want_downloads, want_diagnostics = {}, []
     for status, stderr, outputs in native_results:
         want_downloads.update(outputs)
