@@ -8,16 +8,49 @@ set(QRN_MAN_PAGES
   ${PROJECT_SOURCE_DIR}/man/srcunpack.1
   ${PROJECT_SOURCE_DIR}/man/incpack.1)
 
-install(TARGETS ${QRN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QRN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# bash-completion loads a command's completion from a file named after the
-# command; the one script serves all three.
-foreach(program ${QRN_PROGRAMS})
-  install(FILES ${PROJECT_SOURCE_DIR}/completion/qrntools.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
-endforeach()
+if(WIN32)
+  # A folder to unzip: the programs, the manual pages as text, a README for
+  # Windows users, the user's guide and the licence.
+  install(TARGETS ${QRN_PROGRAMS} RUNTIME DESTINATION .)
+  find_program(QRN_GROFF groff)
+  if(QRN_GROFF)
+    set(texts)
+    foreach(page ${QRN_MAN_PAGES})
+      get_filename_component(name ${page} NAME_WE)
+      set(text ${CMAKE_BINARY_DIR}/manual/${name}.txt)
+      add_custom_command(OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -DGROFF=${QRN_GROFF} -DPAGE=${page} -DOUT=${text}
+                -P ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
+        DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/man_to_text.cmake
+        COMMENT "Rendering ${name}.1 as text")
+      list(APPEND texts ${text})
+    endforeach()
+    add_custom_target(manual_text ALL DEPENDS ${texts})
+    install(FILES ${texts} DESTINATION manual)
+  else()
+    message(WARNING "groff not found: the Windows package holds the manual pages' sources")
+    install(FILES ${QRN_MAN_PAGES} DESTINATION manual)
+  endif()
+  # The README for Windows with CR LF line ends, for every Windows editor.
+  set(readme_source ${PROJECT_SOURCE_DIR}/windows/README-windows.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme_source})
+  file(READ ${readme_source} readme)
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE ${CMAKE_BINARY_DIR}/README-windows.txt "${readme}")
+  install(FILES ${CMAKE_BINARY_DIR}/README-windows.txt ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+else()
+  install(TARGETS ${QRN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${QRN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # bash-completion loads a command's completion from a file named after the
+  # command; the one script serves all three.
+  foreach(program ${QRN_PROGRAMS})
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/qrntools.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  endforeach()
+endif()
 
 # Checks of the manual pages: groff finds no fault in them.
 find_program(QRN_GROFF groff)
@@ -71,6 +104,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  # `cpack` in the Windows build folder writes qrntools-VERSION-windows-x86_64.zip.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_layout.cmake)
 
 include(CPack)
