@@ -153,7 +153,7 @@ TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
 // A full device: text output names the system's error, a variable file says
 // "Error writing".
 TEST_F(Files, WriteErrorsReportedAtClose) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs a full device (/dev/full, POSIX systems)";
   struct Case {
     OutputKind kind;
     const char* message;

@@ -121,7 +121,7 @@ TEST(VarFileWrite, DataSectionLimit) {
 
 TEST(VarFileWrite, ShortWriteIsReported) {
   std::FILE* full = std::fopen("/dev/full", "wb");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  if (full == nullptr) GTEST_SKIP() << "needs a full device (/dev/full, POSIX systems)";
   std::setvbuf(full, nullptr, _IONBF, 0);
   std::unique_ptr<VarFile> file = varfile_new("x.8xv");
   varfile_add(file.get(), 0x15, "A", false);

@@ -45,6 +45,16 @@ inline std::filesystem::path make_temp_dir() {
   return std::filesystem::path();
 }
 
+/// A path from its UTF-8 spelling, and the UTF-8 spelling of a path, so that
+/// file names that are not ASCII mean the same on every system.
+inline std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string path_utf8(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 /// Path of a built program, e.g. program("srcpack").
 inline std::string program(const char* name) { return std::string(QRN_BIN_DIR) + "/" + name; }
 

@@ -278,6 +278,57 @@ TEST_F(SrcpackCli, OutputIsNamedAfterTheInputsLastComponent) {
   EXPECT_FALSE(fs::exists(dir / "dir\\sub" / "name.test.8xv"));
 }
 
+// A path as a Windows user gives it (absolute, there with a drive letter and
+// '\\'), to a file whose name is not ASCII: the output is named after the
+// last component and written to the current folder; messages name the path
+// as given.
+TEST_F(SrcpackCli, AbsoluteAndNonAsciiPaths) {
+  const std::string name = "pr\xC3\xB6g";  // UTF-8
+  fs::create_directory(dir / "sub");
+  fs::path source = dir / "sub" / utf8_path(name + ".asm");
+  write_file(source, "\tret\n");
+  const std::string absolute = path_utf8(fs::absolute(source).make_preferred());
+  RunResult r = srcpack("-F '" + absolute + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string packed = read_file(dir / utf8_path(name + ".8xv"));
+  ASSERT_EQ(read_variables(packed).size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "sub" / utf8_path(name + ".8xv")));
+
+  r = srcpack("-F -o '" + name + "-all.8xv' 'sub/" + name + ".asm'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / utf8_path(name + "-all.8xv")), packed);
+
+  r = srcpack("'" + name + "-missing.asm'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, name + "-missing.asm: No such file or directory\n");
+
+  r = run_command(program("srcunpack") + " '" + name + ".8xv'", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / utf8_path(name + ".asm")), ";#SECTION \"MAIN\", CODE\n\n\tret\n\n");
+}
+
+// Every byte of standard input reaches srcpack, and the .8xv written to
+// standard output is every byte of it: CR LF and Ctrl-Z (which ends text in
+// Windows' text mode) included.
+TEST_F(SrcpackCli, StandardStreamsPassEveryByte) {
+  const std::string text = "\tld a,1\r\n\x1A\tret\r\n";
+  touch("out.asm", text);
+  RunResult by_name = srcpack("-o - out.asm");
+  RunResult piped = srcpack("-o - -", text);
+  EXPECT_EQ(by_name.status, 0);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, by_name.out);
+  touch("short.asm", "\tld a,1\r\n");
+  EXPECT_NE(srcpack("-o - short.asm").out, by_name.out);
+  // The checksum covers all of it: nothing was added or lost on the way out.
+  const std::string& out = piped.out;
+  ASSERT_GT(out.size(), 57u);
+  int sum = 0;
+  for (std::size_t i = 55; i + 2 < out.size(); i++) sum += static_cast<unsigned char>(out[i]);
+  EXPECT_EQ(word_at(out, out.size() - 2), sum & 0xFFFF);
+  EXPECT_EQ(word_at(out, 53), static_cast<int>(out.size()) - 57);
+}
+
 TEST_F(SrcpackCli, StandardInputBecomesOut) {
   RunResult r = srcpack("-", "; from a pipe\n");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TifilesReadBack, PackedFileLoadsWithAMatchingChecksum) {
-#ifndef QRN_HAVE_TIFILES
+#if defined(_WIN32)
+  GTEST_SKIP() << "the tifiles2 library is one of the build machine's; the native build runs this check";
+#elif !defined(QRN_HAVE_TIFILES)
   GTEST_SKIP() << "the tifiles2 library (Debian libtifiles-dev) is not installed";
 #else
   fs::path dir = make_temp_dir();
