@@ -43,6 +43,11 @@ void layout_encode_header(const SourceHeader& header, std::uint8_t* out) {
   layout_put_word(out + 18, header.sectionsEnd);
 }
 
+void layout_encode_variable_start(const SourceHeader& header, int body_length, std::uint8_t* data) {
+  layout_put_word(data, static_cast<std::uint16_t>(body_length));
+  layout_encode_header(header, data + APPVAR_SIZE_WORD);
+}
+
 void layout_encode_section(const SectionEntry& section, std::uint8_t* out) {
   out[0] = section.flags;
   layout_put_word(out + 1, section.start);

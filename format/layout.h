@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+/// The AppVar's data is its size word (the body length), then the body.
+constexpr int APPVAR_SIZE_WORD = 2;
 constexpr int SOURCE_HEADER_SIZE = 20;   // also the first record offset
 constexpr int SYMBOL_INDEX_ENTRY_SIZE = 3;
 constexpr int VAR_REF_SIZE = 9;
@@ -92,6 +94,9 @@ int varref_picture_digit(int number);
 
 /// Write the 20 header bytes at `out`.
 void layout_encode_header(const SourceHeader& header, std::uint8_t* out);
+/// Write the size word of a body of `body_length` bytes and its header at the
+/// start of the AppVar's `data`.
+void layout_encode_variable_start(const SourceHeader& header, int body_length, std::uint8_t* data);
 /// Write the 13 bytes of a section entry at `out`.
 void layout_encode_section(const SectionEntry& section, std::uint8_t* out);
 /// Fill symbol index entry `id` of a body in place (`index` = body + indexStart).

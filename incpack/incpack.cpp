@@ -195,7 +195,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, var_name.c_str(), true);
   // Size word and header, filled in last; then the empty name block and the
   // head of the constants block.
-  varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
+  varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
   varentry_append(entry, nullptr, NAMES_LEAD_SIZE);
   varentry_append(entry, CONSTANTS_HEAD, sizeof CONSTANTS_HEAD);
 
@@ -213,7 +213,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
     varentry_append(entry, packed.data(), packed.size());
   }
 
-  std::uint16_t body_len = static_cast<std::uint16_t>(entry->data.size() - 2);
+  std::uint16_t body_len = static_cast<std::uint16_t>(entry->data.size() - APPVAR_SIZE_WORD);
   SourceHeader header;
   header.kind = SOURCE_KIND_LIBRARY;
   header.indexStart = SOURCE_HEADER_SIZE;
@@ -222,9 +222,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   header.importsStart = body_len;
   header.sectionsStart = body_len;
   header.sectionsEnd = body_len;
-  entry->data[0] = static_cast<std::uint8_t>(body_len & 0xFF);
-  entry->data[1] = static_cast<std::uint8_t>(body_len >> 8);
-  layout_encode_header(header, entry->data.data() + 2);
+  layout_encode_variable_start(header, body_len, entry->data.data());
   return file;
 }
 

@@ -57,5 +57,5 @@ void append_record(PackContext* context, const std::uint8_t* record) {
 }
 
 int pack_body_length(const PackContext* context) {
-  return static_cast<int>(context->var->data.size()) - 2;
+  return static_cast<int>(context->var->data.size()) - APPVAR_SIZE_WORD;
 }

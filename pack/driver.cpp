@@ -209,11 +209,6 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
   return -1;
 }
 
-static void append_word(std::uint8_t* at, int value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
 // Walk callback of the completion: for a symbol that is referenced, its name
 // tag and packed name go into the name block, and its index entry gets the
 // name's offset and the reference count (at most 255).
@@ -226,7 +221,7 @@ static void write_symbol_name(SymbolNode* node, void* pointer) {
   SymbolIndexEntry entry;
   entry.nameOffset = static_cast<std::uint16_t>(pack_body_length(context) - context->names_start);
   entry.refCount = static_cast<std::uint8_t>(count > 255 ? 255 : count);
-  layout_encode_index_entry(context->var->data.data() + 2 + context->index_start, node->id, entry);
+  layout_encode_index_entry(context->var->data.data() + APPVAR_SIZE_WORD + context->index_start, node->id, entry);
   std::vector<std::uint8_t> name = pack_name_text(node->calc_name);
   varentry_append(context->var, name.data(), name.size());
 }
@@ -267,8 +262,7 @@ void srcpack_complete_variable(PackContext* context) {
   }
   header.sectionsEnd = static_cast<std::uint16_t>(pack_body_length(context));
 
-  layout_encode_header(header, var->data.data() + 2);
-  append_word(var->data.data(), pack_body_length(context));
+  layout_encode_variable_start(header, pack_body_length(context), var->data.data());
 }
 
 // The `count` blank lines that opened an ordinary source, translated late.
@@ -340,7 +334,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   }
   std::string name = output_variable_name(path);
   VarEntry* entry = varfile_add(file, APPVAR_TYPE, ascii_to_calc(name).c_str(), options.archive);
-  varentry_append(entry, nullptr, 2 + SOURCE_HEADER_SIZE);
+  varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
   context->position.file = input_display_name(path);

@@ -33,12 +33,12 @@ struct TestPacker {
   VarEntry var;
   std::unique_ptr<PackContext> context;
   explicit TestPacker(int mode = 0) {
-    varentry_append(&var, nullptr, 2 + SOURCE_HEADER_SIZE);
+    varentry_append(&var, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
     context = pack_context_new(mode, &var);
     context->position = {TEST_FILE, 1};
   }
   /// Everything appended after the size word and the header.
-  Bytes records() const { return Bytes(var.data.begin() + 2 + SOURCE_HEADER_SIZE, var.data.end()); }
+  Bytes records() const { return Bytes(var.data.begin() + APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE, var.data.end()); }
 };
 
 /// What translating some lines gave.

@@ -154,9 +154,9 @@ UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_
     long data_len = input_word(&in);
     if (data_len < 0 || !input_read(&in, &buffer, data_len)) return UNPACK_EOF;
     // The data: the AppVar's size word, then the body with its header.
-    if (data_len > 2 + SOURCE_HEADER_SIZE &&
-        std::memcmp(buffer.data() + 2, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0) {
-      unpack_print_variable(out, buffer.data() + 2, data_len - 2);
+    if (data_len > APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE &&
+        std::memcmp(buffer.data() + APPVAR_SIZE_WORD, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0) {
+      unpack_print_variable(out, buffer.data() + APPVAR_SIZE_WORD, data_len - APPVAR_SIZE_WORD);
       *found = true;
     }
     remaining -= header_len + data_len + 4;
