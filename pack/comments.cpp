@@ -27,7 +27,7 @@ std::vector<std::uint8_t> pack_text(const char* text, std::size_t length) {
 
 /// The comment record of at most 64 bytes of nibble text.
 void append_packed(PackContext* context, const std::vector<std::uint8_t>& packed) {
-  std::uint8_t record[1 + MAX_PACKED_BYTES] = {RECORD_KIND_COMMENT, 0};
+  std::uint8_t record[1 + MAX_PACKED_BYTES] = {RECORD_EMPTY_COMMENT[0], RECORD_EMPTY_COMMENT[1]};
   if (!packed.empty()) {
     record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1);
     std::memcpy(record + 1, packed.data(), packed.size());

@@ -43,7 +43,7 @@ static void count_references(PackContext* context, const std::uint8_t* record, i
 
 void append_record(PackContext* context, const std::uint8_t* record) {
   int length = record_length(record[0]);
-  bool empty_comment = record[0] == RECORD_KIND_COMMENT && record[1] == 0x00;
+  bool empty_comment = record[0] == RECORD_EMPTY_COMMENT[0] && record[1] == RECORD_EMPTY_COMMENT[1];
   if (empty_comment) {
     if (context->last_was_empty_comment) return;
     context->last_was_empty_comment = true;

@@ -67,7 +67,7 @@ inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags =
 inline Bytes comment_record(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   Bytes packed = pack_comment_text(ascii_to_calc(text));
-  if (packed.empty()) return Bytes{RECORD_KIND_COMMENT, 0x00};
+  if (packed.empty()) return hex("80 00");
   return Bytes{static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1)} + packed;
 }
 
