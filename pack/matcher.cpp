@@ -1,6 +1,7 @@
 #include "pack/matcher.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "format/expr_code.h"
@@ -221,17 +222,31 @@ bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, E
 bool is_plain_value(const ExprNode* node) {
   if (node == nullptr) return false;
   // Explicit stack: operator chains can be long, and nothing here needs order.
-  std::vector<const ExprNode*> pending{node};
-  while (!pending.empty()) {
-    const ExprNode* current = pending.back();
-    pending.pop_back();
+  // Its first entries are a local array, so that an ordinary operand takes no
+  // allocation; a vector holds what a long chain adds.
+  const ExprNode* near[16];
+  std::size_t near_count = 0;
+  std::vector<const ExprNode*> far;
+  auto push = [&](const ExprNode* pending) {
+    if (near_count < std::size(near)) near[near_count++] = pending;
+    else far.push_back(pending);
+  };
+  push(node);
+  while (near_count > 0 || !far.empty()) {
+    const ExprNode* current;
+    if (!far.empty()) {
+      current = far.back();
+      far.pop_back();
+    } else {
+      current = near[--near_count];
+    }
     if (current->kind == TOK_STRING) {
       if (current->value != 1) return false;
     } else if (current->kind > EX_LAST || current->kind == EX_REGISTER) {
       return false;
     }
-    if (current->left) pending.push_back(current->left.get());
-    if (current->right) pending.push_back(current->right.get());
+    if (current->left) push(current->left.get());
+    if (current->right) push(current->right.get());
   }
   return true;
 }
