@@ -13,7 +13,9 @@
 //
 // Batch use: srcpack packs one file of BATCH_BLOCKS blocks, and then 100 such
 // files into one output with -o; past start-up (the time of --version) the
-// second should cost about 100 times the first.
+// second should cost about 100 times the first. Both write to standard output
+// (/dev/null), so that the one output file of each run is not counted as work
+// of its inputs.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
   add("srcpack --version", {bin + "/srcpack", "--version"});
   add("srcunpack --version", {bin + "/srcunpack", "--version"});
   add("/bin/true", {"/bin/true"});
-  std::vector<std::string> batch = {bin + "/srcpack", "-F", "-o", "all.8xv"};
+  std::vector<std::string> batch = {bin + "/srcpack", "-o", "-"};
   for (int i = 0; i < BATCH_FILES; i++) {
     std::string name = "part" + std::to_string(i) + ".asm";
     if (write_source(dir + "/" + name, BATCH_BLOCKS * 21 + 3) < 0) {
@@ -226,8 +228,8 @@ int main(int argc, char** argv) {
     batch.push_back(name);
   }
   std::string one_label = "srcpack 1 small file";
-  std::string batch_label = "srcpack -o, 100 files";
-  add(one_label, {bin + "/srcpack", "-F", "-o", "one.8xv", "part0.asm"});
+  std::string batch_label = "srcpack 100 small files";
+  add(one_label, {bin + "/srcpack", "-o", "-", "part0.asm"});
   add(batch_label, batch);
 
   // One untimed round first: it writes gen.8xv for srcunpack, checks that
@@ -257,15 +259,15 @@ int main(int argc, char** argv) {
   const Command* cat = find("cat");
   std::printf("Input: %d lines, %lld bytes; %d alternating runs of each command (medians)\n", lines,
               static_cast<long long>(info.st_size), runs);
-  std::printf("%-20s %9s %9s %10s %9s %9s\n", "command", "wall ms", "cpu ms", "peak MiB",
+  std::printf("%-24s %9s %9s %10s %9s %9s\n", "command", "wall ms", "cpu ms", "peak MiB",
               reference ? "/ asm" : "", "/ cat");
   for (const Command& command : commands) {
     if (command.failed) {
-      std::printf("%-20s failed\n", command.label.c_str());
+      std::printf("%-24s failed\n", command.label.c_str());
       continue;
     }
     double wall = median(command.wall_ms);
-    std::printf("%-20s %9.2f %9.2f %10.2f", command.label.c_str(), wall, median(command.cpu_ms),
+    std::printf("%-24s %9.2f %9.2f %10.2f", command.label.c_str(), wall, median(command.cpu_ms),
                 static_cast<double>(command.peak_kib) / 1024.0);
     if (reference) std::printf(" %9.2f", wall / median(reference->wall_ms));
     else std::printf(" %9s", "");
@@ -282,16 +284,16 @@ int main(int argc, char** argv) {
     double single = median(one->wall_ms) - base;
     double many = median(all->wall_ms) - base;
     int small_lines = BATCH_BLOCKS * 21 + 3;
-    std::printf("Past start-up (srcpack --version): %.2f us a line for the %d lines above, %.2f us for one"
-                " file of %d lines, %.2f us for %d such files into one output\n",
-                (median(whole->wall_ms) - base) * 1e3 / lines, lines, single * 1e3 / small_lines,
-                small_lines, many * 1e3 / (small_lines * BATCH_FILES), BATCH_FILES);
+    std::printf("Past start-up (srcpack --version): %.2f us a line for the %d lines above (its output file"
+                " included); to standard output %.2f us a line for one file of %d lines, %.2f us for %d such files\n",
+                (median(whole->wall_ms) - base) * 1e3 / lines, lines, single * 1e3 / small_lines, small_lines,
+                many * 1e3 / (small_lines * BATCH_FILES), BATCH_FILES);
     std::printf("Batch: %d files cost %.0f times one file past start-up (linear: %d)\n", BATCH_FILES,
                 single > 0 ? many / single : 0.0, BATCH_FILES);
   }
 
   if (keep.empty()) {
-    for (const char* name : {"gen.asm", "gen.8xv", "back.asm", "gen.bin", "one.8xv", "all.8xv"}) {
+    for (const char* name : {"gen.asm", "gen.8xv", "back.asm", "gen.bin"}) {
       std::remove(name);
     }
     for (int i = 0; i < BATCH_FILES; i++) std::remove(("part" + std::to_string(i) + ".asm").c_str());
