@@ -61,24 +61,30 @@ static const char NAME_DOUBLE[80 + 1] =
     "`bcfghjkmpquvwxy";
 constexpr char NIBBLE_NO_CHAR = '`';
 
-std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
-                                      const std::uint8_t* table) {
-  std::vector<std::uint8_t> out;
-  out.reserve(n + 1);
+std::size_t nibble_pack_into(const std::uint8_t* input, std::size_t n, const std::uint8_t* table,
+                             std::uint8_t* out) {
+  std::size_t used = 0;
   bool half = false;
   for (std::size_t i = 0; i < n; i++) {
     std::uint8_t code = table[input[i]];
     if (code < 16) {
-      if (half) out.back() = static_cast<std::uint8_t>(out.back() | code);
-      else out.push_back(static_cast<std::uint8_t>(code << 4));
+      if (half) out[used - 1] = static_cast<std::uint8_t>(out[used - 1] | code);
+      else out[used++] = static_cast<std::uint8_t>(code << 4);
       half = !half;
     } else if (half) {
-      out.back() = static_cast<std::uint8_t>(out.back() | code >> 4);
-      out.push_back(static_cast<std::uint8_t>(code << 4));
+      out[used - 1] = static_cast<std::uint8_t>(out[used - 1] | code >> 4);
+      out[used++] = static_cast<std::uint8_t>(code << 4);
     } else {
-      out.push_back(code);
+      out[used++] = code;
     }
   }
+  return used;
+}
+
+std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
+                                      const std::uint8_t* table) {
+  std::vector<std::uint8_t> out(n);
+  out.resize(nibble_pack_into(input, n, table, out.data()));
   return out;
 }
 

@@ -11,6 +11,10 @@ extern const std::uint8_t comment_encoding_table[256];
 /// Pack `n` bytes through a 256-entry encoding table.
 std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
                                       const std::uint8_t* table);
+/// nibble_pack into `out`, which has room for `n` bytes (the packed form is
+/// never longer than its input); the number of bytes written.
+std::size_t nibble_pack_into(const std::uint8_t* input, std::size_t n, const std::uint8_t* table,
+                             std::uint8_t* out);
 /// A name (calculator string) with its terminator, in the name alphabet.
 std::vector<std::uint8_t> pack_name_text(const std::string& name);
 /// Comment text (calculator string, no terminator), in the comment alphabet.

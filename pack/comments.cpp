@@ -16,28 +16,47 @@ constexpr std::size_t MAX_COMMENT_CHARS = 64;
 constexpr std::size_t MAX_PACKED_BYTES = 64;   // nibble text in one record
 constexpr int WRAP_WIDTH = 90;   // pixels; a wrapped line stays below this
 
-/// Nibble text of the first `length` characters of `text`, without trailing spaces.
-std::vector<std::uint8_t> pack_text(const char* text, std::size_t length) {
-  std::string calc = ascii_to_calc(std::string(text, length));
-  std::size_t end = calc.size();
-  while (end > 0 && calc[end - 1] == ' ') end--;
-  calc.resize(end);
-  return pack_comment_text(calc);
+/// Working bytes: a local array holds those of an ordinary comment, a vector
+/// those of a longer one.
+struct ScratchBytes {
+  std::uint8_t local[256];
+  std::vector<std::uint8_t> large;
+};
+
+/// Room for `n` bytes in `scratch`.
+std::uint8_t* scratch_room(ScratchBytes* scratch, std::size_t n) {
+  if (n <= sizeof scratch->local) return scratch->local;
+  scratch->large.resize(n);
+  return scratch->large.data();
+}
+
+/// Nibble text of the first `length` characters of `text`, without trailing
+/// spaces, into `out` (room for `length` bytes); the number of bytes.
+std::size_t pack_text(const char* text, std::size_t length, std::uint8_t* out) {
+  auto calc_of = [text](std::size_t i) {
+    return static_cast<std::uint8_t>(ascii_to_calc_char(static_cast<unsigned char>(text[i])));
+  };
+  while (length > 0 && calc_of(length - 1) == ' ') length--;
+  ScratchBytes scratch;
+  std::uint8_t* calc = scratch_room(&scratch, length);
+  for (std::size_t i = 0; i < length; i++) calc[i] = calc_of(i);
+  return nibble_pack_into(calc, length, comment_encoding_table, out);
 }
 
 /// The comment record of at most 64 bytes of nibble text.
-void append_packed(PackContext* context, const std::vector<std::uint8_t>& packed) {
+void append_packed(PackContext* context, const std::uint8_t* packed, std::size_t size) {
   std::uint8_t record[1 + MAX_PACKED_BYTES] = {RECORD_EMPTY_COMMENT[0], RECORD_EMPTY_COMMENT[1]};
-  if (!packed.empty()) {
-    record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + packed.size() - 1);
-    std::memcpy(record + 1, packed.data(), packed.size());
+  if (size > 0) {
+    record[0] = static_cast<std::uint8_t>(RECORD_KIND_COMMENT + size - 1);
+    std::memcpy(record + 1, packed, size);
   }
   append_record(context, record);
 }
 
 /// One comment record of at most 64 characters of `text`.
 void emit_piece(PackContext* context, const char* text, std::size_t length) {
-  append_packed(context, pack_text(text, length));
+  std::uint8_t packed[MAX_COMMENT_CHARS];
+  append_packed(context, packed, pack_text(text, length, packed));
 }
 
 /// emit_comment on the first `length` characters of `text`, a comment that
@@ -64,8 +83,10 @@ void emit_comment(PackContext* context, const char* text) {
 
 void emit_comment_record(PackContext* context, const char* text) {
   std::size_t length = std::strlen(text);
-  std::vector<std::uint8_t> packed = pack_text(text, length);
-  if (packed.size() <= MAX_PACKED_BYTES) append_packed(context, packed);
+  ScratchBytes scratch;
+  std::uint8_t* packed = scratch_room(&scratch, length);
+  std::size_t size = pack_text(text, length, packed);
+  if (size <= MAX_PACKED_BYTES) append_packed(context, packed, size);
   else emit_text(context, text, length, context->position.line);
 }
 
@@ -79,7 +100,6 @@ void emit_source_comment(PackContext* context, const char* text, int length) {
 void flush_comment(PackContext* context) {
   if (context->pending_text.empty()) return;
   const std::string& text = context->pending_text;
-  std::string calc = ascii_to_calc(text);
   std::size_t length = text.size();
   std::size_t start = 0;
   while (start < length) {
@@ -89,7 +109,7 @@ void flush_comment(PackContext* context) {
     int width = 0;
     for (std::size_t i = start; i < length; i++) {
       if (is_space(static_cast<unsigned char>(text[i]))) cut = i;
-      width += char_width(static_cast<unsigned char>(calc[i]));
+      width += char_width(static_cast<unsigned char>(ascii_to_calc_char(static_cast<unsigned char>(text[i]))));
       if (width >= WRAP_WIDTH) break;
       if (i + 1 == length) cut = length;
     }
