@@ -26,7 +26,14 @@ VarEntry* varfile_add(VarFile* file, std::uint8_t type, const char* name, bool a
 
 void varentry_append(VarEntry* entry, const std::uint8_t* bytes, std::size_t n) {
   std::vector<std::uint8_t>& data = entry->data;
-  if (data.size() + n > data.capacity()) data.reserve(data.size() + n + 1024);
+  if (data.size() + n > data.capacity()) {
+    std::size_t room = data.size() + n + 1024;
+    // Data beyond what a file can hold is never written; it grows by half
+    // again, so that an oversized input still costs time linear in its size.
+    if (room > VARFILE_MAX_DATA + 1024 && room < data.capacity() + data.capacity() / 2)
+      room = data.capacity() + data.capacity() / 2;
+    data.reserve(room);
+  }
   if (bytes == nullptr) data.insert(data.end(), n, 0);
   else data.insert(data.end(), bytes, bytes + n);
 }

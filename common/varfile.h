@@ -34,7 +34,8 @@ struct VarFile {
 std::unique_ptr<VarFile> varfile_new(const char* path);
 /// Append an empty variable; `name` is cut to its first 8 characters.
 VarEntry* varfile_add(VarFile* file, std::uint8_t type, const char* name, bool archived);
-/// Append `n` bytes (zero bytes when `bytes` is null). Grows to len + n + 1024.
+/// Append `n` bytes (zero bytes when `bytes` is null). Grows to len + n + 1024
+/// (by half again beyond the 64 KiB that a file can hold).
 void varentry_append(VarEntry* entry, const std::uint8_t* bytes, std::size_t n);
 /// Write the whole file to an open binary stream; 0 on success, 1 after a message.
 int varfile_write(std::FILE* stream, const VarFile* file);
