@@ -14,6 +14,7 @@
 #include <shellapi.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 // UTF-8 to UTF-16 and back; invalid UTF-8 turns into U+FFFD.
@@ -61,6 +62,36 @@ static int platform_errno_of(DWORD error) {
   }
 }
 
+// A command prompt passes '*' and '?' on to the program: expand them in the
+// last component of an argument as a POSIX shell does, in name order, leaving
+// out names that begin with '.' unless the pattern does. A pattern that
+// matches nothing stays as typed. '*' and '?' cannot be in a file name here.
+static void platform_expand(const wchar_t* arg, std::vector<std::string>* args) {
+  std::string text = platform_utf8(arg);
+  std::size_t name_at = text.find_last_of("/\\:");
+  name_at = name_at == std::string::npos ? 0 : name_at + 1;
+  if (text[0] == '-' || text.find_first_of("*?", name_at) == std::string::npos) {
+    args->push_back(text);
+    return;
+  }
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(arg, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = platform_utf8(found.cFileName);
+      if (name[0] != '.' || text[name_at] == '.') names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  if (names.empty()) {
+    args->push_back(text);
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) args->push_back(text.substr(0, name_at) + name);
+}
+
 static UINT platform_console_cp = 0;
 
 static void platform_restore_console() { SetConsoleOutputCP(platform_console_cp); }
@@ -83,12 +114,15 @@ void platform_start(int* argc, char*** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return;
   args.clear();
-  for (int i = 0; i < count; i++) args.push_back(platform_utf8(wide[i]));
+  for (int i = 0; i < count; i++) {
+    if (i == 0) args.push_back(platform_utf8(wide[i]));
+    else platform_expand(wide[i], &args);
+  }
   LocalFree(wide);
   pointers.clear();
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  *argc = count;
+  *argc = static_cast<int>(args.size());
   *argv = pointers.data();
 }
 

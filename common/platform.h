@@ -9,7 +9,8 @@
 /// read its answer from that file, and diagnostics would be written into it.
 /// On Windows the standard streams are put in binary mode, so that the bytes
 /// read and written are the same as on POSIX systems, and the arguments are
-/// replaced by their UTF-8 form (the command line is read as UTF-16).
+/// replaced by their UTF-8 form (the command line is read as UTF-16), with
+/// '*' and '?' expanded as a POSIX shell would.
 void platform_start(int* argc, char*** argv);
 
 /// fopen for a UTF-8 path. On Windows every file is opened in binary mode:

@@ -62,7 +62,8 @@ inline std::string program(const char* name) { return std::string(QRN_BIN_DIR) +
 
 /// The words of a command in the shell's quoting ('...', "...", \x). Other
 /// shell syntax (redirections, pipes, subshells) fails the test: such tests
-/// need a POSIX shell and are skipped on Windows.
+/// need a POSIX shell and are skipped on Windows. Wildcards are passed on:
+/// the programs expand them on Windows.
 inline bool shell_words(const std::string& command, std::vector<std::string>* words) {
   std::string word;
   bool in_word = false;
@@ -91,7 +92,7 @@ inline bool shell_words(const std::string& command, std::vector<std::string>* wo
       if (i >= command.size()) return false;
     } else if (c == '\\' && i + 1 < command.size()) {
       word += command[++i];
-    } else if (std::string("|&;<>()$`*?[").find(c) != std::string::npos ||
+    } else if (std::string("|&;<>()$`").find(c) != std::string::npos ||
                (word.empty() && (c == '#' || c == '~'))) {
       return false;
     } else {

@@ -329,6 +329,28 @@ TEST_F(SrcpackCli, StandardStreamsPassEveryByte) {
   EXPECT_EQ(word_at(out, 53), static_cast<int>(out.size()) - 57);
 }
 
+// Wildcards give every matching input in name order: the shell expands them
+// on POSIX systems, the program itself on Windows.
+TEST_F(SrcpackCli, WildcardsNameEveryMatchingInput) {
+  touch("b.asm");
+  touch("a.asm");
+  touch("c.inc");
+  touch(".hidden.asm");
+  fs::create_directory(dir / "sub");
+  touch("sub/d1.asm");
+  RunResult r = srcpack("-F -o all.8xv *.asm sub/d?.asm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Variable> vars = read_variables(read_file(dir / "all.8xv"));
+  ASSERT_EQ(vars.size(), 3u);
+  EXPECT_EQ(vars[0].name, "A");
+  EXPECT_EQ(vars[1].name, "B");
+  EXPECT_EQ(vars[2].name, "D1");
+
+  r = srcpack("-F x*.asm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("x*.asm: ", 0), 0u) << r.err;
+}
+
 TEST_F(SrcpackCli, StandardInputBecomesOut) {
   RunResult r = srcpack("-", "; from a pipe\n");
   EXPECT_EQ(r.status, 0) << r.err;
