@@ -1,14 +1,9 @@
 #include "common/charset.h"
 
-#include "common/nibble.h"
+#include <array>
+#include <cstdint>
 
-char ascii_to_calc_char(unsigned char c) {
-  if (c == '@') return '\x5B';
-  if (c == '[') return '\xC1';
-  if (c >= 0x01 && c <= 0x1F) return ' ';
-  if (c >= 0x7F) return '?';
-  return static_cast<char>(c);
-}
+#include "common/nibble.h"
 
 std::string ascii_to_calc(const std::string& text) {
   std::string out(text);
@@ -27,8 +22,11 @@ std::string calc_to_ascii(const std::string& text) {
   return out;
 }
 
-int char_width(unsigned char c) {
-  switch (comment_encoding_table[c]) {
+namespace {
+
+/// Width in pixels of the character with comment code `code`.
+constexpr int width_of_code(int code) {
+  switch (code) {
     case 0x00:
       return 1;
     case 0x04: case 0xB1: case 0xB7: case 0xBE: case 0xC5:
@@ -44,3 +42,14 @@ int char_width(unsigned char c) {
       return 4;
   }
 }
+
+// The widths by comment code, as a table that the compiler fills.
+constexpr std::array<std::uint8_t, 256> code_widths = [] {
+  std::array<std::uint8_t, 256> widths{};
+  for (int code = 0; code < 256; code++) widths[code] = static_cast<std::uint8_t>(width_of_code(code));
+  return widths;
+}();
+
+}  // namespace
+
+int char_width(unsigned char c) { return code_widths[comment_encoding_table[c]]; }
