@@ -126,6 +126,21 @@ ExprPtr single(const char** cursor, int length, int kind) {
   return expr_new(kind);
 }
 
+/// The `length` characters at `start` as a terminated string, in calculator
+/// codes when `to_calc`: in `local` (64 bytes) when they fit, else in `spill`.
+const char* name_copy(const char* start, std::size_t length, bool to_calc, char* local, std::string* spill) {
+  char* out = local;
+  if (length >= 64) {
+    spill->assign(length, '\0');
+    out = spill->data();
+  }
+  for (std::size_t i = 0; i < length; i++) {
+    out[i] = to_calc ? ascii_to_calc_char(static_cast<unsigned char>(start[i])) : start[i];
+  }
+  out[length] = '\0';
+  return out;
+}
+
 /// The identifier rules for a token of `length` characters at *cursor.
 ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* symbols, unsigned flags,
                        const SourcePosition& where) {
@@ -165,11 +180,13 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
     }
   }
   *cursor = start + length;
-  std::string token(start, length);
-  if (ExprPtr builtin = lookup_builtin(token.c_str(), flags)) return builtin;
+  char local_token[64];
+  std::string long_token;
+  if (ExprPtr builtin = lookup_builtin(name_copy(start, length, false, local_token, &long_token), flags))
+    return builtin;
   if (symbols == nullptr) return nullptr;
   // A null symbol means the table refused the name and has said why.
-  SymbolNode* symbol = symtab_map_name(symbols, ascii_to_calc(token).c_str(), where);
+  SymbolNode* symbol = symtab_map_name(symbols, name_copy(start, length, true, local_token, &long_token), where);
   if (symbol == nullptr) return nullptr;
   ExprPtr node = expr_new(0);
   node->symbol = symbol;
