@@ -251,14 +251,19 @@ bool is_plain_value(const ExprNode* node) {
   return true;
 }
 
-bool encode_equate(PackContext* context, const char* label, const ExprNode* operands, unsigned flags) {
+bool encode_equate(PackContext* context, const char* label, const char* mnemonic, const ExprNode* operands,
+                   unsigned flags) {
   flush_comment(context);
   ExprPtr label_node = parse_label(label, context->symbols, flags, context->position);
   if (!label_node) return false;
   // Slot 0 holds the label; the value is matched into slots 1-3.
   ExprPtr slots[OPERAND_SLOTS + 1];
   slots[0] = std::move(label_node);
-  if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1, context->position)) return false;
+  if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1, context->position)) {
+    // No value, several, a register or a string: the equate is not stored, and the user is told.
+    report_at(context->position, "Invalid arguments to '%s'", mnemonic);
+    return false;
+  }
   std::uint8_t record[RECORD_MAX_LENGTH];
   if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, DIR_EQUATE, slots, context->position) != 0) return false;
   append_record(context, record);

@@ -19,5 +19,7 @@ bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* oper
 bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, ExprPtr* slots,
                    const SourcePosition& where);
 bool is_plain_value(const ExprNode* node);
-/// Append the equate record for `label` and `operands`; false on failure.
-bool encode_equate(PackContext* context, const char* label, const ExprNode* operands, unsigned flags);
+/// Append the equate record for `label` and `operands`; false on failure, after
+/// a message (one that names `mnemonic` when the value does not fit).
+bool encode_equate(PackContext* context, const char* label, const char* mnemonic, const ExprNode* operands,
+                   unsigned flags);

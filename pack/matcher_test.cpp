@@ -268,12 +268,12 @@ TEST(PlainValue, LongOperatorChainIsSafe) {
 TEST_F(MatcherTest, EquateRecord) {
   ExprPtr earlier = parse("x,y");  // IDs 0 and 1
   ExprPtr value = parse("5");
-  ASSERT_TRUE(encode_equate(context.get(), "count", value.get(), 0));
+  ASSERT_TRUE(encode_equate(context.get(), "count", "equ", value.get(), 0));
   EXPECT_EQ(hex(var.data.data(), static_cast<int>(var.data.size())), "C3 09 00 02 C5");
   EXPECT_EQ(context->ref_counts[2], 1u);
 
   ExprPtr anonymous_value = parse("x+1");
-  ASSERT_TRUE(encode_equate(context.get(), "@", anonymous_value.get(), 0));
+  ASSERT_TRUE(encode_equate(context.get(), "@", "equ", anonymous_value.get(), 0));
   EXPECT_EQ(hex(var.data.data() + 5, static_cast<int>(var.data.size()) - 5), "C5 09 43 A3 00 00 C1");
 }
 
@@ -282,15 +282,16 @@ TEST_F(MatcherTest, EquateFailuresAppendNothing) {
   ExprPtr two_values = parse("1,2");
   ExprPtr string_value = parse("\"AB\"");
   ExprPtr value = parse("5");
+  // No value, a register, a list and a long string are refused, each with a
+  // message that names the equate word as written.
+  const ExprNode* refused[] = {nullptr, register_value.get(), two_values.get(), string_value.get()};
+  for (const ExprNode* operands : refused) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(encode_equate(context.get(), "count", ".equ", operands, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ":0: Invalid arguments to '.equ'\n");
+  }
   testing::internal::CaptureStderr();
-  // No value, a register, a list and a long string are refused without a message.
-  EXPECT_FALSE(encode_equate(context.get(), "count", nullptr, 0));
-  EXPECT_FALSE(encode_equate(context.get(), "count", register_value.get(), 0));
-  EXPECT_FALSE(encode_equate(context.get(), "count", two_values.get(), 0));
-  EXPECT_FALSE(encode_equate(context.get(), "count", string_value.get(), 0));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(encode_equate(context.get(), "5", value.get(), 0));
+  EXPECT_FALSE(encode_equate(context.get(), "5", "equ", value.get(), 0));
   const std::string output = testing::internal::GetCapturedStderr();
   EXPECT_NE(output.find("invalid label syntax"), std::string::npos) << output;
   EXPECT_TRUE(var.data.empty());
@@ -300,7 +301,7 @@ TEST_F(MatcherTest, EquateFlushesPendingComment) {
   context->pending_text = "hello";
   context->pending_semicolons = 1;
   ExprPtr value = parse("5");
-  ASSERT_TRUE(encode_equate(context.get(), "count", value.get(), 0));
+  ASSERT_TRUE(encode_equate(context.get(), "count", "equ", value.get(), 0));
   EXPECT_TRUE(context->pending_text.empty());
   ASSERT_GT(var.data.size(), 5u);
   EXPECT_EQ(var.data[0] & 0xC0, 0x80);  // a comment record comes first

@@ -66,12 +66,38 @@ struct Statement {
   unsigned flags = 0;
   bool has_label = false;
   std::string label;
+  const char* label_start = nullptr;  // the label word in the line
   const char* start = nullptr;  // the mnemonic field, after white space
   std::string mnemonic;
 };
 
-void emit_label_if_any(const Statement& s) {
-  if (s.has_label) emit_label(s.context, s.label.c_str(), s.flags);
+/// The label record of `label`; false, after the parser's message, when the
+/// label cannot be recorded.
+bool record_label(PackContext* context, const char* label, unsigned flags) {
+  flush_comment(context);
+  ExprPtr node = parse_label(label, context->symbols, flags, context->position);
+  if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
+    int id = node->symbol->id;
+    const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
+                                    static_cast<std::uint8_t>(id & 0xFF)};
+    append_record(context, record);
+    return true;
+  }
+  if (node && node->kind == EX_ANON_FWD) {
+    const std::uint8_t record[2] = {RECORD_KIND_LABEL, EX_ANON_FWD};
+    append_record(context, record);
+    return true;
+  }
+  return false;
+}
+
+/// The statement's label record, if it has a label. A label that cannot be
+/// recorded goes with its statement: the statement's text then begins at the
+/// label, and nothing of the statement is translated.
+bool label_recorded(Statement* s) {
+  if (!s->has_label || record_label(s->context, s->label.c_str(), s->flags)) return true;
+  s->start = s->label_start;
+  return false;
 }
 
 /// The statement text from its start to `end`, kept as a '*' comment.
@@ -104,16 +130,19 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
     return;
   }
   if (is_set) report_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
-  if (!encode_equate(s.context, s.label.c_str(), operands, operand_flags)) {
+  if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
   }
 }
 
 /// Instructions and directives, after the label record.
-void translate_operation(const Statement& s, const ExprNode* operands, unsigned operand_flags,
+void translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags,
                          const char* cursor) {
-  emit_label_if_any(s);
+  if (!label_recorded(&s)) {
+    keep_as_comment(s, cursor);
+    return;
+  }
   flush_comment(s.context);
   bool kept = true;
   if (int first = find_mnemonic(s.mnemonic.c_str())) {
@@ -141,11 +170,13 @@ const char* read_label(Statement* s, const char* cursor) {
   if (*after == ':') {
     s->has_label = true;
     s->label.assign(word, end);
+    s->label_start = word;
     return after + 1;
   }
   if (word != cursor || is_keyword(lower_copy(word, static_cast<std::size_t>(end - word)))) return cursor;
   s->has_label = true;
   s->label.assign(word, end);
+  s->label_start = word;
   return after;
 }
 
@@ -175,8 +206,12 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   }
 
   if (!has_mnemonic) {
-    emit_label_if_any(s);
-    if (!ends_statement(*cursor)) {
+    if (!label_recorded(&s)) {
+      // The label's message is the statement's only one; the statement is kept from the label on.
+      const char* end = ends_statement(*cursor) ? cursor : line_end;
+      keep_as_comment(s, end);
+      if (end == line_end) return line_end;
+    } else if (!ends_statement(*cursor)) {
       // Not a statement this translator knows: its text is kept, label aside.
       report_at(s.context->position, "Unexpected '%c' in instruction", *cursor);
       keep_as_comment(s, line_end);
@@ -184,9 +219,10 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
   } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
     // Refused: the rest of the line, from the directive word on, is kept.
-    emit_label_if_any(s);
-    report_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
-                                               : "#DEFINE directive is not supported");
+    if (label_recorded(&s)) {
+      report_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
+                                                                 : "#DEFINE directive is not supported");
+    }
     keep_as_comment(s, line_end);
     return line_end;
   } else {
@@ -195,7 +231,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
       if (!operands) {
-        emit_label_if_any(s);
+        label_recorded(&s);
         keep_as_comment(s, line_end);
         return line_end;
       }
@@ -232,17 +268,5 @@ void translate_line(PackContext* context, const char* line, int line_number, uns
 }
 
 void emit_label(PackContext* context, const char* label, unsigned flags) {
-  flush_comment(context);
-  ExprPtr node = parse_label(label, context->symbols, flags, context->position);
-  if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
-    int id = node->symbol->id;
-    const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
-                                    static_cast<std::uint8_t>(id & 0xFF)};
-    append_record(context, record);
-  } else if (node && node->kind == EX_ANON_FWD) {
-    const std::uint8_t record[2] = {RECORD_KIND_LABEL, EX_ANON_FWD};
-    append_record(context, record);
-  } else {
-    emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
-  }
+  if (!record_label(context, label, flags)) emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
 }

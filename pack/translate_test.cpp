@@ -70,8 +70,8 @@ TEST(TranslateLine, LabelFieldRules) {
       {"start ; go", hex("41 00 00") + comment_record("go"), ""},
       {"@: nop", hex("40 43 00 90"), ""},
       {"$$: nop", hex("40 43 00 90"), "warning: this looks like ZMASM source (try -f zmasm)"},
-      {"5: nop", comment_record("*5") + hex("00 90"), "invalid label syntax"},
-      {"kEnter: nop", comment_record("*kEnter") + hex("00 90"), "cannot use builtin constant as a label"},
+      {"5: nop", comment_record("*5: nop"), "invalid label syntax"},
+      {"kEnter: nop", comment_record("*kEnter: nop"), "cannot use builtin constant as a label"},
       // the mnemonic field may follow the label without white space
       {"x:nop", hex("41 00 00 00 90"), ""},
   });
@@ -101,13 +101,16 @@ TEST(TranslateLine, Equates) {
       {"= 5", comment_record("*= 5"), "Missing label before .EQU"},
       {"  equ 5", comment_record("*equ 5"), "Missing label before .EQU"},
       {" .set 5", comment_record("*.set 5"), "Missing label before .SET"},
-      // a failed equate keeps the label and the statement, without a message of its own
-      {"x equ", comment_record("*x") + comment_record("*equ"), ""},
-      {"x equ 1, 2", comment_record("*x") + comment_record("*equ 1, 2"), ""},
-      {"x equ a", comment_record("*x") + comment_record("*equ a"), ""},
-      {"x equ ; none", comment_record("*x") + comment_record("*equ") + comment_record("none"), ""},
+      // a failed equate keeps the label and the statement; a value that does not fit is reported
+      {"x equ", comment_record("*x") + comment_record("*equ"), "Invalid arguments to 'equ'"},
+      {"x equ 1, 2", comment_record("*x") + comment_record("*equ 1, 2"), "Invalid arguments to 'equ'"},
+      {"x .EQU a", comment_record("*x") + comment_record("*.EQU a"), "Invalid arguments to '.equ'"},
+      {"x = \"ab\"", comment_record("*x") + comment_record("*= \"ab\""), "Invalid arguments to 'equ'"},
+      {"x equ ; none", comment_record("*x") + comment_record("*equ") + comment_record("none"),
+       "Invalid arguments to 'equ'"},
       {"kEnter equ 5", comment_record("*kEnter") + comment_record("*equ 5"), "cannot use builtin constant as a label"},
-      {"y .set", comment_record("*y") + comment_record("*.set"), ".SET directive is not supported (using .EQU instead)"},
+      {"y .set", comment_record("*y") + comment_record("*.set"),
+       ".SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
       // `#equ` is no equate word
       {"x #equ 5", hex("41 00 00") + comment_record("*#equ 5"), "Unknown instruction '#equ'"},
   });
@@ -222,6 +225,27 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
   });
 }
 
+TEST(TranslateLine, LabelThatCannotBeRecordedKeepsItsStatement) {
+  // No record from the rest of a statement whose label fails: the statement
+  // from the label on is one '*' comment, as far as a failure of its own would
+  // keep it; the label's message is its only one.
+  const char* const builtin = "cannot use builtin constant as a label";
+  const char* const number = "Unexpected 'x' in base-10 numeric constant";
+  expect_lines({
+      {"textFlags: .db 1", comment_record("*textFlags: .db 1"), builtin},
+      {"  hl: ld a,b ; c", comment_record("*hl: ld a,b") + comment_record("c"), "invalid label syntax"},
+      {"9x:", comment_record("*9x:"), number},
+      {"9x: ; note", comment_record("*9x:") + comment_record("note"), number},
+      {"9x nop \\ nop", comment_record("*9x nop") + hex("00 90"), number},
+      {"nop \\ 5: nop", hex("00 90") + comment_record("*5: nop"), "invalid label syntax"},
+      // what the statement would keep to the end of the line, it keeps from the label
+      {"OP1: (1) \\ nop", comment_record("*OP1: (1) \\ nop"), builtin},
+      {"9x: #include \"a.inc\"", comment_record("*9x: #include \"a.inc\""), number},
+      {"kEnter: ld a,( ; c", comment_record("*kEnter: ld a,( ; c"),
+       "Unexpected end of line (expected value or unary operator)\ncannot use builtin constant as a label"},
+  });
+}
+
 TEST(TranslateLine, BlankLinesAndCommentFields) {
   EXPECT_EQ(pack_lines({"", " \t\r"}).records, Bytes());
   EXPECT_EQ(pack_lines({"", " \t"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES).records, hex("80 00"));
@@ -238,7 +262,7 @@ TEST(TranslateLine, BlankLinesAndCommentFields) {
 TEST(TranslateLine, BytesAboveAsciiNeverBreakTheLine) {
   expect_lines({
       // in a label: reported by the lexer and kept as a comment
-      {"caf\xC3\xA9: nop", comment_record("*caf\xC3\xA9") + hex("00 90"), "Unexpected '\xC3' in expression"},
+      {"caf\xC3\xA9: nop", comment_record("*caf\xC3\xA9: nop"), "Unexpected '\xC3' in expression"},
       {"\xC3\xA9t\xC3\xA9", comment_record("*\xC3\xA9t\xC3\xA9"), "Unexpected '\xC3' in expression"},
       // in a comment: mapped like any other character
       {"nop ; caf\xC3\xA9", hex("00 90") + comment_record("caf??"), ""},
