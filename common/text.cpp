@@ -22,6 +22,12 @@ static int next_byte(std::FILE* stream) {
 #endif
 }
 
+bool text_strip_byte_order_mark(std::string* line) {
+  if (line->compare(0, 3, "\xEF\xBB\xBF") != 0) return false;
+  line->erase(0, 3);
+  return true;
+}
+
 bool read_text_line(std::FILE* stream, std::string* line) {
   line->clear();
   // Characters gather in a small buffer that is appended in pieces; the line

@@ -14,6 +14,10 @@ std::string copy_string(const char* source);
 /// a new line. A last line without line end is returned as a line.
 bool read_text_line(std::FILE* stream, std::string* line);
 
+/// Remove the UTF-8 byte order mark that some editors write at the start of a
+/// file from the start of `*line`; true when there was one.
+bool text_strip_byte_order_mark(std::string* line);
+
 /// The byte that a backslash escape in a quoted constant stands for; `*p` is
 /// just after the backslash and before `end`, and moves past the escape.
 /// \a \b \e \f \n \r \t \v (either case), \x and up to two hexadecimal digits,

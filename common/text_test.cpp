@@ -51,6 +51,28 @@ TEST(ReadTextLine, LineEndConventions) {
   for (const Case& c : cases) EXPECT_EQ(read_all_lines(c.input), c.lines) << "input: " << c.input;
 }
 
+TEST(TextStripByteOrderMark, OnlyAWholeMarkAtTheStart) {
+  struct Case {
+    std::string line;
+    bool stripped;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFstart: nop", true, "start: nop"},
+      {"\xEF\xBB\xBF", true, ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", true, "\xEF\xBB\xBF"},
+      {"\xEF\xBB", false, "\xEF\xBB"},
+      {" \xEF\xBB\xBF", false, " \xEF\xBB\xBF"},
+      {"caf\xC3\xA9", false, "caf\xC3\xA9"},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(text_strip_byte_order_mark(&line), c.stripped) << c.line;
+    EXPECT_EQ(line, c.rest) << c.line;
+  }
+}
+
 TEST(ReadTextLine, LongLinesAreReturnedWhole) {
   std::string long_line(250, 'x');
   long_line[99] = 'a';

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/nibble.h"
+#include "common/text.h"
 #include "format/builtins.h"
 #include "incpack/expr.h"
 #include "incpack/incpack.h"
@@ -402,7 +403,7 @@ static void reader_scan(Reader* r) {
       continue;
     }
     std::string raw = r->lines[index];
-    if (index == 0 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw = raw.substr(3);
+    if (index == 0) text_strip_byte_order_mark(&raw);
     int line = static_cast<int>(index) + 1;
     IncDefinition simple;
     if (r->block == BLOCK_NONE && !r->in_c_comment && incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {

@@ -287,6 +287,8 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
                    context->position.file);
       return false;
     }
+    // The mark is no text of the source: its first line is read without it.
+    if (line_number == 1) text_strip_byte_order_mark(&line);
     if (!decided && roundtrip_is_blank(line.c_str())) {
       held_blank_lines++;
     } else {

@@ -409,6 +409,8 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
         "\t.db '\\', 1, 2\n"
         "\tdb 1)2\n"
         "\tld a,b \\ db 'ab \\ nop\n"
+        "textFlags:\t.db 1 ; own flags\n"
+        "count equ 1,2\n"
         "\tnop\n");
   RunResult r = srcpack("-F foreign.asm");
   EXPECT_EQ(r.status, 0);
@@ -419,7 +421,9 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
             "foreign.asm:5: Unexpected '?' in instruction\n"
             "foreign.asm:6: Unterminated character constant\n"
             "foreign.asm:7: Unexpected ')' at end of expression\n"
-            "foreign.asm:8: Unterminated character constant\n");
+            "foreign.asm:8: Unterminated character constant\n"
+            "foreign.asm:9: cannot use builtin constant as a label\n"
+            "foreign.asm:10: Invalid arguments to 'equ'\n");
   RunResult back = run_command(program("srcunpack") + " -o - foreign.8xv", dir);
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out,
@@ -437,7 +441,23 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
             "; *db 1)2\n"
             "\tld\ta, b\n"
             "; *db 'ab \\ nop\n"
+            "; *textFlags: .db 1\n"
+            "; own flags\n"
+            "; *count\n"
+            "; *equ 1,2\n"
             "\tnop\n");
+}
+
+// Some editors begin a file with a UTF-8 byte order mark: the first line is
+// read without it, a later line with it.
+TEST_F(SrcpackCli, ByteOrderMarkOfTheFileIsNoText) {
+  const std::string plain = srcpack("-F -o - -", "start: ld a,b\n\tnop\n").out;
+  RunResult marked = srcpack("-F -o - -", "\xEF\xBB\xBFstart: ld a,b\n\tnop\n");
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.err, "");
+  EXPECT_EQ(marked.out, plain);
+  RunResult later = srcpack("-F -o - -", "start: ld a,b\n\xEF\xBB\xBF\tnop\n");
+  EXPECT_EQ(later.err, "standard input:2: Unexpected '\xEF' in expression\n");
 }
 
 TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
