@@ -48,6 +48,7 @@ struct PackContext {
   bool roundtrip = false;             // the input is text printed by srcunpack
   std::vector<SectionEntry> sections; // its headings, in file order
   std::vector<VarRef> imports;        // its ;#IMPORT lines, in file order
+  std::vector<std::uint8_t> data_records;  // a data statement's records until all are encoded
   PackContext() = default;
   PackContext(const PackContext&) = delete;
   PackContext& operator=(const PackContext&) = delete;

@@ -159,7 +159,9 @@ void buffer_string(RecordBuffer* buffer, const ExprNode* string, bool zero_termi
 /// for db, strings other than character constants become string data. An
 /// item that fails leaves no record: the statement is kept whole instead.
 bool translate_data_list(PackContext* context, int code, const ExprNode* operands) {
-  RecordBuffer buffer;
+  // The context's buffer keeps its room from one statement to the next.
+  RecordBuffer& buffer = context->data_records;
+  buffer.clear();
   std::uint8_t record[RECORD_MAX_LENGTH];
   int pending = 0;
   record[1] = static_cast<std::uint8_t>(code);
@@ -266,7 +268,8 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
 }
 
 void emit_string(PackContext* context, const ExprNode* string, bool zero_terminated) {
-  RecordBuffer buffer;
+  RecordBuffer& buffer = context->data_records;
+  buffer.clear();
   buffer_string(&buffer, string, zero_terminated);
   append_buffered(context, buffer);
 }
