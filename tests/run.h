@@ -166,8 +166,15 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
   startup.hStdOutput = closed[1] ? nullptr : handles[1];
   startup.hStdError = closed[2] ? nullptr : handles[2];
   PROCESS_INFORMATION process = {};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
-                     &startup, &process)) {
+  // Wine under load now and then fails to start a process (ERROR_INTERNAL_ERROR):
+  // the start is tried again a few times before the test fails.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; attempt++) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                             &startup, &process);
+  }
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
