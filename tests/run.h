@@ -58,6 +58,17 @@ inline std::string path_utf8(const std::filesystem::path& path) {
 /// Path of a built program, e.g. program("srcpack").
 inline std::string program(const char* name) { return std::string(QRN_BIN_DIR) + "/" + name; }
 
+// Read what a run wrote to its standard output and error, and remove the files
+// of its three standard streams.
+inline void take_output(RunResult* result, const std::filesystem::path& in,
+                        const std::filesystem::path& out, const std::filesystem::path& err) {
+  result->out = read_file(out);
+  result->err = read_file(err);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+}
+
 #ifdef _WIN32
 
 /// The words of a command in the shell's quoting ('...', "...", \x). Other
@@ -185,11 +196,7 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
     ADD_FAILURE() << "cannot start " << words[0] << " (error " << GetLastError() << ")";
   }
   for (HANDLE handle : handles) CloseHandle(handle);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  take_output(&result, in, out, err);
   return result;
 }
 
@@ -206,11 +213,7 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
   RunResult result;
   if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
   else if (WIFSIGNALED(raw)) result.status = 128 + WTERMSIG(raw);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  take_output(&result, in, out, err);
   return result;
 }
 
