@@ -12,10 +12,11 @@
 // srcpack and the assembler accept.
 //
 // Batch use: srcpack packs one file of BATCH_BLOCKS blocks, and then 100 such
-// files into one output with -o; past start-up (the time of --version) the
-// second should cost about 100 times the first. Both write to standard output
-// (/dev/null), so that the one output file of each run is not counted as work
-// of its inputs.
+// files into one output with -o. The difference of the two, over the 99 more
+// files, gives the cost of a line in a batch, which for linear cost equals the
+// cost of a line in the one large source packed to standard output (both past
+// start-up). Batch and large-source runs write to standard output (/dev/null),
+// so that writing an output file is not counted as work of the inputs.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
     commands.push_back(std::move(command));
   };
   add("srcpack", {bin + "/srcpack", "-F", "-o", "gen.8xv", "gen.asm"});
+  std::string stdout_label = "srcpack -o -";
+  add(stdout_label, {bin + "/srcpack", "-o", "-", "gen.asm"});
   add("srcunpack", {bin + "/srcunpack", "-F", "-o", "back.asm", "gen.8xv"});
   bool have_assembler = on_path(assembler);
   if (have_assembler) add(assembler, {assembler, "gen.asm", "gen.bin"});
@@ -279,17 +282,19 @@ int main(int argc, char** argv) {
   const Command* one = find(one_label);
   const Command* all = find(batch_label);
   const Command* whole = find("srcpack");
-  if (start_up && one && all && whole) {
+  const Command* whole_stdout = find(stdout_label);
+  if (start_up && one && all && whole && whole_stdout) {
     double base = median(start_up->wall_ms);
-    double single = median(one->wall_ms) - base;
-    double many = median(all->wall_ms) - base;
     int small_lines = BATCH_BLOCKS * 21 + 3;
-    std::printf("Past start-up (srcpack --version): %.2f us a line for the %d lines above (its output file"
-                " included); to standard output %.2f us a line for one file of %d lines, %.2f us for %d such files\n",
-                (median(whole->wall_ms) - base) * 1e3 / lines, lines, single * 1e3 / small_lines, small_lines,
-                many * 1e3 / (small_lines * BATCH_FILES), BATCH_FILES);
-    std::printf("Batch: %d files cost %.0f times one file past start-up (linear: %d)\n", BATCH_FILES,
-                single > 0 ? many / single : 0.0, BATCH_FILES);
+    double large_line = (median(whole_stdout->wall_ms) - base) * 1e3 / lines;
+    // The 99 files past the first: start-up and the first file cancel out.
+    double batch_line = (median(all->wall_ms) - median(one->wall_ms)) * 1e3 / (small_lines * (BATCH_FILES - 1));
+    std::printf("Past start-up (srcpack --version): %.2f us a line for the %d lines above with the output file"
+                " written, %.2f us a line to standard output\n",
+                (median(whole->wall_ms) - base) * 1e3 / lines, lines, large_line);
+    std::printf("Batch: each of the %d files after the first costs %.2f us a line of its %d (linear: about the"
+                " %.2f us a line of the large source)\n",
+                BATCH_FILES - 1, batch_line, small_lines, large_line);
   }
 
   if (keep.empty()) {
