@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Two builds of the programs run over the same cases: standard output,
+# standard error, exit status and the files written must be the same bytes.
+# It compares the Windows programs under Wine with the native ones, and a
+# refactored build with the one before it. Inputs: the examples, the test data, the fuzz corpora and sources
+# derived from them by seeded damage (line ends, NUL and Ctrl-Z bytes,
+# non-ASCII text, cut and repeated lines); srcpack in every dialect and with
+# every option, srcunpack on every variable file made and on damaged ones,
+# incpack on the include files.
+#
+# Usage: tests/compare_builds.sh FIRST_BIN SECOND_BIN [DERIVED [OPTION_SETS]]
+#   DERIVED      damaged sources made from each input (default 3)
+#   OPTION_SETS  how many of the srcpack option sets to use (default all)
+# QRN_COMPARE_RUNNER runs the second build's programs (default: none) and
+# QRN_COMPARE_SUFFIX ends their names (default: none); tests/windows_compare.sh
+# sets Wine and .exe. Exits 1 on any difference.
+set -euo pipefail
+
+native=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+runner=${QRN_COMPARE_RUNNER:-}
+suffix=${QRN_COMPARE_SUFFIX:-}
+derived=${3:-3}
+sets=${4:-0}
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in" "$work/runs"
+
+# Inputs, under names that are the same on both systems.
+n=0
+add_input() {
+  n=$((n + 1))
+  cp "$1" "$work/in/s$n.$2"
+}
+for f in "$root"/examples/*.asm "$root"/tests/data/*.asm "$root"/fuzz/corpus/srcpack/*; do add_input "$f" asm; done
+for f in "$root"/tests/data/*.inc "$root"/fuzz/corpus/incpack/*; do add_input "$f" inc; done
+
+# Seeded damage; the same files on every run.
+if [ "$derived" -gt 0 ]; then
+  python3 - "$work/in" "$derived" <<'EOF'
+import os, random, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(16)
+pieces = [b"\r\n", b"\r", b"\x00", b"\x1a", b"\xc3\xa9t\xc3\xa9", b"\xff", b"\\", b";", b"'", b'"',
+          b"(", b")", b"$", b"%", b"@", b"\t", b" ", b"ld a,", b"#define X 1", b".db 1,2"]
+for name in sorted(os.listdir(folder)):
+    stem, ext = name.rsplit(".", 1)
+    lines = open(os.path.join(folder, name), "rb").read().split(b"\n")
+    for k in range(count):
+        out = list(lines)
+        for _ in range(rng.randint(1, 12)):
+            i = rng.randrange(len(out))
+            kind = rng.randrange(5)
+            if kind == 0: out[i] = out[i] + rng.choice(pieces)
+            elif kind == 1: out.insert(i, out[rng.randrange(len(out))])
+            elif kind == 2 and len(out) > 1: del out[i]
+            elif kind == 3: out[i] = out[i][: rng.randint(0, len(out[i]))]
+            else: out[i] = rng.choice(pieces) + out[i]
+        sep = rng.choice([b"\n", b"\r\n", b"\n", b"\r"])
+        open(os.path.join(folder, "%sd%d.%s" % (stem, k, ext)), "wb").write(sep.join(out))
+EOF
+fi
+
+option_sets=("" "-f tasm" "-f spasm" "-f zmasm" "-f tpasm" "-f miniasm" "-f quarn -b -l" "-s" "-i"
+             "-I -a" "--no-precedence" "--normal-precedence -f spasm" "-f zds -b -I")
+if [ "$sets" -gt 0 ]; then option_sets=("${option_sets[@]:0:$sets}"); fi
+
+# A case is a program and its arguments; both builds run it in a fresh folder
+# holding the inputs it names.
+cases=$work/cases
+verdicts=$work/verdicts
+: >"$verdicts"
+: >"$cases"
+add_case() { printf '%s\n' "$*" >>"$cases"; }
+
+# One run of both builds in the case's folder; prints the verdict.
+run_once() {  # folder program args...
+  local dir=$1 program=$2
+  shift 2
+  rm -rf "$dir"
+  mkdir -p "$dir/lin" "$dir/win"
+  local arg
+  for arg in "$@"; do
+    if [ -f "$work/in/$arg" ]; then cp "$work/in/$arg" "$dir/lin/"; cp "$work/in/$arg" "$dir/win/"; fi
+  done
+  # Both builds' programs see the same name in argv[0], which messages print.
+  (cd "$dir/lin" && { (exec -a "$program" "$native/$program" "$@") >../lin.out 2>../lin.err </dev/null; echo $? >../lin.rc; })
+  (cd "$dir/win" && { if [ -n "$runner" ]; then $runner "$windows/$program$suffix" "$@"; else (exec -a "$program" "$windows/$program" "$@"); fi >../win.out 2>../win.err </dev/null; echo $? >../win.rc; })
+  local verdict=same part
+  for part in out err rc; do
+    cmp -s "$dir/lin.$part" "$dir/win.$part" || verdict="differs-$part"
+  done
+  if [ "$verdict" = same ] && ! diff -r "$dir/lin" "$dir/win" >/dev/null; then verdict=differs-files; fi
+  echo "$verdict"
+}
+
+# A case that differs is run once more: a difference that does not come back
+# is listed as "once" (Wine failing to start a process under load, say) and
+# does not fail the comparison; one that comes back does.
+run_case() {  # case-number program args...
+  local dir=$work/runs/$1
+  shift
+  local verdict
+  verdict=$(run_once "$dir" "$@")
+  if [ "$verdict" != same ]; then
+    local first="status $(cat "$dir/lin.rc") / $(cat "$dir/win.rc"); messages: $(head -c 300 "$dir/lin.err" | tr '\n' '|') / $(head -c 300 "$dir/win.err" | tr '\n' '|')"
+    # Kept for a look: the case's folders go to QRN_COMPARE_KEEP when it is set.
+    if [ -n "${QRN_COMPARE_KEEP:-}" ]; then mkdir -p "$QRN_COMPARE_KEEP"; cp -r "$dir" "$QRN_COMPARE_KEEP/"; fi
+    if [ "$(run_once "$dir" "$@")" = same ]; then verdict="once-$verdict"; fi
+    verdict="$verdict $*"$'\n'"  $first"
+  else
+    verdict="same $*"
+  fi
+  mkdir -p "$dir"
+  echo "$verdict" >"$dir/verdict"
+}
+export -f run_once
+export -f run_case
+export work native windows runner suffix
+
+jobs=$(nproc 2>/dev/null || echo 2)
+# Run every case of $cases, keep the verdicts, and empty the list.
+run_cases() {
+  rm -rf "$work/runs"
+  mkdir -p "$work/runs"
+  awk '{print NR, $0}' "$cases" | xargs -P "$jobs" -L1 bash -c 'set +e; run_case "$@"' _
+  cat "$work"/runs/*/verdict >>"$verdicts"
+  : >"$cases"
+}
+
+$runner "$windows/srcpack$suffix" --version >/dev/null 2>&1 || true  # start a runner such as Wine once
+
+for src in "$work"/in/*.asm; do
+  base=$(basename "$src")
+  for opts in "${option_sets[@]}"; do add_case srcpack -F $opts -o - "$base"; done
+  add_case srcpack "$base"
+done
+for inc in "$work"/in/*.inc; do
+  base=$(basename "$inc")
+  add_case incpack -o - "$base"
+  add_case incpack "$base"
+  add_case incpack -n Keys_2 -o - "$base"
+  add_case srcpack -F -o - "$base"
+done
+# The command line itself: help, version, usage errors, missing inputs
+# (not under a runner, which gives the program another argv[0]).
+[ -n "$runner" ] || for program in srcpack srcunpack incpack; do
+  add_case $program
+  add_case $program --help
+  add_case $program --version
+  add_case $program -Q
+  add_case $program --no-such-option x
+  add_case $program -o
+  add_case $program -F missing.file
+  add_case $program -F -o out.8xv missing.file
+done
+run_cases
+
+# srcunpack on every variable file made, on the corpus and on damaged copies.
+v=0
+for out in "$work"/runs/*/lin.out; do
+  if [ "$(head -c 8 "$out")" = "**TI83F*" ]; then
+    v=$((v + 1))
+    cp "$out" "$work/in/v$v.8xv"
+  fi
+done
+for f in "$root"/fuzz/corpus/unpack/*.8xv; do v=$((v + 1)); cp "$f" "$work/in/v$v.8xv"; done
+python3 - "$work/in" "$v" <<'EOF'
+import os, random, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+rng = random.Random(8)
+for k in range(1, count + 1, 5):
+    data = bytearray(open(os.path.join(folder, "v%d.8xv" % k), "rb").read())
+    for _ in range(rng.randint(1, 6)):
+        data[rng.randrange(len(data))] = rng.randrange(256)
+    if rng.random() < 0.3: data = data[: rng.randrange(len(data))]
+    open(os.path.join(folder, "v%dd.8xv" % k), "wb").write(bytes(data))
+EOF
+for f in "$work"/in/v*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
+for k in 1 2 3; do add_case srcunpack "v$k.8xv"; add_case srcunpack -F -o all.asm "v$k.8xv" v1.8xv; done
+run_cases
+
+total=$(grep -c '^[a-z]' "$verdicts" || true)
+same=$(grep -c '^same ' "$verdicts" || true)
+once=$(grep -c '^once-' "$verdicts" || true)
+for program in srcpack srcunpack incpack; do
+  echo "compare: $program: $(grep -c "^same $program " "$verdicts" || true) of $(grep -c "^[a-z-]* $program " "$verdicts" || true) runs identical"
+done
+echo "compare: $same of $total runs identical (output, messages, status, files)"
+if [ "$once" -gt 0 ]; then
+  echo "compare: $once runs differed once and were identical when run again:"
+  grep -A1 '^once-' "$verdicts" | head -20
+fi
+if [ $((same + once)) -ne "$total" ]; then
+  grep -A1 '^differs-' "$verdicts" | head -40
+  exit 1
+fi
