@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/diag.h"
 #include "common/platform.h"
 
 static void files_report(const char* path, int error) {
-  std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+  error_in(path, "%s", std::strerror(error));
 }
 
 std::FILE* open_input_file(const char* path, const char* mode) {
@@ -101,7 +102,7 @@ bool output_close(OutputFile* output, bool keep) {
   // A variable file that is not kept was already reported by its writer.
   if (std::fclose(stream) != 0 && (keep || !whole)) failed = true;
   if (failed) {
-    if (whole) std::fprintf(stderr, "Error writing %s\n", output->name.c_str());
+    if (whole) error("Error writing %s", output->name.c_str());
     else files_report(output->name.c_str(), errno != 0 ? errno : EIO);
   } else if (keep && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
     files_report(output->name.c_str(), errno != 0 ? errno : EIO);

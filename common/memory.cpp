@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/diag.h"
+
 void* mem_resize(void* pointer, std::size_t size) {
   if (size == 0) {
     std::free(pointer);
@@ -11,7 +13,7 @@ void* mem_resize(void* pointer, std::size_t size) {
   }
   void* result = std::realloc(pointer, size);
   if (result == nullptr) {
-    std::fprintf(stderr, "Out of memory (need %llu bytes)\n", static_cast<unsigned long long>(size));
+    error("Out of memory (need %llu bytes)", static_cast<unsigned long long>(size));
     std::abort();
   }
   return result;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/diag.h"
 #include "common/files.h"
 #include "common/text.h"
 
@@ -100,7 +101,7 @@ int varfile_write(std::FILE* stream, const VarFile* file) {
     ok = std::fwrite(sum, 1, 2, stream) == 2;
   }
   if (!ok) {
-    std::fprintf(stderr, "Error writing %s\n", path);
+    error("Error writing %s", path);
     return 1;
   }
   return 0;
@@ -114,7 +115,7 @@ int varfile_save(const VarFile* file) {
   if (!file->has_path || file->path == "-") {
     if (varfile_write(stdout, file) != 0) return 1;
     if (std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "Error writing %s\n", varfile_display_path(file));
+      error("Error writing %s", varfile_display_path(file));
       return 1;
     }
     return 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/diag.h"
+
 static void layout_put_word(std::uint8_t* out, std::uint16_t value) {
   out[0] = static_cast<std::uint8_t>(value & 0xFF);
   out[1] = static_cast<std::uint8_t>(value >> 8);
@@ -62,8 +64,7 @@ void layout_encode_index_entry(std::uint8_t* index, int id, const SymbolIndexEnt
 }
 
 static void layout_report_bounds(unsigned long offset) {
-  std::fprintf(stderr, "Input file corrupted (offset %x out of bounds)\n",
-               static_cast<unsigned>(offset));
+  error("Input file corrupted (offset %x out of bounds)", static_cast<unsigned>(offset));
 }
 
 int body_byte(const std::uint8_t* body, long body_len, long offset) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/diag.h"
+#include "common/exit_status.h"
 #include "common/files.h"
 #include "common/nibble.h"
 #include "common/options.h"
@@ -57,16 +59,16 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options) {
       continue;
     }
     const char* value = nullptr;
-    std::string error;
+    std::string message;
     switch (options_find(argc, argv, &i, inc_options, static_cast<int>(sizeof inc_options / sizeof inc_options[0]),
-                         &value, &error)) {
+                         &value, &message)) {
       case OPTION_ERROR:
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        error("%s", message.c_str());
+        return STATUS_USAGE_ERROR;
       case OPTION_UNKNOWN:
-        std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+        error_in(program, "unknown option %s", arg);
         std::fprintf(stderr, INC_USAGE, program);
-        return 1;
+        return STATUS_USAGE_ERROR;
       case INC_OPTION_OUTPUT:
         options->has_output = true;
         options->output = value;
@@ -82,18 +84,18 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options) {
         std::printf(INC_USAGE, program);
         std::fputs(INC_HELP_NOTE, stdout);
         options->finished = true;
-        return 0;
+        return STATUS_DONE;
       case INC_OPTION_VERSION:
         std::fputs(INC_VERSION_TEXT, stdout);
         options->finished = true;
-        return 0;
+        return STATUS_DONE;
     }
   }
   if (!options->has_input) {
     std::fprintf(stderr, INC_USAGE, program);
-    return 1;
+    return STATUS_USAGE_ERROR;
   }
-  return 0;
+  return STATUS_DONE;
 }
 
 static bool inc_is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -203,7 +205,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
     if (!definition.stored) continue;
     std::vector<std::uint8_t> packed = pack_name_text(definition.label);
     if (packed.size() < 3) {
-      std::fprintf(stderr, "symbol '%s' is too short\n", definition.label.c_str());
+      note("symbol '%s' is too short", definition.label.c_str());
       continue;
     }
     unsigned long long bits = static_cast<unsigned long long>(definition.value);
@@ -229,14 +231,16 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
 /// Report what the whole-file reading found, in line order, then the count
 /// of lines that define nothing.
 static void inc_report(const std::string& input_name, const IncReading& reading) {
-  for (const IncMessage& m : reading.messages)
-    std::fprintf(stderr, "%s:%d: %s\n", input_name.c_str(), m.line, m.text.c_str());
+  for (const IncMessage& m : reading.messages) {
+    SourcePosition where{input_name.c_str(), m.line};
+    if (m.error) error_at(where, "%s", m.text.c_str());
+    else note_at(where, "%s", m.text.c_str());
+  }
   if (reading.skipped == 1) {
-    std::fprintf(stderr, "%s: 1 line defines no constant and was skipped (macros, directives)\n",
-                 input_name.c_str());
+    note_in(input_name.c_str(), "1 line defines no constant and was skipped (macros, directives)");
   } else if (reading.skipped > 1) {
-    std::fprintf(stderr, "%s: %d lines define no constant and were skipped (macros, directives)\n",
-                 input_name.c_str(), reading.skipped);
+    note_in(input_name.c_str(), "%d lines define no constant and were skipped (macros, directives)",
+            reading.skipped);
   }
 }
 
@@ -262,7 +266,7 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
         definitions->push_back(std::move(definition));
         break;
       case INC_LINE_ERROR:
-        std::fprintf(stderr, "%s:%d: syntax error\n", input_name.c_str(), line_number);
+        error_at(SourcePosition{input_name.c_str(), line_number}, "syntax error");
         *syntax_error = true;
         break;
     }
@@ -270,7 +274,7 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
   }
   // A read failure (a directory, say) is reported like an input that cannot be opened.
   if (std::ferror(in) != 0) {
-    std::fprintf(stderr, "%s: %s\n", input_name.c_str(), std::strerror(errno != 0 ? errno : EIO));
+    error_in(input_name.c_str(), "%s", std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
   if (!strict) {
@@ -286,27 +290,27 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
 int incpack_main(int argc, char** argv) {
   IncOptions options;
   if (int status = incpack_parse_args(argc, argv, &options)) return status;
-  if (options.finished) return 0;
+  if (options.finished) return STATUS_DONE;
   std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
 
   std::FILE* in = open_input_file(options.input.c_str(), "r");
-  if (in == nullptr) return 2;
+  if (in == nullptr) return STATUS_INPUT_ERROR;
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
   bool read_ok = incpack_read(in, options.input, options.strict, &definitions, &syntax_error);
   close_input_file(in);
-  if (!read_ok) return 2;
-  int status = syntax_error ? 3 : 0;
+  if (!read_ok) return STATUS_INPUT_ERROR;
+  int status = syntax_error ? STATUS_LINE_ERROR : STATUS_DONE;
   if (definitions.empty()) {
-    std::fprintf(stderr, "input file empty\n");
-    return 3;
+    error("input file empty");
+    return STATUS_LINE_ERROR;
   }
 
   incpack_sort(&definitions);
   std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
   int failed = varfile_save(file.get());
   varfile_free(std::move(file));
-  return failed ? 4 : status;
+  return failed ? STATUS_OUTPUT_ERROR : status;
 }

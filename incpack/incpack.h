@@ -19,6 +19,7 @@ struct IncDefinition {
 struct IncMessage {
   int line = 0;
   std::string text;
+  bool error = false;  // an error, which the exit status counts; otherwise a note
 };
 
 /// What reading a whole include file found.

@@ -167,11 +167,11 @@ static std::string reader_code(Reader* r, const std::string& line) {
 }
 
 static void reader_message(Reader* r, int line, const std::string& text) {
-  r->reading->messages.push_back({line, text});
+  r->reading->messages.push_back({line, text, false});
 }
 
 static void reader_error(Reader* r, int line, const std::string& text) {
-  reader_message(r, line, text);
+  r->reading->messages.push_back({line, text, true});
   r->reading->error = true;
 }
 

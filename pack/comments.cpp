@@ -66,7 +66,7 @@ void emit_text(PackContext* context, const char* text, std::size_t length, int l
     emit_piece(context, text, length);
     return;
   }
-  report_at(SourcePosition{context->position.file, line}, "warning: comment line too long");
+  warning_at(SourcePosition{context->position.file, line}, "comment line too long");
   for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
     std::size_t rest = length - start;
     emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS);

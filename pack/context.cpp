@@ -1,8 +1,5 @@
 #include "pack/context.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "format/expr_code.h"
 #include "format/records.h"
 #include "pack/symtab.h"
@@ -16,15 +13,6 @@ std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var) {
   context->symbols = symtab_new(mode);
   context->var = var;
   return context;
-}
-
-void report_at(const SourcePosition& where, const char* format, ...) {
-  std::fprintf(stderr, "%s:%d: ", where.file, where.line);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
 }
 
 // Count every symbol reference in the expression code from record[start] to

@@ -1,10 +1,11 @@
-// Per-file state of srcpack, the record appender and the diagnostic printer.
+// Per-file state of srcpack and the record appender.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/diag.h"
 #include "common/varfile.h"
 #include "format/expr_code.h"
 #include "format/layout.h"
@@ -23,13 +24,6 @@ enum DialectFlags : unsigned {
   DIALECT_ORG_IS_RORG = 0x080,
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
-};
-
-/// Where a message about the source points: the input's name ("standard
-/// input" for "-"; not owned) and a 1-based line number.
-struct SourcePosition {
-  const char* file = "";
-  int line = 0;
 };
 
 /// State of one input file while it is packed.
@@ -58,11 +52,6 @@ struct PackContext {
 /// Create a context for a new file: symbol table in `mode` (0 case-sensitive,
 /// 1 case-insensitive, 2 fold), counters zero, `var` as output.
 std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var);
-
-/// Print "%s:%d: " with the position's file name and line, the message, and
-/// a newline.
-void report_at(const SourcePosition& where, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

@@ -113,10 +113,4 @@ TEST(AppendRecord, CountsAccumulateOverRecordsAndEmptyCommentStateResets) {
   EXPECT_EQ(f.var.data, (Bytes{0x80, 0x00, 0x41, 0x00, 0x05, 0x80, 0x00, 0x02, 0x00, 0x00, 0x05}));
 }
 
-TEST(ReportAt, PrefixesFileAndLine) {
-  testing::internal::CaptureStderr();
-  report_at(SourcePosition{"standard input", 12}, "unknown directive '%s' (%d)", "foo", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "standard input:12: unknown directive 'foo' (3)\n");
-}
-
 }  // namespace

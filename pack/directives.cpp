@@ -76,7 +76,7 @@ static_assert(directive_words_distinct(), "a directive word names one kind");
 constexpr std::size_t STRING_CHUNK = RECORD_MAX_PAYLOAD;
 
 bool invalid_arguments(const SourcePosition& where, const char* mnemonic) {
-  report_at(where, "Invalid arguments to '%s'", mnemonic);
+  error_at(where, "Invalid arguments to '%s'", mnemonic);
   return false;
 }
 
@@ -262,7 +262,7 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
     case DIR_DW:
       return translate_data_list(context, kind, operands);
     default:
-      report_at(context->position, "Unknown instruction '%s'", mnemonic);
+      error_at(context->position, "Unknown instruction '%s'", mnemonic);
       return false;
   }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/diag.h"
+#include "common/exit_status.h"
 #include "common/files.h"
 #include "common/nibble.h"
 #include "common/options.h"
@@ -131,7 +133,7 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
   *options = PackOptions();
   if (argc < 2) {
     print_usage(stderr, program);
-    return 1;
+    return STATUS_USAGE_ERROR;
   }
   unsigned format_bits = DEFAULT_DIALECT_FLAGS;
   unsigned base = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
@@ -141,24 +143,24 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
     const char* arg = argv[i];
     if (!option_is_option(arg)) continue;
     const char* value = nullptr;
-    std::string error;
+    std::string message;
     switch (options_find(argc, argv, &i, pack_options,
                          static_cast<int>(sizeof pack_options / sizeof pack_options[0]), &value,
-                         &error)) {
+                         &message)) {
       case OPTION_ERROR:
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        error("%s", message.c_str());
+        return STATUS_USAGE_ERROR;
       case OPTION_UNKNOWN:
-        std::fprintf(stderr, "%s: unknown option %s\n", program, arg);
+        error_in(program, "unknown option %s", arg);
         print_usage(stderr, program);
-        return 1;
+        return STATUS_USAGE_ERROR;
       case PACK_OPTION_OUTPUT:
         options->output_path = value;
         break;
       case PACK_OPTION_FORMAT:
         if (!find_format(value, &format_bits)) {
-          std::fprintf(stderr, "%s: unknown format '%s'\n", program, value);
-          return 1;
+          error_in(program, "unknown format '%s'", value);
+          return STATUS_USAGE_ERROR;
         }
         break;
       case PACK_OPTION_FORCE:
@@ -196,10 +198,10 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
       case PACK_OPTION_HELP:
         print_usage(stdout, program);
         std::printf("%s\n", help_note);
-        return 0;
+        return STATUS_DONE;
       case PACK_OPTION_VERSION:
         std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
-        return 0;
+        return STATUS_DONE;
     }
   }
   options->flags = base | (format_bits & mask);
@@ -283,8 +285,8 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   while (read_text_line(stream, &line)) {
     // A variable file given by mistake would pack into diagnostics and a useless variable.
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
-      std::fprintf(stderr, "%s: this is a calculator variable file, not assembly source (srcunpack prints it)\n",
-                   context->position.file);
+      error_in(context->position.file,
+               "this is a calculator variable file, not assembly source (srcunpack prints it)");
       return false;
     }
     // The mark is no text of the source: its first line is read without it.
@@ -306,7 +308,7 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   if (!decided) replay_blank_lines(context, held_blank_lines, flags);
   if (std::ferror(stream)) {
     int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%s: %s\n", context->position.file, std::strerror(error));
+    error_in(context->position.file, "%s", std::strerror(error));
     return false;
   }
   return true;
@@ -316,15 +318,15 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
 // 0 when written or declined, 4 when writing failed.
 static int write_output(const VarFile* file, bool force) {
   const char* path = file->has_path ? file->path.c_str() : "-";
-  if (!force && !confirm_overwrite(path)) return 0;
-  return varfile_save(file) != 0 ? 4 : 0;
+  if (!force && !confirm_overwrite(path)) return STATUS_DONE;
+  return varfile_save(file) != 0 ? STATUS_OUTPUT_ERROR : STATUS_DONE;
 }
 
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
   std::FILE* stream = open_input_file(path, "r");
-  if (stream == nullptr) return 2;
+  if (stream == nullptr) return STATUS_INPUT_ERROR;
 
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
@@ -344,13 +346,13 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   close_input_file(stream);
   if (!read_ok) {
     varfile_free(std::move(own));
-    return 2;
+    return STATUS_INPUT_ERROR;
   }
   flush_comment(context.get());
   srcpack_complete_variable(context.get());
   context.reset();
 
-  if (own == nullptr) return 0;
+  if (own == nullptr) return STATUS_DONE;
   int status = write_output(own.get(), options.force);
   varfile_free(std::move(own));
   return status;
@@ -366,12 +368,12 @@ int srcpack_main(int argc, char** argv) {
     const char* arg = argv[i];
     if (!option_is_input(arg)) continue;
     status = pack_input(arg, options, shared.get());
-    if (status != 0) {
+    if (status != STATUS_DONE) {
       varfile_free(std::move(shared));
       return status;
     }
   }
-  status = 0;
+  status = STATUS_DONE;
   if (shared != nullptr) {
     status = write_output(shared.get(), options.force);
     varfile_free(std::move(shared));

@@ -9,7 +9,7 @@ namespace {
 
 int encode_byte(std::uint8_t** out, int* room, int byte, const SourcePosition& where) {
   if (*room <= 0) {
-    report_at(where, "expression too complex");
+    error_at(where, "expression too complex");
     return 1;
   }
   **out = static_cast<std::uint8_t>(byte);
@@ -22,20 +22,20 @@ int encode_byte(std::uint8_t** out, int* room, int byte, const SourcePosition& w
 
 int encode_expression(std::uint8_t** out, int* room, const ExprNode* node, const SourcePosition& where) {
   if (node == nullptr) {
-    report_at(where, "INTERNAL ERROR: null expression");
+    error_at(where, "INTERNAL ERROR: null expression");
     return 1;
   }
   int kind = node->kind;
   if (kind == TOK_STRING) {
     if (node->text.size() != 1) {
-      report_at(where, "cannot use string constants in an expression");
+      error_at(where, "cannot use string constants in an expression");
       return 1;
     }
     if (encode_byte(out, room, EX_CHAR, where)) return 1;
     return encode_byte(out, room, static_cast<unsigned char>(node->text[0]), where);
   }
   if (kind < 0 || kind > EX_LAST || kind == EX_REGISTER || kind == EX_OPERAND_REF) {
-    report_at(where, "INTERNAL ERROR: bad expression type");
+    error_at(where, "INTERNAL ERROR: bad expression type");
     return 1;
   }
   if (kind == EX_PAREN) return encode_expression(out, room, node->left.get(), where);
@@ -61,7 +61,7 @@ int encode_expression(std::uint8_t** out, int* room, const ExprNode* node, const
   if (kind > EX_SYMBOL_LAST) return encode_byte(out, room, kind, where);
   // Symbol reference: the ID is read now, as the table may still move it.
   if (node->symbol == nullptr) {
-    report_at(where, "INTERNAL ERROR: symbol value undefined");
+    error_at(where, "INTERNAL ERROR: symbol value undefined");
     return 1;
   }
   int id = node->symbol->id;

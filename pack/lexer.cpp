@@ -250,7 +250,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     default: break;
   }
   if (!is_ident_char(c)) {
-    report_at(where, "Unexpected '%c' in expression", c);
+    error_at(where, "Unexpected '%c' in expression", c);
     return nullptr;
   }
   std::size_t length = 1;
@@ -266,13 +266,13 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePos
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {
-      report_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = *end != '\0' ? end + 1 : end;
   } else {
     if (is_ident_char(*end)) {
-      report_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = end;
@@ -296,7 +296,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   // A constant that runs into the end of the line is a guess, not data: no token.
   if (*end == '\0') {
-    report_at(where, "Unterminated character constant");
+    error_at(where, "Unterminated character constant");
     return nullptr;
   }
 

@@ -45,7 +45,7 @@ bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots, 
   const int category = template_category(reference);
   const int slot = template_slot(reference);
   if (slot >= OPERAND_SLOTS) {
-    report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", reference);
+    error_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", reference);
     return false;
   }
   if (category == CATEGORY_R && operand->kind == EX_PAREN && operand->left != nullptr) {
@@ -57,7 +57,7 @@ bool match_register_ref(int reference, const ExprNode* operand, ExprPtr* slots, 
   if (!is_register_node(operand)) return false;
   slots[slot] = copy_expr(operand->left.get());
   if (category < CATEGORY_R || category > CATEGORY_JC) {
-    report_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
+    error_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
     return false;
   }
   ExprNode* code = slots[slot].get();
@@ -192,11 +192,11 @@ bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, E
     const int category = template_category(template_expr[1]);
     const int slot = template_slot(template_expr[1]);
     if (category != CATEGORY_VALUE) {
-      report_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
+      error_at(where, "INTERNAL ERROR: unhandled arg category %02x", category);
       return false;
     }
     if (slot >= OPERAND_SLOTS) {
-      report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", template_expr[1]);
+      error_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", template_expr[1]);
       return false;
     }
     if (!is_plain_value(operand)) return false;
@@ -215,7 +215,7 @@ bool match_operand(const std::uint8_t* template_expr, const ExprNode* operand, E
     return operand->kind == EX_SMALL && (operand->value == REG_AF || operand->value == REG_AF_ALT);
   }
   if (lead >= EX_SMALL) return operand->kind == EX_SMALL && operand->value == lead - EX_SMALL;
-  report_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", lead);
+  error_at(where, "INTERNAL ERROR: unhandled template bytecode %02x", lead);
   return false;
 }
 
@@ -261,7 +261,7 @@ bool encode_equate(PackContext* context, const char* label, const char* mnemonic
   slots[0] = std::move(label_node);
   if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots + 1, context->position)) {
     // No value, several, a register or a string: the equate is not stored, and the user is told.
-    report_at(context->position, "Invalid arguments to '%s'", mnemonic);
+    error_at(context->position, "Invalid arguments to '%s'", mnemonic);
     return false;
   }
   std::uint8_t record[RECORD_MAX_LENGTH];

@@ -44,7 +44,7 @@ int binary_level(int kind, unsigned flags) {
 
 bool nest(ParseState* state) {
   if (state->depth >= PARSE_MAX_NESTING) {
-    report_at(state->where, "expression nested too deeply");
+    error_at(state->where, "expression nested too deeply");
     return false;
   }
   state->depth++;
@@ -88,7 +88,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!close) return nullptr;
     int expected = kind == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACKET;
     if (close->kind != expected) {
-      report_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
+      error_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
                      kind == TOK_LPAREN ? ')' : ']');
       return nullptr;
     }
@@ -104,7 +104,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!token->left) return nullptr;
     return token;
   }
-  report_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
+  error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
   return nullptr;
 }
 
@@ -125,13 +125,13 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
       return left;
     int token_level = binary_level(kind, state->flags);
     if (token_level == 0) {
-      report_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
+      error_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
       return nullptr;
     }
     if (token_level > level) return left;
     *cursor = look;
     if (++state->operators > PARSE_MAX_OPERATORS) {
-      report_at(state->where, "expression too complex");
+      error_at(state->where, "expression too complex");
       return nullptr;
     }
     ExprPtr right = parse_at(cursor, token_level - 1, state);
@@ -176,7 +176,7 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
     if (kind == TOK_COMMA) continue;
     if (kind != TOK_EOL) {
       // A stray bracket: the field holds more than the list, so none of it is used.
-      report_at(where, "Unexpected %s at end of expression", token_name(kind));
+      error_at(where, "Unexpected %s at end of expression", token_name(kind));
       return nullptr;
     }
     return list;
@@ -187,7 +187,7 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
-      report_at(where, "warning: this looks like ZMASM source (try -f zmasm)");
+      warning_at(where, "this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
   const char* cursor = text;
@@ -196,8 +196,8 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   if (node->kind == EX_SYMBOL || node->kind == EX_ANON_FWD) return node;
   if ((node->kind >= EX_BUILTIN_FIRST && node->kind <= EX_BYTE_DATA_LAST) || node->kind == EX_BCALL ||
       node->kind == EX_ADDRESS)
-    report_at(where, "cannot use builtin constant as a label");
+    error_at(where, "cannot use builtin constant as a label");
   else
-    report_at(where, "invalid label syntax");
+    error_at(where, "invalid label syntax");
   return nullptr;
 }

@@ -121,7 +121,7 @@ void roundtrip_line(PackContext* context, const char* line, int line_number, uns
       context->imports.push_back(ref);
       return;
     }
-    report_at(context->position, "cannot read import reference");
+    error_at(context->position, "cannot read import reference");
   }
   translate_line(context, line, line_number, flags);
 }

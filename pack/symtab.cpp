@@ -68,7 +68,7 @@ bool same_source_name(const std::string& owner, const char* name, int mode) {
 void report_limit(SymbolTable* table, const SourcePosition& where) {
   if (table->limit_reported) return;
   table->limit_reported = true;
-  report_at(where, "too many symbols (at most 16384 in one file)");
+  error_at(where, "too many symbols (at most 16384 in one file)");
 }
 
 void rotate_right(SymbolNode** link) {
@@ -278,7 +278,7 @@ SymbolNode* map_name(SymbolTable* table, const char* source_name, const SourcePo
     SymbolNode* node = symtab_claim(table, candidate, source_name, &claimed, where);
     if (node == nullptr || claimed) return node;
   }
-  std::fprintf(stderr, "ERROR: can't generate a unique name for '%s'\n", source_name);
+  error("ERROR: can't generate a unique name for '%s'", source_name);
   return nullptr;
 }
 

@@ -116,7 +116,7 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
     append_record(s.context, record);
     return true;
   }
-  report_at(s.context->position, "Invalid arguments to '%s'", s.mnemonic.c_str());
+  error_at(s.context->position, "Invalid arguments to '%s'", s.mnemonic.c_str());
   return false;
 }
 
@@ -125,11 +125,11 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
                       const char* cursor) {
   bool is_set = std::string_view(s.mnemonic) == ".set";
   if (!s.has_label) {
-    report_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
+    error_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
     keep_as_comment(s, cursor);
     return;
   }
-  if (is_set) report_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
+  if (is_set) error_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
@@ -151,7 +151,7 @@ void translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     int kind = directive_kind(s.mnemonic.c_str());
     if (kind == DIRECTIVE_IGNORED) return;
     if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
-      report_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
+      error_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
       kept = false;
     } else {
       kept = translate_directive(s.context, kind, s.mnemonic.c_str(), operands, operand_flags);
@@ -213,14 +213,14 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
       if (end == line_end) return line_end;
     } else if (!ends_statement(*cursor)) {
       // Not a statement this translator knows: its text is kept, label aside.
-      report_at(s.context->position, "Unexpected '%c' in instruction", *cursor);
+      error_at(s.context->position, "Unexpected '%c' in instruction", *cursor);
       keep_as_comment(s, line_end);
       return line_end;
     }
   } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
     // Refused: the rest of the line, from the directive word on, is kept.
     if (label_recorded(&s)) {
-      report_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
+      error_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
                                                                  : "#DEFINE directive is not supported");
     }
     keep_as_comment(s, line_end);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/diag.h"
+#include "common/exit_status.h"
 #include "common/files.h"
 #include "common/nibble.h"
 #include "common/options.h"
@@ -146,7 +148,7 @@ UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_
   InputBytes in;
   in.stream = stream;
   if (remaining >= 0 && !read_ahead_checked(&in, remaining)) {
-    std::fprintf(stderr, "%s: warning: checksum mismatch (the file may be damaged)\n", input_name);
+    warning_in(input_name, "checksum mismatch (the file may be damaged)");
   }
   while (remaining > 0) {
     long header_len = input_word(&in);
@@ -199,24 +201,24 @@ int srcunpack_main(int argc, char** argv) {
   const char* program = option_program_name(argc, argv, "srcunpack");
   if (argc < 2) {
     print_usage(stderr, program);
-    return 1;
+    return STATUS_USAGE_ERROR;
   }
   const char* output_path = nullptr;
   bool force = false;
   for (int i = 1; i < argc; i++) {
     if (!option_is_option(argv[i])) continue;
     const char* value = nullptr;
-    std::string error;
+    std::string message;
     switch (options_find(argc, argv, &i, unpack_options,
                          static_cast<int>(sizeof unpack_options / sizeof unpack_options[0]), &value,
-                         &error)) {
+                         &message)) {
       case OPTION_ERROR:
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        error("%s", message.c_str());
+        return STATUS_USAGE_ERROR;
       case OPTION_UNKNOWN:
-        std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
+        error_in(program, "unknown option %s", argv[i]);
         print_usage(stderr, program);
-        return 1;
+        return STATUS_USAGE_ERROR;
       case UNPACK_OPTION_OUTPUT:
         output_path = value;
         break;
@@ -226,10 +228,10 @@ int srcunpack_main(int argc, char** argv) {
       case UNPACK_OPTION_HELP:
         print_usage(stdout, program);
         std::fputs(HELP_NOTE, stdout);
-        return 0;
+        return STATUS_DONE;
       case UNPACK_OPTION_VERSION:
         std::fputs(VERSION_TEXT, stdout);
-        return 0;
+        return STATUS_DONE;
     }
   }
 
@@ -238,20 +240,20 @@ int srcunpack_main(int argc, char** argv) {
     if (std::strcmp(output_path, "-") == 0) {
       shared.stream = stdout;
     } else {
-      if (!force && !confirm_overwrite(output_path)) return 0;
-      if (!output_open(&shared, output_path, OUTPUT_TEXT)) return 4;
+      if (!force && !confirm_overwrite(output_path)) return STATUS_DONE;
+      if (!output_open(&shared, output_path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
     }
   }
 
-  int status = 0;
-  for (int i = 1; i < argc && status == 0; i++) {
+  int status = STATUS_DONE;
+  for (int i = 1; i < argc && status == STATUS_DONE; i++) {
     const char* arg = argv[i];
     if (!option_is_input(arg)) continue;
     bool from_stdin = std::strcmp(arg, "-") == 0;
     const char* input_name = input_display_name(arg);
     std::FILE* in = open_input_file(arg, "rb");
     if (in == nullptr) {
-      status = 2;
+      status = STATUS_INPUT_ERROR;
       break;
     }
     OutputFile own;
@@ -268,7 +270,7 @@ int srcunpack_main(int argc, char** argv) {
         }
         if (!output_open(&own, out_name.c_str(), OUTPUT_TEXT)) {
           close_input_file(in);
-          status = 4;
+          status = STATUS_OUTPUT_ERROR;
           break;
         }
       }
@@ -276,16 +278,16 @@ int srcunpack_main(int argc, char** argv) {
     bool found = false;
     UnpackResult result = unpack_stream(in, output->stream, input_name, &found);
     if (result == UNPACK_NOT_8XV) {
-      std::fprintf(stderr, "%s: not a valid 8xv file\n", input_name);
+      error_in(input_name, "not a valid 8xv file");
     } else if (result == UNPACK_EOF) {
-      std::fprintf(stderr, "%s: unexpected EOF\n", input_name);
+      error_in(input_name, "unexpected EOF");
     } else if (!found) {
-      std::fprintf(stderr, "%s: not a valid Quarn source file\n", input_name);
+      error_in(input_name, "not a valid Quarn source file");
     }
-    if (result != UNPACK_OK || !found) status = 2;
-    if (output == &own && !output_close(&own, status == 0) && status == 0) status = 4;
+    if (result != UNPACK_OK || !found) status = STATUS_INPUT_ERROR;
+    if (output == &own && !output_close(&own, status == STATUS_DONE) && status == STATUS_DONE) status = STATUS_OUTPUT_ERROR;
     close_input_file(in);
   }
-  if (!output_close(&shared, status == 0) && status == 0) status = 4;
+  if (!output_close(&shared, status == STATUS_DONE) && status == STATUS_DONE) status = STATUS_OUTPUT_ERROR;
   return status;
 }
