@@ -25,11 +25,18 @@ constexpr int TEMPLATE_SLOT_MASK = 0x03;
 inline int template_category(int reference) { return reference & TEMPLATE_CATEGORY_MASK; }
 inline int template_slot(int reference) { return reference & TEMPLATE_SLOT_MASK; }
 
+/// Properties of an instruction form, OR-ed in its row.
+enum InstructionProperty : unsigned {
+  INSTRUCTION_ENDS_FLOW = 1,  // control never falls through: srcunpack prints an empty line after it
+  INSTRUCTION_FLAG_BIT = 2,   // a bit, res or set form on (iy+d) whose bit number may print as a flag name
+};
+
 /// One instruction form; the opcode is its row number. Rows of one mnemonic
 /// stand together, in the order the matcher tries them.
 struct InstructionForm {
   const char* mnemonic;
   const std::uint8_t* operand_template;
+  unsigned properties;  // InstructionProperty bits
 };
 extern const InstructionForm instruction_forms[INSTRUCTION_COUNT];
 
@@ -37,6 +44,8 @@ extern const InstructionForm instruction_forms[INSTRUCTION_COUNT];
 const char* instruction_mnemonic(int opcode);
 /// Operand template of opcode 0-255, or null for 245-255.
 const std::uint8_t* instruction_template(int opcode);
+/// True when opcode 0-255 is a form with the property (never for 245-255).
+bool instruction_has(int opcode, InstructionProperty property);
 
 extern const std::uint8_t TEMPLATE_ONE_VALUE[3];        // n:0
 extern const std::uint8_t TEMPLATE_CONDITION[4];        // cc:0

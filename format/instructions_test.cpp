@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -134,6 +135,36 @@ TEST(InstructionTable, RowsMatchHandCopiedBytes) {
   for (const Case& c : cases) {
     EXPECT_STREQ(instruction_mnemonic(c.op), c.mnemonic) << std::hex << c.op;
     EXPECT_EQ(template_bytes(instruction_template(c.op)), c.bytes) << std::hex << c.op;
+  }
+}
+
+// The properties follow from what each form is, not from its row number.
+TEST(InstructionTable, PropertiesFollowTheForms) {
+  const std::set<std::string> jumps = {"jp", "jr", "ret", "reti", "retn"};
+  const std::set<std::string> bit_forms = {"bit", "res", "set"};
+  const std::vector<int> iy_indexed = {0xA3, 0x96, 0xD2};
+  int ends_flow = 0, flag_bit = 0;
+  for (int op = 0; op < INSTRUCTION_COUNT; op++) {
+    const std::string mnemonic = instruction_mnemonic(op);
+    std::vector<int> bytes = template_bytes(instruction_template(op));
+    bool conditional = false;
+    for (int ref : reference_bytes(instruction_template(op))) {
+      int category = template_category(ref);
+      conditional = conditional || category == CATEGORY_CC || category == CATEGORY_JC;
+    }
+    bool on_iy = std::search(bytes.begin(), bytes.end(), iy_indexed.begin(), iy_indexed.end()) != bytes.end();
+    bool expect_ends = jumps.count(mnemonic) != 0 && !conditional;
+    bool expect_flag = bit_forms.count(mnemonic) != 0 && on_iy;
+    EXPECT_EQ(instruction_has(op, INSTRUCTION_ENDS_FLOW), expect_ends) << std::hex << op;
+    EXPECT_EQ(instruction_has(op, INSTRUCTION_FLAG_BIT), expect_flag) << std::hex << op;
+    ends_flow += expect_ends;
+    flag_bit += expect_flag;
+  }
+  EXPECT_EQ(ends_flow, 8);  // jp (hl), (ix), (iy), jp n, jr n, ret, reti, retn
+  EXPECT_EQ(flag_bit, 5);
+  for (int op = INSTRUCTION_COUNT; op < 256; op++) {
+    EXPECT_FALSE(instruction_has(op, INSTRUCTION_ENDS_FLOW)) << op;
+    EXPECT_FALSE(instruction_has(op, INSTRUCTION_FLAG_BIT)) << op;
   }
 }
 

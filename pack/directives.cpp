@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/directive_table.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/layout.h"
@@ -19,29 +20,17 @@ namespace {
 
 struct DirectiveKeyword {
   const char* word;
-  int kind;
+  int kind;  // a DirectiveCode, or DIRECTIVE_IGNORED / DIRECTIVE_UNSUPPORTED
 };
 
-// Every word once; a lookup finds it through directive_index.
-constexpr DirectiveKeyword directive_keywords[] = {
+// Words of the dialects that name no directive code: dropped, or refused with
+// a message. The words of the codes are in the rows of DIRECTIVES.
+constexpr DirectiveKeyword other_keywords[] = {
     {"end", DIRECTIVE_IGNORED},        {"processor", DIRECTIVE_IGNORED},
     {"nolist", DIRECTIVE_IGNORED},     {"list", DIRECTIVE_IGNORED},
     {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
     {"elif", DIRECTIVE_UNSUPPORTED},   {"macro", DIRECTIVE_UNSUPPORTED},
-    {"endm", DIRECTIVE_UNSUPPORTED},   {"ascii", DIR_STRING},
-    {"asciz", DIR_STRING_ZERO},        {"incbin", DIR_INCBIN},
-    {"bcall", DIR_BCALL},              {"b_call", DIR_BCALL},
-    {"bjump", DIR_BJUMP},              {"b_jump", DIR_BJUMP},
-    {"break", DIR_BREAK},              {"jq", DIR_JQ},
-    {"align", DIR_ALIGN},              {"assert", DIR_ASSERT},
-    {"block", DIR_DS},                 {"ds", DIR_DS},
-    {"byte", DIR_DB},                  {"db", DIR_DB},
-    {"defb", DIR_DB},                  {"else", DIR_ELSE},
-    {"endif", DIR_ENDIF},              {"if", DIR_IF},
-    {"ifdef", DIR_IFDEF},              {"ifndef", DIR_IFNDEF},
-    {"org", DIR_ORG},                  {"rorg", DIR_RORG},
-    {"word", DIR_DW},                  {"dw", DIR_DW},
-    {"defw", DIR_DW},
+    {"endm", DIRECTIVE_UNSUPPORTED},
 };
 
 /// strcmp, for the compiler.
@@ -50,24 +39,35 @@ constexpr int compare_words(const char* a, const char* b) {
   return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
-constexpr std::size_t DIRECTIVE_COUNT = std::size(directive_keywords);
+constexpr std::size_t count_keywords() {
+  std::size_t count = std::size(other_keywords);
+  for (const DirectiveRow& row : DIRECTIVES) {
+    for (const char* word : row.keywords) count += word != nullptr;
+  }
+  return count;
+}
 
-/// Rows of directive_keywords in the order of their words, sorted by the
-/// compiler for binary search.
-constexpr std::array<std::uint8_t, DIRECTIVE_COUNT> directive_index = [] {
-  std::array<std::uint8_t, DIRECTIVE_COUNT> index{};
-  for (std::size_t i = 0; i < DIRECTIVE_COUNT; i++) index[i] = static_cast<std::uint8_t>(i);
-  std::sort(index.begin(), index.end(), [](std::uint8_t a, std::uint8_t b) {
-    return compare_words(directive_keywords[a].word, directive_keywords[b].word) < 0;
+constexpr std::size_t DIRECTIVE_COUNT = count_keywords();
+
+/// Every keyword with its kind, sorted by the compiler for binary search.
+constexpr std::array<DirectiveKeyword, DIRECTIVE_COUNT> directive_keywords = [] {
+  std::array<DirectiveKeyword, DIRECTIVE_COUNT> all{};
+  std::size_t n = 0;
+  for (const DirectiveRow& row : DIRECTIVES) {
+    for (const char* word : row.keywords) {
+      if (word != nullptr) all[n++] = {word, row.code};
+    }
+  }
+  for (const DirectiveKeyword& keyword : other_keywords) all[n++] = keyword;
+  std::sort(all.begin(), all.end(), [](const DirectiveKeyword& a, const DirectiveKeyword& b) {
+    return compare_words(a.word, b.word) < 0;
   });
-  return index;
+  return all;
 }();
 
 constexpr bool directive_words_distinct() {
   for (std::size_t i = 1; i < DIRECTIVE_COUNT; i++) {
-    if (compare_words(directive_keywords[directive_index[i - 1]].word,
-                      directive_keywords[directive_index[i]].word) == 0)
-      return false;
+    if (compare_words(directive_keywords[i - 1].word, directive_keywords[i].word) == 0) return false;
   }
   return true;
 }
@@ -204,67 +204,59 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
 
 int directive_kind(const char* word) {
   if (word[0] == '.' || word[0] == '#') word++;
-  const std::uint8_t* end = directive_index.data() + DIRECTIVE_COUNT;
-  const std::uint8_t* at = std::lower_bound(directive_index.data(), end, word, [](std::uint8_t row, const char* w) {
-    return compare_words(directive_keywords[row].word, w) < 0;
-  });
-  if (at == end || compare_words(directive_keywords[*at].word, word) != 0) return DIRECTIVE_NONE;
-  return directive_keywords[*at].kind;
+  const DirectiveKeyword* end = directive_keywords.data() + DIRECTIVE_COUNT;
+  const DirectiveKeyword* at =
+      std::lower_bound(directive_keywords.data(), end, word, [](const DirectiveKeyword& row, const char* w) {
+        return compare_words(row.word, w) < 0;
+      });
+  if (at == end || compare_words(at->word, word) != 0) return DIRECTIVE_NONE;
+  return at->kind;
 }
 
 bool translate_directive(PackContext* context, int kind, const char* mnemonic,
                          const ExprNode* operands, unsigned flags) {
   ExprPtr slots[3];
-  switch (kind) {
-    case DIR_BCALL:
-    case DIR_BJUMP:
-    case DIR_ALIGN:
-    case DIR_ASSERT:
-    case DIR_DS:
-    case DIR_IF:
-    case DIR_ORG:
-    case DIR_RORG: {
+  const DirectiveRow* row = directive_row(kind);
+  switch (row != nullptr ? row->operands : OPERANDS_NOT_READ) {
+    case OPERANDS_ONE_VALUE: {
       if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       int code = kind == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : kind;
       return encode_directive(context, code, slots);
     }
-    case DIR_BREAK:
+    case OPERANDS_BREAK:
       if (operands == nullptr) return encode_directive(context, DIR_BREAK, nullptr);
       if (!match_operand_list(TEMPLATE_CONDITION, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_BREAK_COND, slots);
-    case DIR_JQ:
+    case OPERANDS_JQ:
       if (match_operand_list(TEMPLATE_SHORT_COND_VALUE, operands, slots, context->position)) {
         return encode_directive(context, DIR_JQ_COND, slots);
       }
       if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_JQ, slots);
-    case DIR_ELSE:
-    case DIR_ENDIF:
+    case OPERANDS_NONE:
       if (operands != nullptr) return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, kind, nullptr);
-    case DIR_IFDEF:
-    case DIR_IFNDEF:
+    case OPERANDS_SYMBOL:
       if (operands == nullptr || operands->kind != EX_SYMBOL || operands->symbol == nullptr) {
         return invalid_arguments(context->position, mnemonic);
       }
       slots[0] = copy_expr(operands);
       return encode_directive(context, kind, slots);
-    case DIR_STRING:
-    case DIR_STRING_ZERO:
+    case OPERANDS_STRING:
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_string(context, operands, kind == DIR_STRING_ZERO);
       return true;
-    case DIR_INCBIN:
+    case OPERANDS_VAR_REF:
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_incbin(context, operands->text);
       return true;
-    case DIR_DB:
-    case DIR_DW:
+    case OPERANDS_DATA_LIST:
       return translate_data_list(context, kind, operands);
-    default:
-      error_at(context->position, "Unknown instruction '%s'", mnemonic);
-      return false;
+    case OPERANDS_NOT_READ:
+      break;
   }
+  error_at(context->position, "Unknown instruction '%s'", mnemonic);
+  return false;
 }
 
 void emit_string(PackContext* context, const ExprNode* string, bool zero_terminated) {

@@ -179,6 +179,46 @@ for k in range(1, count + 1, 5):
     open(os.path.join(folder, "v%dd.8xv" % k), "wb").write(bytes(data))
 EOF
 for f in "$work"/in/v*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
+# Crafted variables that reach every directive code and every opcode, with
+# and without payloads, and sections that overlap or lie outside the body.
+python3 - "$work/in" <<'EOF'
+import os, struct, sys
+folder = sys.argv[1]
+def variable(records, sections, extra=b""):
+    names_start = 20 + len(records)
+    body = bytearray(b"QrnS\x01\x01\x00\x00")
+    table_start = names_start + 1 + len(extra)
+    offsets = [names_start, names_start, names_start + 1, names_start + 1, table_start,
+               table_start + 13 * len(sections)]
+    body += struct.pack("<6H", *offsets) + records + b"\x00" + extra
+    for flags, start, end, name in sections:
+        body += struct.pack("<BHH", flags, start, end) + name.ljust(8, b"\x00")
+    return body
+def varfile(bodies):
+    data = b""
+    for i, body in enumerate(bodies):
+        content = struct.pack("<H", len(body)) + bytes(body)
+        data += struct.pack("<HHB", 13, len(content), 0x15) + (b"V%d" % i).ljust(8, b"\x00")
+        data += b"\x00\x00" + struct.pack("<H", len(content)) + content
+    head = b"**TI83F*\x1a\x0a\x00" + bytes(42) + struct.pack("<H", len(data))
+    return head + data + struct.pack("<H", sum(data) & 0xFFFF)
+payloads = [b"", b"\xc5", b"\xe8\x00\x05", b"\x55\x05\xc3\xc1", b"\x97\xc0\x96\x97\xc1", b"Hi\x22\x5b\x00\xff"]
+directives = b"".join(bytes([0xC0 | len(p), code]) + p for code in range(256) for p in payloads)
+instructions = b"".join(bytes([len(p), op]) + p for op in range(256) for p in payloads)
+files = {
+    "c1": [variable(directives, [(1, 20, 20 + len(directives), b"MAIN")])],
+    "c2": [variable(instructions, [(1, 20, 20 + len(instructions), b"MAIN")])],
+    "c3": [variable(instructions[:300], [(1, 20, 320, b"A"), (0x82, 25, 200, b"B"), (0, 20, 320, b"C"),
+                                         (3, 300, 9000, b"D"), (0x84, 310, 20, b"E")])],
+    "c4": [variable(b"\x00\x90", [(1, 20, 22, b"MAIN")]), variable(b"\x00\xa9", [(1, 20, 22, b"MAIN")])],
+}
+for name, bodies in files.items():
+    whole = varfile(bodies)
+    open(os.path.join(folder, name + ".8xv"), "wb").write(whole)
+    open(os.path.join(folder, name + "t1.8xv"), "wb").write(whole[:-1])
+    open(os.path.join(folder, name + "t2.8xv"), "wb").write(whole[:-2])
+EOF
+for f in "$work"/in/c*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
 for k in 1 2 3; do add_case srcunpack "v$k.8xv"; add_case srcunpack -F -o all.asm "v$k.8xv" v1.8xv; done
 run_cases
 

@@ -5,6 +5,7 @@
 #include "common/charset.h"
 #include "common/nibble.h"
 #include "format/builtins.h"
+#include "format/directive_table.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/layout.h"
@@ -13,33 +14,11 @@
 
 namespace {
 
-// Directive names of codes 12-23, printed before an expression list.
-const char* const LIST_DIRECTIVES[12] = {"align", "assert", "ds", "db", "else", "endif",
-                                         "if", "ifdef", "ifndef", "org", "rorg", "dw"};
-
 void print_tab(std::FILE* out) { std::fputc('\t', out); }
 void print_separator(std::FILE* out) { std::fputs(", ", out); }
 void print_tab_word(std::FILE* out, const char* word) {
   std::fputc('\t', out);
   std::fputs(word, out);
-}
-
-// Instructions after which the flow of control never falls through (rows of
-// instruction_forms): jp (hl), jp (ix), jp (iy), jp n, jr n, ret, reti, retn.
-bool is_blank_line_opcode(int opcode) {
-  switch (opcode) {
-    case 0x4F: case 0x50: case 0x51: case 0x52: case 0x54: case 0xA9: case 0xAB: case 0xAC:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The bit, res and set forms with an (iy+d) operand whose bit number may
-// print as a flag bit name: bit n,(iy+d); res n,(iy+d); res n,r,(iy+d);
-// set n,(iy+d); set n,r,(iy+d).
-bool is_flag_bit_opcode(int opcode) {
-  return opcode == 0x1B || opcode == 0xA6 || opcode == 0xA8 || opcode == 0xD2 || opcode == 0xD4;
 }
 
 // The record bytes from position 2 as expressions: tab, then ", " between.
@@ -69,7 +48,7 @@ void print_instruction(std::FILE* out, const std::uint8_t* record, int n, const 
   }
   print_tab_word(out, mnemonic);
   print_operands(out, template_bytes, record, offsets, names);
-  if (is_blank_line_opcode(opcode)) std::fputc('\n', out);
+  if (instruction_has(opcode, INSTRUCTION_ENDS_FLOW)) std::fputc('\n', out);
 }
 
 void print_comment(std::FILE* out, const std::uint8_t* record, int n) {
@@ -90,71 +69,66 @@ void print_quoted_bytes(std::FILE* out, const std::uint8_t* bytes, int count) {
 void print_directive(std::FILE* out, const std::uint8_t* record, int n, const int* offsets,
                      const NameTable* names) {
   int code = record[1];
-  switch (code) {
-    case DIR_BCALL:
-      print_tab_word(out, "B_CALL");
+  const DirectiveRow* row = directive_row(code);
+  if (row == nullptr) {
+    std::fprintf(out, "\t##SPECIAL-%02X##", code);
+    print_expression_list(out, record, n, names);
+    return;
+  }
+  switch (row->print) {
+    case DIRECTIVE_PRINT_NAME:
+      print_tab_word(out, row->name);
+      break;
+    case DIRECTIVE_PRINT_LIST:
+      print_tab_word(out, row->name);
+      print_expression_list(out, record, n, names);
+      break;
+    case DIRECTIVE_PRINT_ONE_VALUE:
+      print_tab_word(out, row->name);
       print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
       break;
-    case DIR_BJUMP:
-      print_tab_word(out, "B_JUMP");
-      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
-      std::fputc('\n', out);
-      break;
-    case DIR_BREAK:
-      print_tab_word(out, "break");
-      break;
-    case DIR_BREAK_COND:
-      print_tab_word(out, "break");
+    case DIRECTIVE_PRINT_CONDITION:
+      print_tab_word(out, row->name);
       print_operands(out, TEMPLATE_CONDITION, record, offsets, names);
       break;
-    case DIR_EQUATE:
+    case DIRECTIVE_PRINT_SHORT_COND_VALUE:
+      print_tab_word(out, row->name);
+      print_operands(out, TEMPLATE_SHORT_COND_VALUE, record, offsets, names);
+      break;
+    case DIRECTIVE_PRINT_EQUATE:
       print_expression(out, record + offsets[0], offsets[1] - offsets[0], true, 0, nullptr, nullptr,
                        names);
-      std::fputs(" equ\t", out);
+      std::fputc(' ', out);
+      std::fputs(row->name, out);
+      print_tab(out);
       print_expression(out, record + offsets[1], offsets[2] - offsets[1], false, 0, nullptr,
                        nullptr, names);
       break;
-    case DIR_JQ:
-      print_tab_word(out, "jq");
-      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
-      std::fputc('\n', out);
-      break;
-    case DIR_JQ_COND:
-      print_tab_word(out, "jq");
-      print_operands(out, TEMPLATE_SHORT_COND_VALUE, record, offsets, names);
-      break;
-    case DIR_STRING:
-    case DIR_STRING_ZERO:
-      print_tab_word(out, "db");
+    case DIRECTIVE_PRINT_STRING:
+    case DIRECTIVE_PRINT_STRING_ZERO:
+      print_tab_word(out, row->name);
       print_tab(out);
       print_quoted_bytes(out, record + 2, n - 2);
-      if (code == DIR_STRING_ZERO) {
+      if (row->print == DIRECTIVE_PRINT_STRING_ZERO) {
         print_separator(out);
         std::fputc('0', out);
       }
       break;
-    case DIR_BYTES:
-      print_tab_word(out, "db");
+    case DIRECTIVE_PRINT_BYTES:
+      print_tab_word(out, row->name);
       for (int i = 2; i < n; i++) {
         if (i == 2) print_tab(out);
         else print_separator(out);
         print_hex(out, record[i], 2);
       }
       break;
-    case DIR_INCBIN:
-      print_tab_word(out, "incbin");
+    case DIRECTIVE_PRINT_VAR_REF:
+      print_tab_word(out, row->name);
       print_tab(out);
       print_var_ref(out, record + 2, n - 2);
       break;
-    default:
-      if (code >= DIR_ALIGN && code <= DIR_DW) {
-        print_tab_word(out, LIST_DIRECTIVES[code - DIR_ALIGN]);
-      } else {
-        std::fprintf(out, "\t##SPECIAL-%02X##", code);
-      }
-      print_expression_list(out, record, n, names);
-      break;
   }
+  if (row->ends_flow) std::fputc('\n', out);
 }
 
 }  // namespace
@@ -210,7 +184,7 @@ void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const st
   const std::uint8_t* code = template_bytes + 1;
   int position = 0;
   bool first = true;
-  if (record_kind(record[0]) == RECORD_INSTRUCTION && is_flag_bit_opcode(record[1]) &&
+  if (record_kind(record[0]) == RECORD_INSTRUCTION && instruction_has(record[1], INSTRUCTION_FLAG_BIT) &&
       offsets[0] < offsets[1] && record[offsets[0]] == EX_BUILTIN_FIRST &&
       offsets[1] < offsets[2] && record[offsets[1]] >= EX_SMALL) {
     // offsets[1] > offsets[0] + 1 here: slot 1 is not empty, so slot 0 is whole.
