@@ -1,6 +1,6 @@
 # The web page: the three programs compiled to WebAssembly, each a module
-# factory whose main the page calls over an in-memory file system, plus the
-# page itself. Everything lands in web/ of the build tree, ready to publish.
+# factory whose main the page's worker calls over an in-memory file system,
+# plus the page itself. Everything lands in web/ of the build tree, ready to publish.
 set(QRN_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 
 # Debian's emcc finds its JavaScript optimizer's modules only through
@@ -19,7 +19,7 @@ foreach(program srcpack srcunpack incpack)
     -sEXIT_RUNTIME=1
     -sALLOW_MEMORY_GROWTH=1
     -sFORCE_FILESYSTEM=1
-    -sENVIRONMENT=web
+    -sENVIRONMENT=worker
     -sEXPORTED_RUNTIME_METHODS=callMain,FS)
   if(QRN_NODE_MODULES)
     set_target_properties(${program} PROPERTIES
@@ -27,7 +27,8 @@ foreach(program srcpack srcunpack incpack)
   endif()
 endforeach()
 
-set(page_files index.html page.js page.css)
+set(page_files index.html page.js page.css worker.js explain.js zip.js sw.js manifest.webmanifest
+  icon.svg icon-192.png icon-512.png)
 set(page_outputs)
 foreach(f ${page_files})
   add_custom_command(

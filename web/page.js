@@ -1,149 +1,52 @@
-// The page: runs srcpack, srcunpack and incpack, compiled to WebAssembly, on
-// the files the user chose. Every run gets a fresh module instance with its
-// own in-memory file system, so nothing carries over from one run to the next.
+// The page: hands the chosen files to the worker, which runs srcpack,
+// srcunpack and incpack on them, and shows each file's result as it comes:
+// a card with its downloads, what the calculator will show, and its messages.
 'use strict';
 
 (function () {
-  const PROGRAMS = {
-    pack: { name: 'srcpack', factory: 'qrn_srcpack', verb: 'Packed' },
-    unpack: { name: 'srcunpack', factory: 'qrn_srcunpack', verb: 'Printed' },
-    incpack: { name: 'incpack', factory: 'qrn_incpack', verb: 'Library built' },
-  };
-  const WORK_DIR = '/work';
+  const PROGRAM_FOR = { pack: 'srcpack', unpack: 'srcunpack', incpack: 'incpack' };
+  const VERB = { srcpack: 'Packed', srcunpack: 'Printed', incpack: 'Library built' };
+  const RENDER_BUDGET_MS = 8;  // main-thread work per frame while results come in
 
   const $ = (id) => document.getElementById(id);
   const form = $('options');
-  let chosen = [];      // {name, bytes} of the files chosen last
+  const results = $('results');
+  const outputs = $('outputs');
+  let chosen = [];      // {name, bytes, mode?} of the files in the set
   let generation = 0;   // a newer conversion makes an older one's results void
+  let worker = null;
+  let current = null;   // the conversion under way or shown last
 
-  // Compiled code is kept per program; instances are not.
-  const compiled = {};
-  function compileProgram(program) {
-    if (!compiled[program.name]) {
-      const url = program.name + '.wasm';
-      compiled[program.name] = fetch(url).then((response) => {
-        if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-        // From the bytes, so that a host serving .wasm with another type works too.
-        return response.arrayBuffer();
-      }).then((bytes) => WebAssembly.compile(bytes));
-      compiled[program.name].catch(() => { delete compiled[program.name]; });
-    }
-    return compiled[program.name];
+  function newWorker() {
+    const w = new Worker('worker.js');
+    w.onmessage = (event) => received(event.data);
+    w.onerror = (event) => {
+      event.preventDefault();
+      showAlert(`The converter stopped: ${event.message || 'it could not be loaded'}. Reload the page to try again.`);
+      if (current && !current.finished) finish(current, 'stopped');
+    };
+    return w;
   }
 
-  // Runs one program's main with `args` in WORK_DIR holding `input`.
-  // Returns {status, stderr: [lines], outputs: [{name, bytes}]}.
-  async function runProgram(program, args, input) {
-    const factory = window[program.factory];
-    if (typeof factory !== 'function') throw new Error(`${program.name}.js did not load`);
-    const wasm = await compileProgram(program);
-    const errorBytes = [];   // standard error as written, decoded at the end
-    const notes = [];        // what the runtime itself reports
-    let exitStatus = null;
-    let failInstantiate;
-    const instantiateFailed = new Promise((resolve, reject) => { failInstantiate = reject; });
-    const module = await Promise.race([instantiateFailed, factory({
-      noInitialRun: true,
-      thisProgram: program.name,
-      print: () => {},
-      printErr: (line) => notes.push(line),
-      stdin: () => null,  // no one to answer a question: end of input
-      stderr: (byte) => { if (byte !== null) errorBytes.push(byte); },
-      onExit: (status) => { exitStatus = status; },
-      instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failInstantiate);
-        return {};
-      },
-    })]);
-    const fs = module.FS;
-    fs.mkdir(WORK_DIR);
-    fs.chdir(WORK_DIR);
-    fs.writeFile(input.name, input.bytes);
-    let status;
-    try {
-      status = module.callMain(args);
-    } catch (error) {
-      notes.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
-      status = -1;
-    }
-    if (exitStatus !== null) status = exitStatus;
-    const text = new TextDecoder().decode(new Uint8Array(errorBytes));
-    const stderr = text === '' ? [] : text.replace(/\n$/, '').split('\n');
-    stderr.push(...notes);
-    // The outputs: every file that is new or no longer holds the input.
-    // Emscripten's C library starts with the umask 0777, so the files the
-    // programs create have no permission bits: read them regardless.
-    fs.ignorePermissions = true;
-    const outputs = [];
-    for (const name of fs.readdir(WORK_DIR).sort()) {
-      if (name === '.' || name === '..') continue;
-      const path = WORK_DIR + '/' + name;
-      if (!fs.isFile(fs.stat(path).mode)) continue;
-      const bytes = fs.readFile(path);
-      if (name === input.name && sameBytes(bytes, input.bytes)) continue;
-      outputs.push({ name, bytes });
-    }
-    return { status, stderr, outputs };
-  }
-
-  function sameBytes(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  // What to do with a file when the user leaves it to the page.
-  function modeFor(file) {
-    const b = file.bytes;
-    const signature = '**TI83F*';
-    let isVarFile = b.length >= signature.length;
-    for (let i = 0; isVarFile && i < signature.length; i++) isVarFile = b[i] === signature.charCodeAt(i);
-    const dot = file.name.lastIndexOf('.');
-    const ext = dot >= 0 ? file.name.slice(dot).toLowerCase() : '';
-    if (isVarFile || ext === '.8xv') return 'unpack';
-    if (ext === '.inc' && holdsEquates(new TextDecoder().decode(b))) return 'incpack';
-    return 'pack';
-  }
-
-  // An include file of equates: most of its lines are `name equ value`,
-  // `name = value` or `#define name value` (other directives and comments aside).
-  function holdsEquates(text) {
-    let equates = 0, others = 0;
-    for (const raw of text.split(/\r?\n/)) {
-      const line = raw.replace(/;.*/, '').trim();
-      if (line === '') continue;
-      if (/^[A-Za-z_][A-Za-z0-9_]*:?[ \t]*(=|\.?equ\b)/i.test(line) ||
-          /^#define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+\S/i.test(line)) equates++;
-      else if (!line.startsWith('#')) others++;
-    }
-    return equates > 0 && equates >= others;
-  }
-
-  // The command line for a file, from the form: each control carries its
-  // option in data-option (on the chosen <option> for a choice of flags).
-  function argsFor(mode, inputName) {
-    const args = [];
-    if (mode === 'pack') {
-      args.push('-F');
-      for (const control of $('srcpack-options').querySelectorAll('select, input')) {
-        if (control.type === 'checkbox') {
-          if (control.checked) args.push(control.dataset.option);
-        } else if (control.dataset.option) {
-          if (control.value) args.push(control.dataset.option, control.value);
-        } else {
-          const option = control.selectedOptions[0];
-          if (option && option.dataset.option) args.push(option.dataset.option);
-        }
+  // The command-line options from the form, for each program but the input
+  // name: each control carries its option in data-option (on the chosen
+  // <option> for a choice of flags).
+  function settingsFromForm() {
+    const pack = ['-F'];
+    for (const control of $('srcpack-options').querySelectorAll('select, input')) {
+      if (control.type === 'checkbox') {
+        if (control.checked) pack.push(control.dataset.option);
+      } else if (control.dataset.option) {
+        if (control.value) pack.push(control.dataset.option, control.value);
+      } else {
+        const option = control.selectedOptions[0];
+        if (option && option.dataset.option) pack.push(option.dataset.option);
       }
-    } else if (mode === 'unpack') {
-      args.push('-F');
-    } else {
-      const name = $('name');
-      if (name.value.trim() !== '') args.push(name.dataset.option, name.value.trim());
     }
-    // A name that begins with '-' would be read as an option.
-    args.push(inputName.startsWith('-') ? './' + inputName : inputName);
-    return args;
+    const incpack = [];
+    const name = $('name');
+    if (name.value.trim() !== '') incpack.push(name.dataset.option, name.value.trim());
+    return { mode: form.elements.mode.value, args: { pack, unpack: ['-F'], incpack } };
   }
 
   function shellWord(word) {
@@ -157,155 +60,427 @@
     return e;
   }
 
+  function plural(n, word) {
+    return `${n.toLocaleString('en')} ${word}${n === 1 ? '' : 's'}`;
+  }
+
   function showAlert(message) {
     const alert = $('alert');
     alert.textContent = message;
     alert.hidden = !message;
   }
 
-  function statusText(status) {
-    return status === -1 ? 'stopped' : `exit status ${status}`;
+  function setSummary(text, state) {
+    for (const id of ['summary', 'status']) {
+      $(id).textContent = text;
+      $(id).dataset.state = state;
+    }
   }
 
   // Takes the results of an earlier conversion off the page.
   function clearResults() {
-    const outputs = $('outputs');
     for (const a of outputs.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
     outputs.replaceChildren();
-    $('diagnostics').replaceChildren();
-    $('messages-title').hidden = true;
+    $('errors-only-row').hidden = true;
+    $('download-all').hidden = true;
   }
 
-  // Converts every chosen file and shows the results once all are done.
-  async function convertAll() {
+  // Converts every file of the set; `look` moves the focus to the outcome
+  // when done (after a choice, not after an option change).
+  function convertAll(look) {
     const mine = ++generation;
-    const results = $('results');
-    const diagnostics = $('diagnostics');
-    const outputs = $('outputs');
+    if (current && !current.finished) {
+      // Its results are not wanted any more: stop it where it is.
+      worker.terminate();
+      worker = null;
+    }
     clearResults();
+    current = null;
     if (chosen.length === 0) {
       results.dataset.run = String(mine);
       results.dataset.state = 'idle';
-      $('status').textContent = 'Choose files above to convert them.';
+      setSummary('Choose files above to convert them.', 'idle');
+      $('cancel').hidden = true;
       return;
     }
+    if (!worker) worker = newWorker();
+    current = {
+      run: mine, look, total: chosen.length, files: chosen.slice(), received: 0, rendered: 0,
+      pending: [], finished: false, workerDone: false,
+      failed: 0, withErrors: 0, withWarnings: 0, warnings: 0, downloads: [], names: new Map(), cards: [],
+    };
     results.dataset.state = 'working';
-    $('status').textContent = `Converting ${chosen.length === 1 ? 'your file' : chosen.length + ' files'}…`;
-    const chosenMode = form.elements.mode.value;
-    const cards = [], lines = [];
-    let failed = 0, problems = 0;
-    for (const file of chosen) {
-      const mode = chosenMode === 'auto' ? modeFor(file) : chosenMode;
-      const program = PROGRAMS[mode];
-      const args = argsFor(mode, file.name);
-      let result;
-      try {
-        result = await runProgram(program, args, file);
-      } catch (error) {
-        result = { status: -1, stderr: [`${file.name}: could not start ${program.name}: ${error.message || error}`], outputs: [] };
-      }
-      if (mine !== generation) return;
-      lines.push(...result.stderr.map((text) => ({ text, file: file.name, failed: result.status !== 0 })));
-      if (result.status !== 0) failed++;
-      else if (result.stderr.length > 0) problems++;
-      cards.push(resultCard(file, program, args, result));
-    }
-    for (const line of lines) {
-      diagnostics.append(element('div', line.failed ? 'diag error' : 'diag warning', line.text));
-    }
-    $('messages-title').hidden = lines.length === 0;
-    outputs.append(...cards);
-    const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
-    let summary = `${plural(chosen.length, 'file')} converted.`;
-    if (failed > 0) {
-      summary = `${failed} of ${plural(chosen.length, 'file')} ended with an error: see the messages in red below.`;
-    } else if (problems > 0) {
-      summary += ` ${plural(problems, 'file')} gave messages: see below.`;
-    }
-    $('status').textContent = summary;
-    $('status').className = failed > 0 ? 'status failed' : problems > 0 ? 'status problems' : 'status ok';
-    results.dataset.run = String(mine);
-    results.dataset.state = 'done';
+    setSummary(progressText(current), 'working');
+    $('cancel').hidden = false;
+    const settings = settingsFromForm();
+    worker.postMessage({
+      type: 'run', run: mine, settings,
+      // Source typed in the paste box is always packed.
+      files: current.files.map((f, index) => ({ index, name: f.name, bytes: f.bytes, mode: f.mode })),
+    });
   }
 
-  function resultCard(file, program, args, result) {
-    const card = element('article', 'card ' + (result.status !== 0 ? 'failed' : result.stderr.length > 0 ? 'problems' : 'ok'));
-    card.dataset.status = String(result.status);
-    const title = element('h3', null, file.name);
-    card.append(title);
+  function progressText(run) {
+    return run.total === 1 ? 'Converting your file…' : `Converting: ${run.received} of ${run.total}`;
+  }
+
+  function received(message) {
+    const run = current;
+    if (!run || message.run !== run.run || run.finished) return;
+    if (message.type === 'result') {
+      run.received++;
+      run.pending.push(message);
+      setSummary(progressText(run), 'working');
+      scheduleRender(run);
+    } else if (message.type === 'done') {
+      run.workerDone = true;
+      scheduleRender(run);
+    }
+  }
+
+  function scheduleRender(run) {
+    if (run.scheduled) return;
+    run.scheduled = true;
+    requestAnimationFrame(() => {
+      run.scheduled = false;
+      if (run !== current || run.finished) return;
+      const started = performance.now();
+      while (run.pending.length > 0 && performance.now() - started < RENDER_BUDGET_MS) {
+        const message = run.pending.shift();
+        const card = resultCard(run, run.files[message.index], message.result);
+        run.cards.push(card);
+        outputs.append(card);
+        run.rendered++;
+      }
+      if (run.pending.length > 0) scheduleRender(run);
+      else if (run.workerDone) finish(run, 'done');
+    });
+  }
+
+  function finish(run, how) {
+    run.finished = true;
+    $('cancel').hidden = true;
+    const parts = [];
+    if (how === 'done') {
+      parts.push(`${plural(run.total, 'file')} converted`);
+    } else {
+      parts.push(`${how === 'cancelled' ? 'Cancelled' : 'Stopped'}: ${run.rendered} of ${plural(run.total, 'file')} converted`);
+    }
+    if (run.withErrors > 0) parts.push(`${run.withErrors} with errors`);
+    if (run.withWarnings > 0) parts.push(`${run.withWarnings} with warnings`);
+    setSummary(parts.join(', '), run.withErrors > 0 ? 'failed' : run.withWarnings > 0 ? 'problems' : 'ok');
+    $('errors-only-row').hidden = run.warnings === 0;
+    $('download-all').hidden = run.downloads.length === 0;
+    results.dataset.run = String(run.run);
+    results.dataset.state = how === 'done' ? 'done' : 'cancelled';
+    if (run.look && run.cards.length > 0) {
+      const target = run.cards.find((c) => c.classList.contains('failed') || c.classList.contains('errors')) || run.cards[0];
+      target.scrollIntoView({ block: 'start' });
+      target.focus({ preventScroll: true });
+    }
+  }
+
+  function cancel() {
+    const run = current;
+    if (!run || run.finished) return;
+    worker.terminate();
+    worker = null;
+    // What has come in is shown; the rest is dropped.
+    while (run.pending.length > 0) {
+      const message = run.pending.shift();
+      const card = resultCard(run, run.files[message.index], message.result);
+      run.cards.push(card);
+      outputs.append(card);
+      run.rendered++;
+    }
+    finish(run, 'cancelled');
+  }
+
+  // The message text, with the line number kept in one piece when it wraps.
+  function messageText(text, fileName) {
+    const span = element('span', 'text');
+    const prefix = fileName + ':';
+    const number = text.startsWith(prefix) ? /^(\d+):/.exec(text.slice(prefix.length)) : null;
+    if (number) {
+      span.append(element('span', 'where', fileName), element('span', 'line-no', `:${number[1]}:`),
+        text.slice(prefix.length + number[0].length));
+    } else {
+      span.textContent = text;
+    }
+    return span;
+  }
+
+  function messageItem(kind, text, fileName) {
+    const item = element('li', 'msg ' + kind);
+    item.append(element('span', 'kind', kind), ' ', messageText(text, fileName));
+    return item;
+  }
+
+  // Renders the rest of a card's messages, a slice per frame.
+  function showRest(button, list, rest, fileName) {
+    button.disabled = true;
+    const lines = rest.split('\n');
+    let at = 0;
+    const step = () => {
+      const started = performance.now();
+      const part = document.createDocumentFragment();
+      while (at < lines.length && performance.now() - started < RENDER_BUDGET_MS) {
+        for (const end = Math.min(at + 100, lines.length); at < end; at++) {
+          const line = lines[at];
+          const kind = { e: 'error', w: 'warning', n: 'note' }[line[0]];
+          part.append(messageItem(kind, line.slice(1), fileName));
+        }
+      }
+      list.append(part);
+      if (at < lines.length) {
+        button.textContent = `Showing ${at.toLocaleString('en')} of ${lines.length.toLocaleString('en')} more…`;
+        requestAnimationFrame(step);
+      } else {
+        button.remove();
+      }
+    };
+    requestAnimationFrame(step);
+  }
+
+  function nextStep(program, output, variable) {
+    if (program === 'srcpack') {
+      return `Next: send ${output.name} to the calculator with your link software, then open ${variable.name} in Quarn.`;
+    }
+    if (program === 'incpack') {
+      return `Next: send ${output.name} to the calculator with your link software; Quarn programs can then import ${variable.name}.`;
+    }
+    return '';
+  }
+
+  function resultCard(run, file, result) {
+    const m = result.messages;
+    const failed = result.status !== 0;
+    const kind = failed ? 'failed' : m.errors > 0 ? 'errors' : m.warnings > 0 ? 'warnings' : 'ok';
+    if (failed || m.errors > 0) run.withErrors++;
+    else if (m.warnings > 0) run.withWarnings++;
+    run.warnings += m.warnings;
+    const card = element('article', 'card ' + kind);
+    card.dataset.status = result.status === null ? 'not-run' : String(result.status);
+    card.tabIndex = -1;
+    card.append(element('h3', null, file.name));
+
     const line = element('p', 'what');
-    const outcome = result.status === 0 ? program.verb
-      : `${result.outputs.length > 0 ? 'Errors' : 'Failed'} (${statusText(result.status)})`;
-    line.append(element('span', 'badge', outcome));
-    line.append(` by ${program.name}`);
-    if (result.stderr.length > 0) {
-      line.append(` · ${result.stderr.length} message${result.stderr.length === 1 ? '' : 's'} below`);
-    }
+    const badge = result.status === null ? 'Not converted'
+      : failed ? `Failed (exit status ${result.status})`
+        : m.errors > 0 ? `${VERB[result.program]}, with errors` : VERB[result.program];
+    line.append(element('span', 'badge', badge));
+    if (result.status !== null) line.append(` by ${result.program}`);
+    const counts = [];
+    if (m.errors > 0) counts.push(plural(m.errors, 'error'));
+    if (m.warnings > 0) counts.push(plural(m.warnings, 'warning'));
+    if (m.total - m.errors - m.warnings > 0) counts.push(plural(m.total - m.errors - m.warnings, 'note'));
+    if (counts.length > 0) line.append(' · ' + counts.join(', '));
     card.append(line);
-    const command = element('p', 'command');
-    command.append('Same as: ', element('code', null, [program.name, ...args].map(shellWord).join(' ')));
-    card.append(command);
-    if (result.outputs.length === 0 && result.status === 0) {
-      card.append(element('p', 'note', 'No file was written.'));
-    }
-    for (const output of result.outputs) {
+
+    // A failed run's empty file is nothing to download.
+    const offered = result.outputs.filter((o) => !(failed && o.bytes.length === 0));
+    if (offered.length === 0 && result.status === 0) card.append(element('p', 'note', 'No file was written.'));
+    for (const output of offered) {
       const isText = !/\.8x.$/i.test(output.name);
       const blob = new Blob([output.bytes], { type: isText ? 'text/plain' : 'application/octet-stream' });
       const link = element('a', 'download', `Download ${output.name}`);
       link.href = URL.createObjectURL(blob);
       link.download = output.name;
-      const size = element('span', 'size', ` ${output.bytes.length} bytes`);
       const p = element('p', 'file');
-      p.append(link, size);
+      p.append(link, element('span', 'size', `${plural(output.bytes.length, 'byte')}`));
       card.append(p);
-      if (program.name === 'srcunpack') {
+      run.downloads.push(output);
+      for (const variable of output.variables) {
+        const where = variable.archived ? 'archived' : 'in RAM';
+        const v = element('p', 'variable');
+        v.dataset.name = variable.name;
+        v.dataset.archived = String(variable.archived);
+        v.append('On the calculator: ', element('strong', 'var-name', variable.name),
+          `${variable.type === 0x15 ? ' (AppVar)' : ''}, ${where}.`);
+        const next = nextStep(result.program, output, variable);
+        if (next) v.append(' ' + next);
+        card.append(v);
+      }
+      if (result.program === 'srcunpack') {
         const pre = element('pre', 'listing', new TextDecoder().decode(output.bytes));
         pre.dataset.file = output.name;
         pre.tabIndex = 0;
+        pre.setAttribute('aria-label', `Text of ${output.name}`);
         card.append(pre);
       }
+      sameName(run, output.name, file.name, card);
+    }
+    if (result.program === 'srcpack' && !failed && m.errors > 0 && offered.length > 0) {
+      card.append(element('p', 'note', 'The lines with errors are kept in the .8xv as comments beginning with *.'));
+    }
+    if (result.args) {
+      const command = element('p', 'command');
+      command.append('Same as: ', element('code', null, [result.program, ...result.args].map(shellWord).join(' ')));
+      card.append(command);
+    }
+
+    if (m.total > 0) {
+      const list = element('ul', 'messages');
+      list.setAttribute('aria-label', `Messages for ${file.name}`);
+      for (const message of m.shown) list.append(messageItem(message.kind, message.text, file.name));
+      card.append(list);
+      if (m.rest !== '') {
+        const more = element('button', 'more', `Show all ${m.total.toLocaleString('en')} messages`);
+        more.type = 'button';
+        more.addEventListener('click', () => showRest(more, list, m.rest, file.name));
+        card.append(more);
+      }
+    }
+    if (result.explanations.length > 0) {
+      const box = element('div', 'explain');
+      box.append(element('h4', null, 'What this means'));
+      for (const row of result.explanations) {
+        const p = element('p');
+        p.dataset.message = row.message;
+        p.append(element('strong', null, row.message.replace(/ '$/, '')), ': ' + row.text);
+        box.append(p);
+      }
+      card.append(box);
     }
     return card;
   }
 
-  async function choose(fileList) {
+  // Two results that download under one name say so, both of them.
+  function sameName(run, name, fileName, card) {
+    const key = name.toLowerCase();
+    const earlier = run.names.get(key);
+    if (!earlier) {
+      run.names.set(key, { fileName, card });
+      return;
+    }
+    const note = (c, other) => c.append(element('p', 'note duplicate',
+      `Another result, from ${other}, is also downloaded as ${name}: rename one of them after saving, or use "Download all".`));
+    if (!earlier.noted) {
+      note(earlier.card, fileName);
+      earlier.noted = true;
+    }
+    note(card, earlier.fileName);
+  }
+
+  // All offered downloads in one ZIP; a name taken twice gets " (2)" and so on.
+  async function downloadAll() {
+    const run = current;
+    if (!run || run.downloads.length === 0) return;
+    if (!self.qrnZip) {
+      await new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = 'zip.js';
+        script.onload = resolve;
+        script.onerror = () => reject(new Error('zip.js did not load'));
+        document.head.append(script);
+      });
+    }
+    const taken = new Set();
+    const files = run.downloads.map((o) => {
+      let name = o.name;
+      const dot = name.lastIndexOf('.');
+      for (let n = 2; taken.has(name.toLowerCase()); n++) {
+        name = dot > 0 ? `${o.name.slice(0, dot)} (${n})${o.name.slice(dot)}` : `${o.name} (${n})`;
+      }
+      taken.add(name.toLowerCase());
+      return { name, bytes: o.bytes };
+    });
+    const zip = self.qrnZip.zipStored(files);
+    const link = element('a');
+    link.href = URL.createObjectURL(new Blob([zip], { type: 'application/zip' }));
+    link.download = 'qrntools-results.zip';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  function listChosen() {
+    $('chosen').textContent = chosen.length === 0 ? 'No files chosen yet.'
+      : chosen.length <= 12 ? 'Chosen: ' + chosen.map((f) => f.name).join(', ')
+        : `Chosen: ${chosen.slice(0, 10).map((f) => f.name).join(', ')} and ${chosen.length - 10} more`;
+    $('clear').hidden = chosen.length === 0;
+    $('add-files').hidden = chosen.length === 0;
+  }
+
+  // `add`: the files join the set instead of replacing it.
+  async function choose(fileList, add) {
     const files = Array.from(fileList || []);
     if (files.length === 0) return;
     showAlert('');
     const mine = ++generation;
+    if (current && !current.finished) {
+      worker.terminate();
+      worker = null;
+      current.finished = true;
+    }
     clearResults();
-    $('results').dataset.state = 'working';
-    $('status').textContent = 'Reading files…';
+    results.dataset.state = 'working';
+    setSummary('Reading files…', 'working');
     // A folder or a file that went away cannot be read: say so, take the rest.
     const read = await Promise.all(files.map((f) => f.arrayBuffer().then(
       (buffer) => ({ name: f.name, bytes: new Uint8Array(buffer) }), () => ({ name: f.name, bytes: null }))));
     if (mine !== generation) return;
-    chosen = read.filter((f) => f.bytes !== null);
+    const readable = read.filter((f) => f.bytes !== null);
+    chosen = add ? chosen.concat(readable) : readable;
     const unreadable = read.filter((f) => f.bytes === null).map((f) => f.name);
     if (unreadable.length > 0) showAlert(`Could not read ${unreadable.join(', ')} (a folder, or a file that is no longer there).`);
-    $('chosen').textContent = chosen.length === 0 ? 'No files chosen yet.'
-      : 'Chosen: ' + chosen.map((f) => f.name).join(', ');
-    await convertAll();
+    listChosen();
+    convertAll(true);
+  }
+
+  function packPasted() {
+    const text = $('paste').value;
+    if (text.trim() === '') {
+      $('paste').focus();
+      return;
+    }
+    let name = $('paste-name').value.trim().replace(/[\/\\]/g, '_') || 'pasted.asm';
+    if (!/\.[A-Za-z0-9]+$/.test(name)) name += '.asm';
+    const file = { name, mode: 'pack', bytes: new TextEncoder().encode(text.endsWith('\n') ? text : text + '\n') };
+    chosen = chosen.filter((f) => f.name !== name).concat([file]);
+    listChosen();
+    convertAll(true);
   }
 
   function start() {
-    if (typeof WebAssembly !== 'object') {
-      showAlert('This browser cannot run WebAssembly, which the page needs. Please use a current Chrome, Edge, Firefox or Safari.');
+    if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
+      showAlert('This browser cannot run WebAssembly in a worker, which the page needs. Please use a current Chrome, Edge, Firefox or Safari.');
       return;
     }
     if (location.protocol === 'file:') {
       showAlert('Opened as a file, the page cannot load its programs. Open it through a web server, for example: python3 -m http.server, then http://127.0.0.1:8000/');
     }
+    worker = newWorker();
     const input = $('files');
-    input.addEventListener('change', () => {
-      const files = Array.from(input.files);
-      // Emptied at once, so that the same file can be chosen again and the
-      // next choice replaces this one.
-      input.value = '';
-      choose(files);
+    const more = $('more-files');
+    for (const [control, add] of [[input, false], [more, true]]) {
+      control.addEventListener('change', () => {
+        const files = Array.from(control.files);
+        // Emptied at once, so that the same file can be chosen again.
+        control.value = '';
+        choose(files, add);
+      });
+    }
+    $('add-files').addEventListener('click', () => more.click());
+    $('clear').addEventListener('click', () => {
+      chosen = [];
+      listChosen();
+      convertAll(false);
     });
-    form.addEventListener('change', () => { convertAll(); });
-    form.addEventListener('submit', (event) => { event.preventDefault(); convertAll(); });
+    $('cancel').addEventListener('click', cancel);
+    $('download-all').addEventListener('click', () => {
+      downloadAll().catch((error) => showAlert(`Could not make the ZIP: ${error.message || error}`));
+    });
+    $('errors-only').addEventListener('change', (event) => {
+      results.classList.toggle('errors-only', event.target.checked);
+    });
+    $('paste-form').addEventListener('submit', (event) => {
+      event.preventDefault();
+      packPasted();
+    });
+    form.addEventListener('change', () => { convertAll(false); });
+    form.addEventListener('submit', (event) => { event.preventDefault(); convertAll(false); });
     // A file dropped anywhere on the page is taken, never opened in its place.
     const drop = $('drop');
     let depth = 0;
@@ -321,8 +496,24 @@
       event.preventDefault();
       depth = 0;
       drop.classList.remove('dragging');
-      if (event.dataTransfer && event.dataTransfer.files.length > 0) choose(event.dataTransfer.files);
+      if (event.dataTransfer && event.dataTransfer.files.length > 0) choose(event.dataTransfer.files, false);
     });
+    // What was chosen or dropped while this script was still loading.
+    const early = window.qrnEarly || [];
+    window.qrnEarly = null;
+    if (input.files.length > 0) {
+      const files = Array.from(input.files);
+      input.value = '';
+      choose(files, false);
+    } else if (early.length > 0) {
+      choose(early[early.length - 1], false);
+    }
+    // Kept for offline use once the page has shown: the page and the programs.
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
+      if (document.readyState === 'complete') setTimeout(register, 0);
+      else addEventListener('load', () => setTimeout(register, 0), { once: true });
+    }
   }
 
   start();

@@ -163,8 +163,8 @@ class Page:
     def settle(self):
         """Waits until no conversion is running; returns the number of the last one."""
         from selenium.webdriver.support.ui import WebDriverWait
-        WebDriverWait(self.driver, self.timeout).until(lambda d: d.execute_script(
-            "return document.getElementById('results').dataset.state") in ("idle", "done"))
+        WebDriverWait(self.driver, self.timeout, poll_frequency=0.02).until(lambda d: d.execute_script(
+            "return document.getElementById('results').dataset.state") in ("idle", "done", "cancelled"))
         return int(self.driver.execute_script("return document.getElementById('results').dataset.run || 0"))
 
     def set_options(self, options):
@@ -197,7 +197,7 @@ class Page:
         self.driver.execute_script("""
             window.staleResults = null;
             document.querySelector('input[type=file]').addEventListener('change', () => {
-              window.staleResults = document.querySelectorAll('#outputs a[download], #diagnostics > *').length;
+              window.staleResults = document.querySelectorAll('#outputs a[download], #outputs .msg').length;
             }, {once: true});""")
         self.driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(paths))
         result = self.wait_after(before)
@@ -220,14 +220,24 @@ class Page:
     def wait_after(self, before):
         from selenium.webdriver.support.ui import WebDriverWait
         started = time.monotonic()
-        WebDriverWait(self.driver, self.timeout).until(lambda d: d.execute_script(
+        WebDriverWait(self.driver, self.timeout, poll_frequency=0.02).until(lambda d: d.execute_script(
             "const r = document.getElementById('results');"
             "return r.dataset.state === 'done' && Number(r.dataset.run) > arguments[0];", before))
         self.waits.append(time.monotonic() - started)
         return self.results()
 
+    def expand_messages(self):
+        """Shows every card's messages in full, through the cards' own buttons."""
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.driver.execute_script("document.querySelectorAll('#outputs button.more').forEach((b) => b.click());")
+        WebDriverWait(self.driver, self.timeout, poll_frequency=0.02).until(lambda d: d.execute_script(
+            "return document.querySelector('#outputs button.more') === null;"))
+
     def results(self):
-        """The downloads ({name: bytes}, in page order), the diagnostics lines, and the printed listings."""
+        """The downloads ({name: bytes}, in page order), the messages (the
+        cards' in page order, each card's in full), the printed listings and
+        the cards' exit statuses."""
+        self.expand_messages()
         links = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             Promise.all(Array.from(document.querySelectorAll('#outputs a[download]'), async (a) => {
@@ -242,15 +252,23 @@ class Page:
         for name, data in links if isinstance(links, list) else []:
             check(name not in downloads, f"one download named {name}")
             downloads[name] = base64.b64decode(data)
-        diagnostics = self.driver.execute_script(
-            "return Array.from(document.querySelectorAll('#diagnostics > *'), (e) => e.textContent);")
-        text = self.driver.execute_script("return document.getElementById('diagnostics').innerText;")
-        check(text.splitlines() == diagnostics, "#diagnostics shows one message per line")
+        messages = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#outputs .msg'), (e) =>"
+            "  [e.querySelector('.kind').textContent, e.querySelector('.text').textContent]);")
+        check(all(kind in ("error", "warning", "note") for kind, _ in messages),
+              f"every message is labelled error, warning or note: {messages[:5]}")
         listings = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs pre'), (e) => [e.dataset.file, e.textContent]);")
         statuses = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs .card'), (e) => Number(e.dataset.status));")
-        return downloads, diagnostics, dict(listings), statuses
+        return downloads, [text for _, text in messages], dict(listings), statuses
+
+
+def card_order(stderr):
+    """A card's messages: errors first, then warnings, then notes, each in the program's order."""
+    def rank(line):
+        return 1 if ": warning: " in line else 2 if ": note: " in line else 0
+    return sorted(stderr, key=rank)
 
 
 def expect_same(label, page_result, native_results):
@@ -260,8 +278,9 @@ def expect_same(label, page_result, native_results):
           f"{label}: exit statuses {statuses}, native {[status for status, _, _ in native_results]}")
     want_downloads, want_diagnostics = {}, []
     for status, stderr, outputs in native_results:
-        want_downloads.update(outputs)
-        want_diagnostics += stderr
+        # A failed run's empty file is not offered for download.
+        want_downloads.update({n: d for n, d in outputs.items() if status == 0 or d})
+        want_diagnostics += card_order(stderr)
     check(list(downloads) == list(want_downloads),
           f"{label}: downloads {list(downloads)}, native programs write {list(want_downloads)}")
     for name, data in want_downloads.items():
@@ -416,9 +435,10 @@ def main():
             compared += expect_same(f"{mode} on {name}", result, [(status, stderr, outputs)])
             runs += 1
             if status != 0:
+                errors = [line for line in stderr if ": warning: " not in line]
                 check(driver.execute_script(
-                    "return document.querySelectorAll('#diagnostics .error').length") == len(stderr) > 0,
-                      f"{mode} on {name}: the messages of a failed run are marked as errors")
+                    "return document.querySelectorAll('#outputs .msg.error').length") == len(errors) > 0,
+                      f"{mode} on {name}: the errors of a failed run are marked as errors")
                 check(driver.execute_script(
                     "return document.querySelector('#outputs .card.failed') !== null"),
                       f"{mode} on {name}: the failed file is marked on the page")
@@ -432,9 +452,9 @@ def main():
         check(len(want[1]) >= 3 and all(line.startswith("my errors.asm:") for line in want[1]),
               f"the errors fixture gives file:line: messages: {want[1]}")
         check(driver.execute_script(
-            "const d = document.getElementById('diagnostics'); const r = d.getBoundingClientRect();"
+            "const d = document.querySelector('#outputs .card .messages'); const r = d.getBoundingClientRect();"
             "return r.width > 300 && r.height > 20 && getComputedStyle(d).display !== 'none';"),
-              "the diagnostics are visible on the page")
+              "the messages are visible in the file's card")
 
         # The fuzz seeds and the test include files, many files in one go, in
         # the mode for their kind: the same bytes and messages as natively.
@@ -499,9 +519,9 @@ def main():
         driver.save_screenshot(shot)
         check(png_is_drawn(shot), f"the screenshot {shot} shows a drawn page")
         check(driver.execute_script(
-            "return ['files', 'mode', 'format', 'diagnostics', 'outputs'].every((id) => {"
+            "return ['files', 'mode', 'format', 'summary', 'outputs'].every((id) => {"
             "  const r = document.getElementById(id).getBoundingClientRect(); return r.width > 0 && r.height > 0; });"),
-              "the file input, the selects, the diagnostics and the results take space on the page")
+              "the file input, the selects, the summary and the results take space on the page")
     finally:
         driver.quit()
         server.shutdown()

@@ -1,0 +1,290 @@
+// The page's worker: runs srcpack, srcunpack and incpack, compiled to
+// WebAssembly, off the page's thread, one file after the other, and posts
+// each file's result as soon as it is done. Every run gets a fresh module
+// instance with its own in-memory file system, so nothing carries over from
+// one run to the next; the compiled code of a program is kept.
+'use strict';
+
+importScripts('explain.js');
+
+const PROGRAMS = {
+  pack: { name: 'srcpack', factory: 'qrn_srcpack' },
+  unpack: { name: 'srcunpack', factory: 'qrn_srcunpack' },
+  incpack: { name: 'incpack', factory: 'qrn_incpack' },
+};
+const WORK_DIR = '/work';
+const SHOWN_MESSAGES = 20;  // a card shows this many at first
+
+// The page's files from the network, or, when the network is gone, from the
+// copies the service worker keeps.
+async function fetchOwn(url) {
+  let response = null;
+  try {
+    response = await fetch(url);
+  } catch (error) {
+    response = null;
+  }
+  if (!response || !response.ok) {
+    const kept = self.caches ? await caches.match(url) : undefined;
+    if (kept) return kept;
+    if (response) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    throw new Error(`${url} could not be fetched (offline?)`);
+  }
+  return response;
+}
+
+// A program's factory script and compiled code, fetched when first needed.
+const loaded = {};
+function loadProgram(program) {
+  if (!loaded[program.name]) {
+    loaded[program.name] = (async () => {
+      if (typeof self[program.factory] !== 'function') {
+        const script = await (await fetchOwn(program.name + '.js')).blob();
+        const url = URL.createObjectURL(script);
+        try {
+          importScripts(url);
+        } finally {
+          URL.revokeObjectURL(url);
+        }
+      }
+      // From the bytes, so that a host serving .wasm with another type works too.
+      const bytes = await (await fetchOwn(program.name + '.wasm')).arrayBuffer();
+      return WebAssembly.compile(bytes);
+    })();
+    loaded[program.name].catch(() => { delete loaded[program.name]; });
+  }
+  return loaded[program.name];
+}
+
+// Runs one program's main with `args` in WORK_DIR holding `input`.
+// Returns {status, stderr: text, notes: [lines], outputs: [{name, bytes}]}.
+async function runProgram(program, args, input) {
+  const wasm = await loadProgram(program);
+  const factory = self[program.factory];
+  if (typeof factory !== 'function') throw new Error(`${program.name}.js did not load`);
+  let errorBytes = new Uint8Array(4096);  // standard error as written
+  let errorLength = 0;
+  const notes = [];                       // what the runtime itself reports
+  let exitStatus = null;
+  let failInstantiate;
+  const instantiateFailed = new Promise((resolve, reject) => { failInstantiate = reject; });
+  const module = await Promise.race([instantiateFailed, factory({
+    noInitialRun: true,
+    thisProgram: program.name,
+    print: () => {},
+    printErr: (line) => notes.push(line),
+    stdin: () => null,  // no one to answer a question: end of input
+    stderr: (byte) => {
+      if (byte === null) return;
+      if (errorLength === errorBytes.length) {
+        const grown = new Uint8Array(errorBytes.length * 2);
+        grown.set(errorBytes);
+        errorBytes = grown;
+      }
+      errorBytes[errorLength++] = byte;
+    },
+    onExit: (status) => { exitStatus = status; },
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failInstantiate);
+      return {};
+    },
+  })]);
+  const fs = module.FS;
+  fs.mkdir(WORK_DIR);
+  fs.chdir(WORK_DIR);
+  fs.writeFile(input.name, input.bytes);
+  let status;
+  try {
+    status = module.callMain(args);
+  } catch (error) {
+    notes.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
+    status = -1;
+  }
+  if (exitStatus !== null) status = exitStatus;
+  // The outputs: every file that is new or no longer holds the input.
+  // Emscripten's C library starts with the umask 0777, so the files the
+  // programs create have no permission bits: read them regardless.
+  fs.ignorePermissions = true;
+  const outputs = [];
+  for (const name of fs.readdir(WORK_DIR).sort()) {
+    if (name === '.' || name === '..') continue;
+    const path = WORK_DIR + '/' + name;
+    if (!fs.isFile(fs.stat(path).mode)) continue;
+    const bytes = fs.readFile(path);
+    if (name === input.name && sameBytes(bytes, input.bytes)) continue;
+    outputs.push({ name, bytes });
+  }
+  const stderr = new TextDecoder().decode(errorBytes.subarray(0, errorLength));
+  return { status, stderr, notes, outputs };
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+const VARFILE_SIGNATURE = '**TI83F*';
+
+function startsWithSignature(b) {
+  if (b.length < VARFILE_SIGNATURE.length) return false;
+  for (let i = 0; i < VARFILE_SIGNATURE.length; i++) {
+    if (b[i] !== VARFILE_SIGNATURE.charCodeAt(i)) return false;
+  }
+  return true;
+}
+
+// What to do with a file when the user leaves it to the page.
+function modeFor(file) {
+  const dot = file.name.lastIndexOf('.');
+  const ext = dot >= 0 ? file.name.slice(dot).toLowerCase() : '';
+  if (startsWithSignature(file.bytes) || ext === '.8xv') return 'unpack';
+  if (ext === '.inc' && holdsEquates(new TextDecoder().decode(file.bytes))) return 'incpack';
+  return 'pack';
+}
+
+// An include file of equates: most of its lines are `name equ value`,
+// `name = value` or `#define name value` (other directives and comments aside).
+function holdsEquates(text) {
+  let equates = 0, others = 0;
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.replace(/;.*/, '').trim();
+    if (line === '') continue;
+    if (/^[A-Za-z_][A-Za-z0-9_]*:?[ \t]*(=|\.?equ\b)/i.test(line) ||
+        /^#define[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]+\S/i.test(line)) equates++;
+    else if (!line.startsWith('#')) others++;
+  }
+  return equates > 0 && equates >= others;
+}
+
+// True for bytes that are no text an editor wrote: NUL bytes beyond a stray
+// one or two, or mostly control characters and broken UTF-8. Looks at the
+// first 64 KiB.
+function looksBinary(bytes) {
+  const sample = bytes.subarray(0, 65536);
+  if (sample.length === 0) return false;
+  let nul = 0, odd = 0;
+  for (let i = 0; i < sample.length; i++) {
+    const b = sample[i];
+    if (b === 0) { nul++; odd++; continue; }
+    if (b < 0x20) {
+      if (b !== 9 && b !== 10 && b !== 12 && b !== 13 && b !== 0x1a) odd++;
+    } else if (b === 0x7f) {
+      odd++;
+    } else if (b >= 0x80) {
+      // A UTF-8 sequence counts as text; any other high byte as odd.
+      const need = b >= 0xf0 && b < 0xf5 ? 3 : b >= 0xe0 ? 2 : b >= 0xc2 ? 1 : -1;
+      let good = need > 0 && i + need < sample.length;
+      for (let k = 1; good && k <= need; k++) good = (sample[i + k] & 0xc0) === 0x80;
+      if (good) i += need;
+      else odd++;
+    }
+  }
+  return nul > Math.max(2, sample.length / 100) || odd * 10 > sample.length * 3;
+}
+
+// The variables of a .8xv: name (as shown on the calculator), type and
+// whether it goes to archive memory.
+function variablesOf(bytes) {
+  const variables = [];
+  if (!startsWithSignature(bytes) || bytes.length < 57) return variables;
+  const word = (at) => bytes[at] | (bytes[at + 1] << 8);
+  const end = Math.min(bytes.length - 2, 55 + word(53));
+  for (let at = 55; at + 15 <= end;) {
+    const headerLength = word(at);
+    const length = word(at + 2);
+    let name = '';
+    for (let k = 0; k < 8; k++) {
+      const c = bytes[at + 5 + k];
+      if (c === 0) break;
+      name += c === 0x5b ? '\u03b8' : c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '?';
+    }
+    variables.push({ name, type: bytes[at + 4], archived: headerLength >= 13 && (bytes[at + 14] & 0x80) !== 0 });
+    at += 2 + headerLength + 2 + length;
+  }
+  return variables;
+}
+
+// Messages sorted for a card, errors first; each keeps its text exactly as
+// the program printed it.
+function kindOf(line) {
+  if (/: warning: /.test(line)) return 'warning';
+  if (/: note: /.test(line)) return 'note';
+  return 'error';
+}
+
+function sortedMessages(lines) {
+  const order = { error: 0, warning: 1, note: 2 };
+  const kinds = lines.map(kindOf);
+  const index = lines.map((_, i) => i);
+  index.sort((a, b) => order[kinds[a]] - order[kinds[b]] || a - b);
+  let errors = 0, warnings = 0;
+  for (const kind of kinds) {
+    if (kind === 'error') errors++;
+    else if (kind === 'warning') warnings++;
+  }
+  const shown = index.slice(0, SHOWN_MESSAGES).map((i) => ({ kind: kinds[i], text: lines[i] }));
+  // The rest, rendered only when asked, travels as one string per kind.
+  const restLines = index.slice(SHOWN_MESSAGES);
+  const rest = restLines.map((i) => kinds[i][0] + lines[i]).join('\n');
+  return { shown, rest, total: lines.length, errors, warnings };
+}
+
+async function convert(file, settings) {
+  const wanted = file.mode || settings.mode;
+  const mode = wanted === 'auto' ? modeFor(file) : wanted;
+  const program = PROGRAMS[mode];
+  const args = settings.args[mode].slice();
+  // A name that begins with '-' would be read as an option.
+  args.push(file.name.startsWith('-') ? './' + file.name : file.name);
+  if (mode === 'pack' && looksBinary(file.bytes)) {
+    return {
+      program: program.name, args: null, status: null,
+      messages: sortedMessages([`${file.name}: this does not look like assembly source`]),
+      explanations: explanationsFor([`${file.name}: this does not look like assembly source`]),
+      outputs: [],
+    };
+  }
+  let run;
+  try {
+    run = await runProgram(program, args, file);
+  } catch (error) {
+    run = { status: -1, stderr: '', notes: [`${file.name}: could not start ${program.name}: ${error.message || error}`], outputs: [] };
+  }
+  const lines = run.stderr === '' ? [] : run.stderr.replace(/\n$/, '').split('\n');
+  lines.push(...run.notes);
+  return {
+    program: program.name,
+    args,
+    status: run.status,
+    messages: sortedMessages(lines),
+    explanations: explanationsFor(lines),
+    outputs: run.outputs.map((o) => ({ name: o.name, bytes: o.bytes, variables: variablesOf(o.bytes) })),
+  };
+}
+
+// The rows of the explanation table that some message matches, in table order.
+function explanationsFor(lines) {
+  const found = [];
+  for (const row of self.QRN_EXPLANATIONS) {
+    const count = lines.reduce((n, line) => n + (line.includes(row.message) ? 1 : 0), 0);
+    if (count > 0) found.push({ message: row.message, text: row.text, count });
+  }
+  return found;
+}
+
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  const job = event.data;
+  if (job.type !== 'run') return;
+  // Runs are done in the order they came; the page starts a new worker
+  // when it no longer wants the results of a running one.
+  queue = queue.then(async () => {
+    for (const file of job.files) {
+      const result = await convert(file, job.settings);
+      const transfer = result.outputs.map((o) => o.bytes.buffer);
+      self.postMessage({ type: 'result', run: job.run, index: file.index, result }, transfer);
+    }
+    self.postMessage({ type: 'done', run: job.run });
+  });
+};
