@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "common/diag.h"
+
 // Length of the common prefix of `text` and `name` compared ignoring case,
 // or -1 when `text` does not begin with `name`.
 static int options_prefix_length(const char* text, const char* name) {
@@ -73,4 +75,69 @@ bool option_is_input(const char* arg) { return arg != nullptr && !option_is_opti
 
 const char* option_program_name(int argc, char** argv, const char* fallback) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
+}
+
+void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text) {
+  std::fprintf(stream, "Usage: %s %s\n", program, text.synopsis);
+  std::fputs(text.options, stream);
+}
+
+CommandLine options_usage_error(const CommandLine& command_line, const ProgramText& text) {
+  options_print_usage(stderr, command_line.program, text);
+  CommandLine refused;
+  refused.program = command_line.program;
+  refused.status = STATUS_USAGE_ERROR;
+  return refused;
+}
+
+// The options every program has, tried after the program's own.
+enum CommonOption { COMMON_OPTION_HELP, COMMON_OPTION_VERSION };
+const OptionRow common_options[] = {
+    {0, "help", false},
+    {0, "version", false},
+};
+
+CommandLine options_read(int argc, char** argv, const ProgramText& text, std::span<const OptionRow> rows,
+                         const OptionHandler& handle) {
+  CommandLine command_line;
+  command_line.program = option_program_name(argc, argv, text.name);
+  if (argc < 2) return options_usage_error(command_line, text);
+  command_line.status = STATUS_USAGE_ERROR;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg == nullptr) continue;  // the value of the option before it
+    if (!option_is_option(arg)) {
+      command_line.inputs.push_back(arg);
+      continue;
+    }
+    const char* value = nullptr;
+    std::string message;
+    int row = options_find(argc, argv, &i, rows.data(), static_cast<int>(rows.size()), &value, &message);
+    if (row >= 0) {
+      if (!handle(row, rows[row].takes_value ? value : nullptr)) return command_line;
+      continue;
+    }
+    if (row == OPTION_UNKNOWN) {
+      row = options_find(argc, argv, &i, common_options, 2, &value, &message);
+    }
+    if (row == OPTION_ERROR) {
+      error("%s", message.c_str());
+      return command_line;
+    }
+    command_line.status = STATUS_DONE;
+    switch (row) {
+      case COMMON_OPTION_HELP:
+        options_print_usage(stdout, command_line.program, text);
+        std::fputs(text.help, stdout);
+        return command_line;
+      case COMMON_OPTION_VERSION:
+        std::fputs(text.version, stdout);
+        return command_line;
+    }
+    error_in(command_line.program, "unknown option %s", arg);
+    return options_usage_error(command_line, text);
+  }
+  command_line.status = STATUS_DONE;
+  command_line.go_on = true;
+  return command_line;
 }

@@ -1,7 +1,14 @@
-// Command-line option matching shared by the programs. Nothing here prints or
-// exits: what went wrong goes back to the program, which decides.
+// The command line of the three programs: option matching, and one loop over
+// a program's option rows that hands each option to the program, prints the
+// usage, --help and --version texts and gathers the inputs.
 #pragma once
+#include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "common/exit_status.h"
 
 /// What matching one argument against one option gave.
 enum OptionMatch { OPTION_NO_MATCH, OPTION_MATCHED, OPTION_MISSING_VALUE };
@@ -38,3 +45,39 @@ bool option_is_option(const char* arg);
 bool option_is_input(const char* arg);
 /// argv[0] as invoked, or `fallback` when there is none.
 const char* option_program_name(int argc, char** argv, const char* fallback);
+
+/// What a program says about itself on the command line.
+struct ProgramText {
+  const char* name;      // its name when argv[0] is missing, and in --version
+  const char* synopsis;  // after "Usage: PROGRAM "
+  const char* options;   // the lines under the usage line, each with its line end; may be ""
+  const char* help;      // what --help prints after the usage text, each line with its line end
+  const char* version;   // what --version prints
+};
+
+/// The command line once its options are read.
+struct CommandLine {
+  const char* program = "";         // argv[0] as invoked, for messages
+  std::vector<const char*> inputs;  // in command-line order; "-" is standard input
+  bool go_on = false;               // false: the program ends now with `status`
+  ExitStatus status = STATUS_DONE;
+};
+
+/// A program's handling of one of its options: `row` is the option's index in
+/// the program's rows, `value` its value (null for an option without one).
+/// False after the handler reported a bad value: the command line is refused.
+using OptionHandler = std::function<bool(int row, const char* value)>;
+
+/// Read every option of argv in order and gather the other arguments as
+/// inputs. --help and --version print their text and end the reading (what
+/// comes after them is not looked at). No arguments at all, an unknown option
+/// (with the usage text), an option without its value and a refused value
+/// are command-line errors, reported on standard error.
+CommandLine options_read(int argc, char** argv, const ProgramText& text, std::span<const OptionRow> rows,
+                         const OptionHandler& handle);
+
+/// "Usage: PROGRAM SYNOPSIS" and the option lines.
+void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text);
+/// A command-line error found after the options were read (an input is
+/// missing, say): the usage text on standard error, and exit status 1.
+CommandLine options_usage_error(const CommandLine& command_line, const ProgramText& text);

@@ -163,4 +163,84 @@ TEST(OptionArguments, OptionsInputsAndConsumedValues) {
   }
 }
 
+// A small program for the command-line loop.
+const ProgramText tool_text = {"tool", "[options] file ...", "Options:\n -o FILE\n", "More help.\n",
+                               "tool 1.0\n"};
+
+// One run of options_read over "tool" and `words`: what it returned, what
+// it printed and which options it handed over (row=value, or row alone).
+struct ReadRun {
+  CommandLine result;
+  std::vector<std::string> inputs;
+  std::vector<std::string> handled;
+  std::string out, err;
+};
+
+ReadRun read_tool(std::vector<std::string> words, const char* refused_value = nullptr) {
+  words.insert(words.begin(), "tool");
+  Args a(words);
+  ReadRun run;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run.result = options_read(a.argc(), a.argv.data(), tool_text, rows, [&](int row, const char* value) {
+    run.handled.push_back(std::to_string(row) + (value ? std::string("=") + value : std::string()));
+    return refused_value == nullptr || value == nullptr || std::string(value) != refused_value;
+  });
+  run.err = testing::internal::GetCapturedStderr();
+  run.out = testing::internal::GetCapturedStdout();
+  for (const char* input : run.result.inputs) run.inputs.push_back(input);
+  return run;
+}
+
+TEST(OptionsRead, OptionsAnywhereInputsInOrder) {
+  ReadRun run = read_tool({"a.asm", "-o", "x.8xv", "-", "--FOLD", "b.asm", "-F"});
+  EXPECT_TRUE(run.result.go_on);
+  EXPECT_EQ(run.result.status, STATUS_DONE);
+  EXPECT_STREQ(run.result.program, "tool");
+  // The value of -o is no input; "-" alone is one.
+  EXPECT_EQ(run.inputs, (std::vector<std::string>{"a.asm", "-", "b.asm"}));
+  EXPECT_EQ(run.handled, (std::vector<std::string>{"0=x.8xv", "2", "1"}));
+  EXPECT_EQ(run.out + run.err, "");
+}
+
+TEST(OptionsRead, TextsAndCommandLineErrors) {
+  const std::string usage = "Usage: tool [options] file ...\nOptions:\n -o FILE\n";
+  struct Case {
+    std::vector<std::string> words;
+    ExitStatus status;
+    std::string out, err;
+    size_t handled;  // options handed to the program before the reading ended
+  };
+  const Case cases[] = {
+      {{}, STATUS_USAGE_ERROR, "", usage, 0},
+      {{"--help", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
+      {{"-F", "--Version", "--help"}, STATUS_DONE, "tool 1.0\n", "", 1},
+      {{"-Q", "--help"}, STATUS_USAGE_ERROR, "", "tool: unknown option -Q\n" + usage, 0},
+      {{"--hel", "a"}, STATUS_USAGE_ERROR, "", "tool: unknown option --hel\n" + usage, 0},
+      {{"a", "-o"}, STATUS_USAGE_ERROR, "", "tool: -o: requires an argument\n", 0},
+      // A value the program refuses ends the reading; it reported the reason itself.
+      {{"-o", "bad", "-F", "a"}, STATUS_USAGE_ERROR, "", "", 1},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& w : c.words) shown += w + " ";
+    ReadRun run = read_tool(c.words, "bad");
+    EXPECT_FALSE(run.result.go_on) << shown;
+    EXPECT_EQ(run.result.status, c.status) << shown;
+    EXPECT_EQ(run.out, c.out) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(run.handled.size(), c.handled) << shown;
+  }
+}
+
+TEST(OptionsRead, UsageErrorAfterTheOptions) {
+  ReadRun run = read_tool({"-F"});
+  ASSERT_TRUE(run.result.go_on);
+  testing::internal::CaptureStderr();
+  CommandLine refused = options_usage_error(run.result, tool_text);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Usage: tool [options] file ...\nOptions:\n -o FILE\n");
+  EXPECT_FALSE(refused.go_on);
+  EXPECT_EQ(refused.status, STATUS_USAGE_ERROR);
+}
+
 }  // namespace

@@ -41,7 +41,7 @@ static PackOptions options_for(std::uint8_t selector) {
   char* argv[8];
   for (int i = 0; i < argc; i++) argv[i] = words[i].data();
   PackOptions options;
-  if (srcpack_read_options(argc, argv, &options) != -1) std::abort();
+  if (!srcpack_read_options(argc, argv, &options).go_on) std::abort();
   return options;
 }
 

@@ -16,10 +16,11 @@
 #include "common/varfile.h"
 #include "format/layout.h"
 
-static const char* const INC_USAGE = "Usage: %s [-o 8xv-file] [-n name] inc-file\n";
-
-// Printed by --help only, after the usage line: what the usage line leaves out.
-static const char* const INC_HELP_NOTE =
+static const ProgramText incpack_text = {
+    "incpack",
+    "[-o 8xv-file] [-n name] inc-file",
+    "",
+    // What the usage line leaves out.
     " -o, --output FILE:    write the library to FILE (- is standard output)\n"
     " -n, --name NAME:      name the variable NAME (the first 8 characters are kept)\n"
     " --strict:             read only lines of the form 'name equ number' starting\n"
@@ -31,44 +32,23 @@ static const char* const INC_HELP_NOTE =
     "replacing an existing file. The inc-file '-' is standard input.\n"
     "Exit status: 0 done, 1 command-line error, 2 inc-file unreadable, 3 a line\n"
     "could not be read (the library is still written) or no definition at all,\n"
-    "4 the library could not be written. See incpack(1).\n";
-
-static const char* const INC_VERSION_TEXT =
+    "4 the library could not be written. See incpack(1).\n",
     "incpack " QRN_VERSION "\n"
-    "Free software: you may copy, change and pass it on; it comes with no warranty.\n";
+    "Free software: you may copy, change and pass it on; it comes with no warranty.\n",
+};
 
 // incpack's options, in the order they are tried; the enum follows the rows.
-enum IncOption { INC_OPTION_OUTPUT, INC_OPTION_NAME, INC_OPTION_STRICT, INC_OPTION_HELP, INC_OPTION_VERSION };
+enum IncOption { INC_OPTION_OUTPUT, INC_OPTION_NAME, INC_OPTION_STRICT };
 
 static const OptionRow inc_options[] = {
     {'o', "output", true},
     {'n', "name", true},
     {0, "strict", false},
-    {0, "help", false},
-    {0, "version", false},
 };
 
-int incpack_parse_args(int argc, char** argv, IncOptions* options) {
-  const char* program = option_program_name(argc, argv, "incpack");
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (arg == nullptr) continue;   // the value of an option before it
-    if (!option_is_option(arg)) {
-      options->has_input = true;
-      options->input = arg;
-      continue;
-    }
-    const char* value = nullptr;
-    std::string message;
-    switch (options_find(argc, argv, &i, inc_options, static_cast<int>(sizeof inc_options / sizeof inc_options[0]),
-                         &value, &message)) {
-      case OPTION_ERROR:
-        error("%s", message.c_str());
-        return STATUS_USAGE_ERROR;
-      case OPTION_UNKNOWN:
-        error_in(program, "unknown option %s", arg);
-        std::fprintf(stderr, INC_USAGE, program);
-        return STATUS_USAGE_ERROR;
+CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
+  CommandLine command_line = options_read(argc, argv, incpack_text, inc_options, [&](int row, const char* value) {
+    switch (row) {
       case INC_OPTION_OUTPUT:
         options->has_output = true;
         options->output = value;
@@ -80,22 +60,15 @@ int incpack_parse_args(int argc, char** argv, IncOptions* options) {
       case INC_OPTION_STRICT:
         options->strict = true;
         break;
-      case INC_OPTION_HELP:
-        std::printf(INC_USAGE, program);
-        std::fputs(INC_HELP_NOTE, stdout);
-        options->finished = true;
-        return STATUS_DONE;
-      case INC_OPTION_VERSION:
-        std::fputs(INC_VERSION_TEXT, stdout);
-        options->finished = true;
-        return STATUS_DONE;
     }
-  }
-  if (!options->has_input) {
-    std::fprintf(stderr, INC_USAGE, program);
-    return STATUS_USAGE_ERROR;
-  }
-  return STATUS_DONE;
+    return true;
+  });
+  if (!command_line.go_on) return command_line;
+  if (command_line.inputs.empty()) return options_usage_error(command_line, incpack_text);
+  // One library is made, from the last input named.
+  options->has_input = true;
+  options->input = command_line.inputs.back();
+  return command_line;
 }
 
 static bool inc_is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -289,8 +262,8 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
 
 int incpack_main(int argc, char** argv) {
   IncOptions options;
-  if (int status = incpack_parse_args(argc, argv, &options)) return status;
-  if (options.finished) return STATUS_DONE;
+  CommandLine command_line = incpack_parse_args(argc, argv, &options);
+  if (!command_line.go_on) return command_line.status;
   std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/options.h"
+
 struct VarFile;
 
 /// One accepted equate: the label as written and its value (low 16 bits stored).
@@ -39,15 +41,14 @@ struct IncOptions {
   bool has_name = false;
   std::string name;
   bool strict = false;     // read only the simple equate lines
-  bool finished = false;   // --help or --version printed its text: nothing more to do
 };
 
 /// What one input line turned out to be.
 enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
 
-/// Read the options and the input name; 0, or exit status 1 after a message.
-/// --help and --version print their text and set `finished`.
-int incpack_parse_args(int argc, char** argv, IncOptions* options);
+/// Read the options and the input name; `go_on` is false after --help,
+/// --version and command-line errors.
+CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// Read every line of `in` into `definitions`, in input order, and report on
 /// standard error with `input_name`; a line that could not be read sets
 /// *syntax_error. `strict` keeps to the simple equate lines only. False, after

@@ -172,7 +172,7 @@ TEST(IncpackArgs, ReadsOptionsAndInput) {
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     IncOptions options;
     testing::internal::CaptureStderr();
-    int status = incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options);
+    int status = incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options).status;
     std::string err = testing::internal::GetCapturedStderr();
     std::string shown = c.args.empty() ? "(none)" : c.args[0];
     ASSERT_EQ(status, c.status) << shown << " " << err;

@@ -23,41 +23,37 @@
 #include "pack/symtab.h"
 #include "pack/translate.h"
 
-static const char* const usage_lines[] = {
-    "Options may include:",
-    " -o, --output FILE:    write output to FILE",
-    " -F, --force:          overwrite output file if it exists",
-    " -a, --archive:        send variables to archive",
-    " -f, --format NAME:    use the given source format",
-    "                       (supported formats: tasm, spasm,",
-    "                       zmasm, tpasm, miniasm)",
-    " -b, --blank-lines:    include blank lines (as empty comments)",
-    " -l, --long-comments:  do not wrap comments to fit calc screen",
-    " -s, --case-sensitive: consider case when comparing symbols",
-    "                       (default for all formats except spasm)",
-    " -i, --preserve-case:  ignore case when comparing symbols",
-    "                       ('OP1' = 'op1'; default for spasm)",
-    " -I, --fold-case:      convert all symbols to lowercase",
-    " --no-precedence:      ignore operator precedence",
-    "                       ('1+2*3' = 9; default for tasm/spasm)",
-    " --normal-precedence:  use normal operator precedence",
-    "                       ('1+2*3' = 7; default for other formats)",
-};
-
-static void print_usage(std::FILE* stream, const char* program) {
-  std::fprintf(stream, "Usage: %s [options] asm-file ...\n", program);
-  for (const char* line : usage_lines) std::fprintf(stream, "%s\n", line);
-}
-
-// Printed by --help only, after the usage text: what the usage text leaves out.
-static const char help_note[] =
+static const ProgramText srcpack_text = {
+    "srcpack",
+    "[options] asm-file ...",
+    "Options may include:\n"
+    " -o, --output FILE:    write output to FILE\n"
+    " -F, --force:          overwrite output file if it exists\n"
+    " -a, --archive:        send variables to archive\n"
+    " -f, --format NAME:    use the given source format\n"
+    "                       (supported formats: tasm, spasm,\n"
+    "                       zmasm, tpasm, miniasm)\n"
+    " -b, --blank-lines:    include blank lines (as empty comments)\n"
+    " -l, --long-comments:  do not wrap comments to fit calc screen\n"
+    " -s, --case-sensitive: consider case when comparing symbols\n"
+    "                       (default for all formats except spasm)\n"
+    " -i, --preserve-case:  ignore case when comparing symbols\n"
+    "                       ('OP1' = 'op1'; default for spasm)\n"
+    " -I, --fold-case:      convert all symbols to lowercase\n"
+    " --no-precedence:      ignore operator precedence\n"
+    "                       ('1+2*3' = 9; default for tasm/spasm)\n"
+    " --normal-precedence:  use normal operator precedence\n"
+    "                       ('1+2*3' = 7; default for other formats)\n",
+    // What the usage text leaves out.
     " --help:               print this help text and exit\n"
     " --version:            print the version and exit\n"
     "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
     "Without -f, '@17' is octal, operators have normal precedence and symbols\n"
     "are case-sensitive. The asm-file '-' is standard input.\n"
     "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
-    "See srcpack(1) for what each format reads and what is kept as a comment.";
+    "See srcpack(1) for what each format reads and what is kept as a comment.\n",
+    "srcpack " QRN_VERSION "\nThis is free software; you may redistribute it.\n",
+};
 
 /// One source dialect: the names -f knows it by and the dialect flags it sets.
 struct Dialect {
@@ -114,8 +110,6 @@ enum PackOption {
   PACK_OPTION_CASE_SENSITIVE,
   PACK_OPTION_PRESERVE_CASE,
   PACK_OPTION_FOLD_CASE,
-  PACK_OPTION_HELP,
-  PACK_OPTION_VERSION,
 };
 
 static const OptionRow pack_options[] = {
@@ -124,43 +118,26 @@ static const OptionRow pack_options[] = {
     {'b', "blank-lines", false},    {'l', "long-comments", false},
     {0, "no-precedence", false},    {0, "normal-precedence", false},
     {'s', "case-sensitive", false}, {'i', "preserve-case", false},
-    {'I', "fold-case", false},      {0, "help", false},
-    {0, "version", false},
+    {'I', "fold-case", false},
 };
 
-int srcpack_read_options(int argc, char** argv, PackOptions* options) {
-  const char* program = option_program_name(argc, argv, "srcpack");
+CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
   *options = PackOptions();
-  if (argc < 2) {
-    print_usage(stderr, program);
-    return STATUS_USAGE_ERROR;
-  }
+  const char* program = option_program_name(argc, argv, srcpack_text.name);
+  // The flags of the format, and what the other options set and keep from it.
   unsigned format_bits = DEFAULT_DIALECT_FLAGS;
   unsigned base = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
   unsigned mask = 0xFFFFFFFFu;
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
-  for (int i = 1; i < argc; i++) {
-    const char* arg = argv[i];
-    if (!option_is_option(arg)) continue;
-    const char* value = nullptr;
-    std::string message;
-    switch (options_find(argc, argv, &i, pack_options,
-                         static_cast<int>(sizeof pack_options / sizeof pack_options[0]), &value,
-                         &message)) {
-      case OPTION_ERROR:
-        error("%s", message.c_str());
-        return STATUS_USAGE_ERROR;
-      case OPTION_UNKNOWN:
-        error_in(program, "unknown option %s", arg);
-        print_usage(stderr, program);
-        return STATUS_USAGE_ERROR;
+  CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
+    switch (row) {
       case PACK_OPTION_OUTPUT:
         options->output_path = value;
         break;
       case PACK_OPTION_FORMAT:
         if (!find_format(value, &format_bits)) {
           error_in(program, "unknown format '%s'", value);
-          return STATUS_USAGE_ERROR;
+          return false;
         }
         break;
       case PACK_OPTION_FORCE:
@@ -195,20 +172,14 @@ int srcpack_read_options(int argc, char** argv, PackOptions* options) {
         mask &= ~case_bits;
         base = (base & ~case_bits) | DIALECT_FOLD_CASE;
         break;
-      case PACK_OPTION_HELP:
-        print_usage(stdout, program);
-        std::printf("%s\n", help_note);
-        return STATUS_DONE;
-      case PACK_OPTION_VERSION:
-        std::printf("srcpack %s\nThis is free software; you may redistribute it.\n", QRN_VERSION);
-        return STATUS_DONE;
     }
-  }
+    return true;
+  });
   options->flags = base | (format_bits & mask);
   if (options->flags & DIALECT_FOLD_CASE) options->table_mode = 2;
   else if (options->flags & DIALECT_CASE_INSENSITIVE) options->table_mode = 1;
   else options->table_mode = 0;
-  return -1;
+  return command_line;
 }
 
 // Walk callback of the completion: for a symbol that is referenced, its name
@@ -360,23 +331,14 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
 
 int srcpack_main(int argc, char** argv) {
   PackOptions options;
-  int status = srcpack_read_options(argc, argv, &options);
-  if (status >= 0) return status;
+  CommandLine command_line = srcpack_read_options(argc, argv, &options);
+  if (!command_line.go_on) return command_line.status;
+
   std::unique_ptr<VarFile> shared;
   if (options.output_path != nullptr) shared = varfile_new(options.output_path);
-  for (int i = 1; i < argc; i++) {
-    const char* arg = argv[i];
-    if (!option_is_input(arg)) continue;
-    status = pack_input(arg, options, shared.get());
-    if (status != STATUS_DONE) {
-      varfile_free(std::move(shared));
-      return status;
-    }
+  for (const char* input : command_line.inputs) {
+    int status = pack_input(input, options, shared.get());
+    if (status != STATUS_DONE) return status;
   }
-  status = STATUS_DONE;
-  if (shared != nullptr) {
-    status = write_output(shared.get(), options.force);
-    varfile_free(std::move(shared));
-  }
-  return status;
+  return shared != nullptr ? write_output(shared.get(), options.force) : STATUS_DONE;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/options.h"
+
 struct PackContext;
 
 /// What srcpack's options decided.
@@ -14,9 +16,9 @@ struct PackOptions {
   int table_mode = 0;                 // symbol table mode: 0, 1 or 2
 };
 
-/// Read all options of argv into `options`; -1 when the inputs are to be packed,
-/// otherwise the exit status (0 after --help or --version, 1 after a usage error).
-int srcpack_read_options(int argc, char** argv, PackOptions* options);
+/// Read all options of argv into `options`, and the inputs into the result;
+/// its `go_on` is false after --help, --version and command-line errors.
+CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options);
 
 /// Translate every line of `stream` into `context`, as srcunpack's text when its
 /// first line that is not blank is a section heading; false (after the message)

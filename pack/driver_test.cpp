@@ -23,7 +23,7 @@ const SourcePosition where{"t.asm", 1};
 // with the result, since the options point into them.
 struct ParsedOptions {
   std::vector<std::string> args;
-  int status = 0;
+  CommandLine command_line;
   PackOptions options;
 };
 
@@ -33,7 +33,7 @@ ParsedOptions parse(std::vector<std::string> args) {
   result.args.insert(result.args.begin(), "srcpack");
   std::vector<char*> argv;
   for (std::string& a : result.args) argv.push_back(a.data());
-  result.status = srcpack_read_options(static_cast<int>(argv.size()), argv.data(), &result.options);
+  result.command_line = srcpack_read_options(static_cast<int>(argv.size()), argv.data(), &result.options);
   return result;
 }
 
@@ -68,7 +68,7 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
     std::string joined;
     for (const std::string& a : c.args) joined += a + " ";
     ParsedOptions parsed = parse(c.args);
-    EXPECT_EQ(parsed.status, -1) << joined;
+    EXPECT_TRUE(parsed.command_line.go_on) << joined;
     EXPECT_EQ(parsed.options.flags, c.flags) << joined;
     EXPECT_EQ(parsed.options.table_mode, c.mode) << joined;
   }
@@ -76,7 +76,8 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
 
 TEST(ReadOptions, OutputForceAndArchive) {
   ParsedOptions parsed = parse({"a.asm", "-o", "all.8xv", "-F", "--archive", "b.asm"});
-  EXPECT_EQ(parsed.status, -1);
+  EXPECT_TRUE(parsed.command_line.go_on);
+  EXPECT_EQ(parsed.command_line.inputs, (std::vector<const char*>{parsed.args[1].c_str(), parsed.args[6].c_str()}));
   ASSERT_NE(parsed.options.output_path, nullptr);
   EXPECT_STREQ(parsed.options.output_path, "all.8xv");
   EXPECT_TRUE(parsed.options.force);
@@ -91,9 +92,10 @@ TEST(ReadOptions, OutputForceAndArchive) {
 TEST(ReadOptions, UsageErrorsAndImmediateExits) {
   struct Case {
     std::vector<std::string> args;
-    int status;
+    int status;                // GO_ON: the inputs are to be packed
     const char* stderr_start;  // null: nothing on standard error
   };
+  const int GO_ON = -1;
   const Case cases[] = {
       {{}, 1, "Usage: srcpack [options] asm-file ...\n"},
       {{"-f", "nasm", "x.asm"}, 1, "srcpack: unknown format 'nasm'\n"},
@@ -102,7 +104,7 @@ TEST(ReadOptions, UsageErrorsAndImmediateExits) {
       {{"x.asm", "--output"}, 1, "srcpack: --output: requires an argument\n"},
       {{"--help", "-x"}, 0, nullptr},      // nothing after --help is examined
       {{"--version", "-f", "nasm"}, 0, nullptr},
-      {{"-", "x.asm"}, -1, nullptr},       // "-" alone names standard input
+      {{"-", "x.asm"}, GO_ON, nullptr},    // "-" alone names standard input
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -111,7 +113,7 @@ TEST(ReadOptions, UsageErrorsAndImmediateExits) {
     std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
-    EXPECT_EQ(parsed.status, c.status) << what;
+    EXPECT_EQ(parsed.command_line.go_on ? GO_ON : parsed.command_line.status, c.status) << what;
     if (c.stderr_start == nullptr) {
       EXPECT_EQ(err, "") << what;
     } else {
@@ -124,7 +126,8 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
   testing::internal::CaptureStdout();
   ParsedOptions parsed = parse({"--help"});
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(parsed.status, 0);
+  EXPECT_FALSE(parsed.command_line.go_on);
+  EXPECT_EQ(parsed.command_line.status, STATUS_DONE);
   EXPECT_EQ(out.rfind("Usage: srcpack [options] asm-file ...\nOptions may include:\n", 0), 0u);
   // --help adds its own lines after the 19 usage lines, starting with --help itself.
   EXPECT_NE(out.find("('1+2*3' = 7; default for other formats)\n --help:"), std::string::npos);

@@ -155,7 +155,23 @@ done
   add_case $program -o
   add_case $program -F missing.file
   add_case $program -F -o out.8xv missing.file
+  add_case $program --HELP -Q
+  add_case $program -Q --help
+  add_case $program --version --help
+  add_case $program --hel
+  add_case $program -- -x.asm
+  add_case $program -h
+  add_case $program -F
+  add_case $program -o - -
+  add_case $program missing.file -F -o
+  add_case $program --output= missing.file
 done
+add_case srcpack -f nasm missing.file
+add_case srcpack -f
+add_case srcpack -a --format=SPASM missing.file
+add_case incpack -o out.8xv
+add_case incpack --strict --name
+add_case incpack first.file missing.file
 run_cases
 
 # srcunpack on every variable file made, on the corpus and on damaged copies.

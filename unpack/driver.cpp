@@ -19,35 +19,28 @@
 
 namespace {
 
-const char* const USAGE =
-    "Usage: %s [options] 8xv-file ...\n"
+const ProgramText srcunpack_text = {
+    "srcunpack",
+    "[options] 8xv-file ...",
     "Options may include:\n"
     " -o, --output FILE:    write output to FILE\n"
-    " -F, --force:          overwrite output file if it exists\n";
-
-const char* const VERSION_TEXT =
-    "srcunpack " QRN_VERSION "\n"
-    "Free software: you may copy, change and pass it on; it comes with no warranty.\n";
-
-
-// Printed by --help only, after the usage text: what the usage text leaves out.
-const char* const HELP_NOTE =
+    " -F, --force:          overwrite output file if it exists\n",
+    // What the usage text leaves out.
     " --help:               print this help text and exit\n"
     " --version:            print the version and exit\n"
     "Without -o, each 8xv-file gives a .asm file of its base name in the current\n"
     "directory. The 8xv-file '-' is standard input; -o - is standard output.\n"
-    "See srcunpack(1).\n";
-
-void print_usage(std::FILE* stream, const char* program) { std::fprintf(stream, USAGE, program); }
+    "See srcunpack(1).\n",
+    "srcunpack " QRN_VERSION "\n"
+    "Free software: you may copy, change and pass it on; it comes with no warranty.\n",
+};
 
 // srcunpack's options, in the order they are tried; the enum follows the rows.
-enum UnpackOption { UNPACK_OPTION_OUTPUT, UNPACK_OPTION_FORCE, UNPACK_OPTION_HELP, UNPACK_OPTION_VERSION };
+enum UnpackOption { UNPACK_OPTION_OUTPUT, UNPACK_OPTION_FORCE };
 
 const OptionRow unpack_options[] = {
     {'o', "output", true},
     {'F', "force", false},
-    {0, "help", false},
-    {0, "version", false},
 };
 
 // Bytes from `start` that lie both before `limit` and inside the body.
@@ -198,42 +191,14 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 }
 
 int srcunpack_main(int argc, char** argv) {
-  const char* program = option_program_name(argc, argv, "srcunpack");
-  if (argc < 2) {
-    print_usage(stderr, program);
-    return STATUS_USAGE_ERROR;
-  }
   const char* output_path = nullptr;
   bool force = false;
-  for (int i = 1; i < argc; i++) {
-    if (!option_is_option(argv[i])) continue;
-    const char* value = nullptr;
-    std::string message;
-    switch (options_find(argc, argv, &i, unpack_options,
-                         static_cast<int>(sizeof unpack_options / sizeof unpack_options[0]), &value,
-                         &message)) {
-      case OPTION_ERROR:
-        error("%s", message.c_str());
-        return STATUS_USAGE_ERROR;
-      case OPTION_UNKNOWN:
-        error_in(program, "unknown option %s", argv[i]);
-        print_usage(stderr, program);
-        return STATUS_USAGE_ERROR;
-      case UNPACK_OPTION_OUTPUT:
-        output_path = value;
-        break;
-      case UNPACK_OPTION_FORCE:
-        force = true;
-        break;
-      case UNPACK_OPTION_HELP:
-        print_usage(stdout, program);
-        std::fputs(HELP_NOTE, stdout);
-        return STATUS_DONE;
-      case UNPACK_OPTION_VERSION:
-        std::fputs(VERSION_TEXT, stdout);
-        return STATUS_DONE;
-    }
-  }
+  CommandLine command_line = options_read(argc, argv, srcunpack_text, unpack_options, [&](int row, const char* value) {
+    if (row == UNPACK_OPTION_OUTPUT) output_path = value;
+    if (row == UNPACK_OPTION_FORCE) force = true;
+    return true;
+  });
+  if (!command_line.go_on) return command_line.status;
 
   OutputFile shared;
   if (output_path != nullptr) {
@@ -246,9 +211,8 @@ int srcunpack_main(int argc, char** argv) {
   }
 
   int status = STATUS_DONE;
-  for (int i = 1; i < argc && status == STATUS_DONE; i++) {
-    const char* arg = argv[i];
-    if (!option_is_input(arg)) continue;
+  for (const char* arg : command_line.inputs) {
+    if (status != STATUS_DONE) break;
     bool from_stdin = std::strcmp(arg, "-") == 0;
     const char* input_name = input_display_name(arg);
     std::FILE* in = open_input_file(arg, "rb");
