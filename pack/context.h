@@ -24,6 +24,7 @@ enum DialectFlags : unsigned {
   DIALECT_ORG_IS_RORG = 0x080,
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
+  DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_ and +_ refer to one
 };
 
 /// State of one input file while it is packed.

@@ -120,6 +120,15 @@ bool is_decimal_zero(const ExprNode* node) {
   return node != nullptr && node->kind == EX_SMALL && node->value == 0;
 }
 
+/// True when a register name stands anywhere in the item ("db a", "dw hl+1").
+bool holds_register(const ExprNode* node) {
+  for (; node != nullptr; node = node->right.get()) {
+    if (node->kind == EX_REGISTER) return true;
+    if (holds_register(node->left.get())) return true;
+  }
+  return false;
+}
+
 /// Records collected one after another, appended together once a statement
 /// has been translated to its end.
 using RecordBuffer = std::vector<std::uint8_t>;
@@ -182,6 +191,10 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
       buffer_string(&buffer, item, folded_zero);
       continue;
     }
+    if (holds_register(item)) {
+      error_at(context->position, "cannot use a register in data");
+      return false;
+    }
     std::uint8_t scratch[RECORD_MAX_PAYLOAD];
     std::uint8_t* out = scratch;
     int room = RECORD_MAX_PAYLOAD;
@@ -211,6 +224,11 @@ int directive_kind(const char* word) {
       });
   if (at == end || compare_words(at->word, word) != 0) return DIRECTIVE_NONE;
   return at->kind;
+}
+
+bool directive_is_end(const char* word) {
+  if (word[0] == '.' || word[0] == '#') word++;
+  return std::strcmp(word, "end") == 0;
 }
 
 bool translate_directive(PackContext* context, int kind, const char* mnemonic,

@@ -227,9 +227,11 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
       {"incbin x", "Invalid arguments to 'incbin'", ""},
       {"incbin \"a\", \"b\"", "Invalid arguments to 'incbin'", ""},
       {"dw \"ab\"", "cannot use string constants in an expression", ""},
-      {"db a", "INTERNAL ERROR: bad expression type", ""},
+      {"db a", "cannot use a register in data", ""},
+      {"dw 1, hl+1", "cannot use a register in data", ""},
+      {"db (ix)", "cannot use a register in data", ""},
       // no record from the items before the one that fails: the statement is kept whole
-      {"db 1, \"abc\", 2, a", "INTERNAL ERROR: bad expression type", ""},
+      {"db 1, \"abc\", 2, a", "cannot use a register in data", ""},
       {"db \"abc\", 1 + \"ab\"", "cannot use string constants in an expression", ""},
   };
   for (const FailureCase& c : cases) {
@@ -242,7 +244,7 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
 TEST(TranslateDirective, FailingItemAfterAFullRecordLeavesNoDataRecord) {
   // 63 one-byte items fill a record before `a` fails: only comment records remain
   Packed p = pack_lines({" db " + repeat("1,", 63) + "2, a"});
-  EXPECT_EQ(p.messages, "t.asm:1: INTERNAL ERROR: bad expression type\nt.asm:1: warning: comment line too long\n");
+  EXPECT_EQ(p.messages, "t.asm:1: cannot use a register in data\nt.asm:1: warning: comment line too long\n");
   ASSERT_FALSE(p.records.empty());
   for (std::size_t at = 0; at < p.records.size(); at += (p.records[at] & 0x3F) + 2u)
     EXPECT_EQ(p.records[at] & 0xC0, 0x80) << "record at " << at;
@@ -257,13 +259,23 @@ TEST(TranslateDirective, ItemTooLongForARecord) {
 }
 
 TEST(TranslateDirective, IgnoredAndUnsupportedWords) {
-  for (const char* line : {" end start", " .list", " #nolist", " processor z80", " .end"}) {
+  for (const char* line : {" end", " .list", " #nolist", " processor z80", " .end", " list x"}) {
     Packed p = pack_lines({line});
     EXPECT_EQ(p.records, Bytes()) << line;
     EXPECT_EQ(p.messages, "") << line;
   }
   // the label is read after the operand: `start` has ID 0, `top` ID 1
-  EXPECT_EQ(pack_lines({"top: end start"}).records, hex("41 00 01"));
+  EXPECT_EQ(pack_lines({"top: list start"}).records, hex("41 00 01"));
+  // an entry point after end is kept, without a message
+  for (const char* line : {"end start", "END start", ".end 9D95h", "#end start ; entry"}) {
+    Packed p = pack_lines({std::string(" ") + line});
+    std::string statement = std::string(line).substr(0, std::string(line).find(" ;"));
+    Bytes expected = comment_record("*" + statement);
+    if (statement != line) expected += comment_record("entry");
+    EXPECT_EQ(p.records, expected) << line;
+    EXPECT_EQ(p.messages, "") << line;
+  }
+  EXPECT_EQ(pack_lines({"top: end start"}).records, hex("41 00 01") + comment_record("*end start"));
 
   for (const char* word : {"macro", ".define", "elif", "#endm"}) {
     std::string line = std::string(word) + " foo";

@@ -64,7 +64,8 @@ struct Dialect {
 static const Dialect dialects[] = {
     {{"tasm", "t"}, DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE},
     {{"spasm", "s"},
-     DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE},
+     DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE |
+         DIALECT_REUSABLE_LABELS},
     {{"zmasm", "z", "zds"}, DIALECT_DOLLAR_LOCALS},
     {{"tpasm", "tp"}, 0},
     {{"miniasm", "m"}, 0},

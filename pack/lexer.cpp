@@ -163,6 +163,7 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
       case 'h': return lex_number(cursor, 16, true, where);
       case 'o': return lex_number(cursor, 8, true, where);
       case 'b': return lex_number(cursor, 2, true, where);
+      case 'd': return lex_number(cursor, 10, true, where);
       default: return lex_number(cursor, 10, false, where);
     }
   }
@@ -193,6 +194,30 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
   return node;
 }
 
+/// A reference to a reusable label at *cursor: a run of '-' or '+' and then
+/// '_' alone. Null when the text is no such reference, or, with *failed set,
+/// after a message. Under DIALECT_REUSABLE_LABELS `-_` is the previous
+/// anonymous label and `+_` the next; elsewhere the text is only noticed.
+ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& where, bool* failed) {
+  const char* p = *cursor;
+  char sign = *p;
+  int count = 0;
+  while (p[count] == sign) count++;
+  if (p[count] != '_' || is_ident_char(p[count + 1])) return nullptr;
+  if (!(flags & DIALECT_REUSABLE_LABELS)) {
+    warning_at(where, "this looks like spasm source (try -f spasm)");
+    return nullptr;
+  }
+  if (count > 1) {
+    error_at(where, "'%.*s_' refers to the reusable label %d %s; only the nearest one (-_ or +_) can be stored",
+              count, p, count, sign == '-' ? "back" : "ahead");
+    *failed = true;
+    return nullptr;
+  }
+  *cursor = p + 2;
+  return expr_new(sign == '-' ? EX_ANON_BACK : EX_ANON_FWD);
+}
+
 }  // namespace
 
 ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags,
@@ -200,6 +225,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
   while (is_white(**cursor)) (*cursor)++;
   const char* p = *cursor;
   char c = *p;
+  bool failed = false;
   switch (c) {
     case '\0':
     case ';':
@@ -211,13 +237,23 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case ']': return single(cursor, 1, TOK_RBRACKET);
     case '*': return single(cursor, 1, EX_MUL);
     case '/': return single(cursor, 1, EX_DIV);
-    case '+': return single(cursor, 1, EX_ADD);
+    case '+':
+      if (operand_position) {
+        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed)) return reusable;
+        if (failed) return nullptr;
+      }
+      return single(cursor, 1, EX_ADD);
     case '^': return single(cursor, 1, EX_XOR);
     case '~': return single(cursor, 1, EX_NOT);
     case '!': return p[1] == '=' ? single(cursor, 2, EX_NE) : single(cursor, 1, EX_LNOT);
     case '&': return p[1] == '&' ? single(cursor, 2, TOK_LOGAND) : single(cursor, 1, EX_AND);
     case '|': return p[1] == '|' ? single(cursor, 2, TOK_LOGOR) : single(cursor, 1, EX_OR);
-    case '-': return single(cursor, 1, operand_position ? EX_NEG : EX_SUB);
+    case '-':
+      if (operand_position) {
+        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed)) return reusable;
+        if (failed) return nullptr;
+      }
+      return single(cursor, 1, operand_position ? EX_NEG : EX_SUB);
     case '<':
       if (p[1] == '<') return single(cursor, 2, EX_SHL);
       if (p[1] == '=') return single(cursor, 2, EX_LE);
@@ -277,11 +313,18 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePos
     }
     *cursor = end;
   }
+  // The format stores 16-bit constants; a wider one would be stored cut.
+  if (v > 0xFFFF || v < -0x8000) {
+    error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
+              v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+    return nullptr;
+  }
   int kind;
   switch (base) {
-    case 16: kind = v <= 255 ? EX_HEX8 : EX_HEX16; break;
-    case 8: kind = v <= 255 ? EX_OCT8 : EX_OCT16; break;
-    case 2: kind = v <= 255 ? EX_BIN8 : EX_BIN16; break;
+    // A negative value (as strtoll reads "0h-1") below -128 needs the word form.
+    case 16: kind = v <= 255 && v >= -128 ? EX_HEX8 : EX_HEX16; break;
+    case 8: kind = v <= 255 && v >= -128 ? EX_OCT8 : EX_OCT16; break;
+    case 2: kind = v <= 255 && v >= -128 ? EX_BIN8 : EX_BIN16; break;
     default: kind = v <= EX_SMALL_MASK ? EX_SMALL : v <= 255 ? EX_DEC8 : EX_DEC16; break;
   }
   return expr_new_value(kind, static_cast<int>(v));
@@ -296,7 +339,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   // A constant that runs into the end of the line is a guess, not data: no token.
   if (*end == '\0') {
-    error_at(where, "Unterminated character constant");
+    error_at(where, delimiter == '"' ? "Unterminated string constant" : "Unterminated character constant");
     return nullptr;
   }
 

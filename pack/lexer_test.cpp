@@ -42,10 +42,15 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
       {"63", OPERAND, 0, 0xC0, 63, ""},
       {"64", OPERAND, 0, 0x50, 64, ""},
       {"256", OPERAND, 0, 0x60, 256, ""},
-      {"70000", OPERAND, 0, 0x60, 70000, ""},
-      // wider than 32 bits: read in 64 bits and cut alike on every platform
-      {"100000001h", OPERAND, 0, 0x61, 1, ""},
-      {"4294967296", OPERAND, 0, 0x60, 0, ""},
+      {"65535", OPERAND, 0, 0x60, 65535, ""},
+      {"0FFFFh", OPERAND, 0, 0x61, 65535, ""},
+      {"0h-1", OPERAND, 0, 0x51, -1, ""},
+      {"0h-8000", OPERAND, 0, 0x61, -32768, ""},  // 16 bits: a byte would hold 00h
+      // the decimal suffix d
+      {"1337d", OPERAND, 0, 0x60, 1337, ""},
+      {"48D", OPERAND, 0, 0xC0, 48, ""},
+      {"200d,", OPERAND, 0, 0x50, 200, ","},
+      {"0d", OPERAND, 0, 0xC0, 0, ""},
       {"$100", OPERAND, 0, 0x61, 256, ""},
       {"%1010", OPERAND, 0, 0x53, 10, ""},
       {"%100000000", OPERAND, 0, 0x63, 256, ""},
@@ -155,6 +160,44 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
   }
 }
 
+TEST_F(LexerTest, ReusableLabelReferences) {
+  struct Case {
+    const char* input;
+    unsigned flags;
+    int kind;
+    const char* rest;
+    const char* message;
+  };
+  const unsigned RL = DIALECT_REUSABLE_LABELS;
+  const char* const hint = "t.asm:3: warning: this looks like spasm source (try -f spasm)\n";
+  const Case cases[] = {
+      {"-_", RL, 0x42, "", ""},
+      {"+_ ; next", RL, 0x43, " ; next", ""},
+      {"-_)", RL, 0x42, ")", ""},
+      {"-_x", RL, 0x92, "_x", ""},   // minus the symbol _x
+      {"-__", RL, 0x92, "__", ""},
+      {"- _", RL, 0x92, " _", ""},   // minus the symbol _
+      // other dialects: read as before, with the hint
+      {"-_", 0, 0x92, "_", hint},
+      {"--_", 0, 0x92, "-_", hint},
+      {"-_x", 0, 0x92, "_x", ""},
+  };
+  for (const Case& c : cases) {
+    const char* cursor = c.input;
+    testing::internal::CaptureStderr();
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags, where);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.input;
+    ASSERT_TRUE(token) << c.input;
+    EXPECT_EQ(token->kind, c.kind) << c.input;
+    EXPECT_STREQ(cursor, c.rest) << c.input;
+  }
+  // in operator position '-' and '+' are the binary operators
+  const char* cursor = "-_";
+  ExprPtr token = lex_token(&cursor, OPERATOR, symbols, RL, where);
+  ASSERT_TRUE(token);
+  EXPECT_EQ(token->kind, 0xA4);
+}
+
 TEST_F(LexerTest, NamesBecomeUserSymbols) {
   struct Case {
     const char* input;
@@ -212,6 +255,18 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
       {"1012b", 0, "Unexpected '2' in base-2 numeric constant"},
       {"%10a", 0, "Unexpected 'a' in base-2 numeric constant"},
       {"0x1g", 0, "Unexpected 'g' in base-16 numeric constant"},
+      {"12ad", 0, "Unexpected 'a' in base-10 numeric constant"},
+      // wider than the 16 bits the format stores, whatever the notation
+      {"65536", 0, "value 10000h does not fit in 16 bits"},
+      {"70000", 0, "value 11170h does not fit in 16 bits"},
+      {"$ffff0000", 0, "value FFFF0000h does not fit in 16 bits"},
+      {"100000001h", 0, "value 100000001h does not fit in 16 bits"},
+      {"4294967296", 0, "value 100000000h does not fit in 16 bits"},
+      {"%10000000000000000", 0, "value 10000h does not fit in 16 bits"},
+      {"0h-8001", 0, "value -8001h does not fit in 16 bits"},
+      // reusable labels of spasm: only the nearest ones can be stored
+      {"--_", DIALECT_REUSABLE_LABELS, "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored"},
+      {"+++_", DIALECT_REUSABLE_LABELS, "'+++_' refers to the reusable label 3 ahead; only the nearest one (-_ or +_) can be stored"},
       {"#5", 0, "Unexpected '#' in expression"},
       {":", 0, "Unexpected ':' in expression"},
       {"?", 0, "Unexpected '?' in expression"},
@@ -279,7 +334,8 @@ TEST_F(LexerTest, UnterminatedConstantsGiveNoToken) {
     const char* cursor = input;
     testing::internal::CaptureStderr();
     ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0, where);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:3: Unterminated character constant\n")
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              input[0] == '"' ? "t.asm:3: Unterminated string constant\n" : "t.asm:3: Unterminated character constant\n")
         << input;
     EXPECT_FALSE(token) << input;
   }

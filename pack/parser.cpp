@@ -1,7 +1,9 @@
 #include "pack/parser.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "format/builtins.h"
 #include "format/expr_code.h"
 #include "pack/context.h"
 #include "pack/lexer.h"
@@ -183,20 +185,69 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
   }
 }
 
-ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where) {
+namespace {
+
+char lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// TI's spelling of the system name `text` (any case), or `text` itself.
+const char* system_spelling(const char* text) {
+  for (const BuiltinTable& table : builtins_by_value) {
+    for (int i = 0; i < table.count; i++) {
+      const char* name = table.rows[i].name;
+      const char* other = text;
+      while (*name != '\0' && lower_char(*name) == lower_char(*other)) name++, other++;
+      if (*name == '\0' && *other == '\0') return table.rows[i].name;
+    }
+  }
+  return text;
+}
+
+/// The message for a label or equate that names a system equate: which name,
+/// its value here, and that the file's own definition is not used.
+void report_system_name(const char* text, int kind, int value, const LabelUse& use,
+                        const SourcePosition& where) {
+  const char* spelling = system_spelling(text);
+  char name[160];
+  if (std::strcmp(spelling, text) == 0) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
+  else std::snprintf(name, sizeof name, "'%.64s' is the system name '%s'", text, spelling);
+  if (!use.equate) {
+    error_at(where, "%s; choose another label", name);
+    return;
+  }
+  char here[32];
+  if (kind == EX_SMALL) std::snprintf(here, sizeof here, "bit %d", value);
+  else std::snprintf(here, sizeof here, "%Xh", static_cast<unsigned>(value));
+  const ExprNode* v = use.value;
+  bool constant = v != nullptr && ((v->kind >= EX_DEC8 && v->kind <= EX_BIN8) || v->kind == EX_SMALL ||
+                                   (v->kind >= EX_DEC16 && v->kind <= EX_BIN16));
+  if (constant) {
+    error_at(where, "%s (%s here); this file's definition (%Xh) is kept as a comment", name, here,
+              static_cast<unsigned>(v->value) & 0xFFFF);
+  } else {
+    error_at(where, "%s (%s here); this file's definition is kept as a comment", name, here);
+  }
+}
+
+}  // namespace
+
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where,
+                    const LabelUse& use) {
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
       warning_at(where, "this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
+  if ((flags & DIALECT_REUSABLE_LABELS) && std::strcmp(text, "_") == 0) return expr_new(EX_ANON_FWD);
   const char* cursor = text;
   ExprPtr node = parse_expression_list(&cursor, symbols, flags, where);
   if (!node) return nullptr;
   if (node->kind == EX_SYMBOL || node->kind == EX_ANON_FWD) return node;
   if ((node->kind >= EX_BUILTIN_FIRST && node->kind <= EX_BYTE_DATA_LAST) || node->kind == EX_BCALL ||
       node->kind == EX_ADDRESS)
-    error_at(where, "cannot use builtin constant as a label");
+    report_system_name(text, node->kind, node->value, use, where);
+  else if (int kind = 0, value = 0; node->kind == EX_SMALL && builtin_find(text, false, &kind, &value))
+    report_system_name(text, kind, value, use, where);  // a flag bit name
   else
     error_at(where, "invalid label syntax");
   return nullptr;

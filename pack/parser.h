@@ -15,5 +15,11 @@ ExprPtr parse_level(const char** cursor, int level, SymbolTable* symbols, unsign
 /// expression.
 ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigned flags,
                               const SourcePosition& where);
+/// What a label defines: a place (a label), or the value of an equate.
+struct LabelUse {
+  bool equate = false;
+  const ExprNode* value = nullptr;  // the equate's value, for messages
+};
 /// A symbol node (kind 0) or the anonymous label (0x43), or null after a message.
-ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where);
+ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, const SourcePosition& where,
+                    const LabelUse& use = {});

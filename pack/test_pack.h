@@ -22,7 +22,8 @@
 /// The dialect flags of srcpack without options and with -f tasm, spasm, zmasm.
 constexpr unsigned FLAGS_DEFAULT = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_AT_OCTAL;
 constexpr unsigned FLAGS_TASM = FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE;
-constexpr unsigned FLAGS_SPASM = FLAGS_TASM | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE;
+constexpr unsigned FLAGS_SPASM =
+    FLAGS_TASM | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE | DIALECT_REUSABLE_LABELS;
 constexpr unsigned FLAGS_ZMASM = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_DOLLAR_LOCALS;
 
 /// Where the helpers' messages point: t.asm, line 1 unless a test says otherwise.

@@ -60,6 +60,22 @@ bool is_bcall_word(std::string_view mnemonic) {
   return mnemonic == "bcall" || mnemonic == "b_call" || mnemonic == "bjump" || mnemonic == "b_jump";
 }
 
+bool is_register(const ExprNode* node, int code) {
+  return node != nullptr && node->kind == EX_REGISTER && node->left != nullptr && node->left->value == code;
+}
+
+bool is_equate_word(std::string_view mnemonic) {
+  return mnemonic == "equ" || mnemonic == ".equ" || mnemonic == ".set";
+}
+
+/// "in f,(c)" is "in (c)": the flag register named as the destination. The
+/// cursor passes over "f," so that no symbol 'f' is made of it.
+const char* skip_in_flags(const char* cursor) {
+  if (*cursor != 'f' && *cursor != 'F') return cursor;
+  const char* after = skip_space(cursor + 1);
+  return *after == ',' ? skip_space(after + 1) : cursor;
+}
+
 /// Working state of one statement.
 struct Statement {
   PackContext* context = nullptr;
@@ -110,6 +126,21 @@ void keep_as_comment(const Statement& s, const char* end) {
 bool translate_instruction(const Statement& s, int first, const ExprNode* operands) {
   ExprPtr slots[3];
   int index = choose_instruction_form(first, operands, slots, s.context->position);
+  if (index == 0) {
+    // Spellings of the PC assemblers for the same instruction: the accumulator
+    // written out ("sub a,b" is "sub b"), and "ex hl,de" for "ex de,hl".
+    std::string_view word = s.mnemonic;
+    bool is_pair = operands != nullptr && operands->kind == TOK_COMMA && operands->left && operands->right;
+    if (is_pair && (word == "sub" || word == "and" || word == "or" || word == "xor" || word == "cp") &&
+        is_register(operands->left.get(), REG_A)) {
+      index = choose_instruction_form(first, operands->right.get(), slots, s.context->position);
+    } else if (is_pair && word == "ex" && is_register(operands->left.get(), REG_HL) &&
+               is_register(operands->right.get(), REG_DE)) {
+      ExprPtr swapped = expr_new_left(TOK_COMMA, expr_new_register(REG_DE));
+      swapped->right = expr_new_register(REG_HL);
+      index = choose_instruction_form(first, swapped.get(), slots, s.context->position);
+    }
+  }
   if (index != 0) {
     std::uint8_t record[RECORD_MAX_LENGTH];
     if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, index, slots, s.context->position) != 0) return false;
@@ -149,7 +180,11 @@ void translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     kept = translate_instruction(s, first, operands);
   } else {
     int kind = directive_kind(s.mnemonic.c_str());
-    if (kind == DIRECTIVE_IGNORED) return;
+    if (kind == DIRECTIVE_IGNORED) {
+      // "end start" names the entry point, which the calculator cannot use: kept, as a comment.
+      if (operands != nullptr && directive_is_end(s.mnemonic.c_str())) keep_as_comment(s, cursor);
+      return;
+    }
     if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
       error_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
       kept = false;
@@ -173,7 +208,9 @@ const char* read_label(Statement* s, const char* cursor) {
     s->label_start = word;
     return after + 1;
   }
-  if (word != cursor || is_keyword(lower_copy(word, static_cast<std::size_t>(end - word)))) return cursor;
+  // A word beginning with '.' is a directive of some dialect, never a label.
+  if (word != cursor || *word == '.' || is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
+    return cursor;
   s->has_label = true;
   s->label.assign(word, end);
   s->label_start = word;
@@ -228,16 +265,18 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   } else {
     unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
     ExprPtr operands;
+    if (s.mnemonic == "in") cursor = skip_in_flags(cursor);
     if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
       if (!operands) {
-        label_recorded(&s);
+        // An equate whose value cannot be read is kept whole, its name with it.
+        if (s.has_label && is_equate_word(s.mnemonic)) s.start = s.label_start;
+        else label_recorded(&s);
         keep_as_comment(s, line_end);
         return line_end;
       }
     }
-    std::string_view word = s.mnemonic;
-    if (word == "equ" || word == ".equ" || word == ".set") {
+    if (is_equate_word(s.mnemonic)) {
       translate_equate(s, operands.get(), operand_flags, cursor);
     } else {
       translate_operation(s, operands.get(), operand_flags, cursor);

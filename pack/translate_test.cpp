@@ -71,7 +71,14 @@ TEST(TranslateLine, LabelFieldRules) {
       {"@: nop", hex("40 43 00 90"), ""},
       {"$$: nop", hex("40 43 00 90"), "warning: this looks like ZMASM source (try -f zmasm)"},
       {"5: nop", comment_record("*5: nop"), "invalid label syntax"},
-      {"kEnter: nop", comment_record("*kEnter: nop"), "cannot use builtin constant as a label"},
+      {"kEnter: nop", comment_record("*kEnter: nop"), "'kEnter' is a system name; choose another label"},
+      {"kenter: nop", comment_record("*kenter: nop"), "'kenter' is the system name 'kEnter'; choose another label"},
+      // a word beginning with '.' is a directive of some dialect, never a label
+      {".module dotstar", comment_record("*.module dotstar"), "Unknown instruction '.module'"},
+      {".fill 768,0 ; screen", comment_record("*.fill 768,0") + comment_record("screen"),
+       "Unknown instruction '.fill'"},
+      {".binarymode ti8xapp", comment_record("*.binarymode ti8xapp"), "Unknown instruction '.binarymode'"},
+      {".local: nop", hex("41 00 00 00 90"), ""},  // with a colon it is a label
       // the mnemonic field may follow the label without white space
       {"x:nop", hex("41 00 00 00 90"), ""},
   });
@@ -108,7 +115,21 @@ TEST(TranslateLine, Equates) {
       {"x = \"ab\"", comment_record("*x") + comment_record("*= \"ab\""), "Invalid arguments to 'equ'"},
       {"x equ ; none", comment_record("*x") + comment_record("*equ") + comment_record("none"),
        "Invalid arguments to 'equ'"},
-      {"kEnter equ 5", comment_record("*kEnter") + comment_record("*equ 5"), "cannot use builtin constant as a label"},
+      {"kEnter equ 5", comment_record("*kEnter") + comment_record("*equ 5"),
+       "'kEnter' is a system name (5h here); this file's definition (5h) is kept as a comment"},
+      {"curRow equ 1234h", comment_record("*curRow") + comment_record("*equ 1234h"),
+       "'curRow' is a system name (844Bh here); this file's definition (1234h) is kept as a comment"},
+      {"CURROW = 0", comment_record("*CURROW") + comment_record("*= 0"),
+       "'CURROW' is the system name 'curRow' (844Bh here); this file's definition (0h) is kept as a comment"},
+      {"curRow equ top+1", comment_record("*curRow") + comment_record("*equ top+1"),
+       "'curRow' is a system name (844Bh here); this file's definition is kept as a comment"},
+      {"textInverse equ 3", comment_record("*textInverse") + comment_record("*equ 3"),
+       "'textInverse' is a system name (bit 3 here); this file's definition (3h) is kept as a comment"},
+      // a value that cannot be read keeps the whole equate, its name with it
+      {"big equ 65536", comment_record("*big equ 65536"), "value 10000h does not fit in 16 bits"},
+      {"hi equ ((input & $ffff0000) >> 16) ; high word",
+       comment_record("*hi equ ((input & $ffff0000) >> 16) ; high word"), "value FFFF0000h does not fit in 16 bits"},
+      {"lo = -32768", hex("C6 09 00 00 92 60 00 80"), ""},  // a negative value written with a minus fits
       {"y .set", comment_record("*y") + comment_record("*.set"),
        ".SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
       // `#equ` is no equate word
@@ -163,6 +184,63 @@ TEST(TranslateLine, InstructionsTriedFormByForm) {
   });
 }
 
+TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
+  // The PC assemblers accept these for the instruction on the right; the
+  // record must be that instruction's, which the plain form is tested for.
+  const char* const pairs[][2] = {
+      {"sub a,b", "sub b"},         {"SUB A,B", "sub b"},           {"and a,5", "and 5"},
+      {"or a,(hl)", "or (hl)"},     {"xor a,(ix+3)", "xor (ix+3)"}, {"xor a,[iy-2]", "xor (iy-2)"},
+      {"cp a,-1", "cp -1"},         {"cp a,ixh", "cp ixh"},         {"and a,a", "and a"},
+      {"sub a,label", "sub label"}, {"in f,(c)", "in (c)"},         {"IN F , (C)", "in (c)"},
+      {"ex hl,de", "ex de,hl"},     {"EX HL,DE", "ex de,hl"},       {"ld a,1337d", "ld a,1337"},
+      {"ld hl,48D", "ld hl,48"},
+  };
+  for (const auto& pair : pairs) {
+    Packed written = pack_lines({pair[0]});
+    Packed plain = pack_lines({pair[1]});
+    ASSERT_FALSE(plain.records.empty()) << pair[1];
+    EXPECT_LT(plain.records[0], 0x40) << pair[1] << " is an instruction record";
+    EXPECT_EQ(written.records, plain.records) << pair[0];
+    EXPECT_EQ(written.messages, "") << pair[0];
+    EXPECT_EQ(plain.messages, "") << pair[1];
+  }
+  // only those spellings: others stay invalid, and keep their text
+  expect_lines({
+      {"sub b,a", comment_record("*sub b,a"), "Invalid arguments to 'sub'"},
+      {"sub a,b,c", comment_record("*sub a,b,c"), "Invalid arguments to 'sub'"},
+      {"cp a,(bc)", comment_record("*cp a,(bc)"), "Invalid arguments to 'cp'"},
+      {"ld a,a,b", comment_record("*ld a,a,b"), "Invalid arguments to 'ld'"},
+      {"in f,(bc)", comment_record("*in f,(bc)"), "Invalid arguments to 'in'"},
+      {"in f", comment_record("*in f"), "Invalid arguments to 'in'"},
+      {"ex de,de", comment_record("*ex de,de"), "Invalid arguments to 'ex'"},
+  });
+}
+
+TEST(TranslateLine, ReusableLabelsOfSpasm) {
+  // `_` in the label column is the anonymous label (40 43); -_ is @b (42h),
+  // +_ is @f (43h). djnz is form 34h and `jr z,` form 55h with z as E9h.
+  expect_lines(
+      {
+          {"_: djnz -_", hex("40 43 01 34 42"), ""},
+          {"_ nop", hex("40 43 00 90"), ""},
+          {"\tjr z,+_", hex("02 55 E9 43"), ""},
+          {"\tjr -_ ; back", hex("01 54 42") + comment_record("back"), ""},
+          {"\tdjnz --_", comment_record("*djnz --_"),
+           "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored"},
+          {"x: jr nz,++_ \\ nop", hex("41 00 00") + comment_record("*jr nz,++_ \\ nop"),
+           "'++_' refers to the reusable label 2 ahead; only the nearest one (-_ or +_) can be stored"},
+      },
+      FLAGS_SPASM);
+  // elsewhere `_` is a symbol as before, and the hint is given
+  const char* const hint = "warning: this looks like spasm source (try -f spasm)";
+  expect_lines({
+      {"_: djnz -_", hex("41 00 00 03 34 92 00 00"), hint},
+      {"\tjr z,+_", comment_record("*jr z,+_"),
+       (std::string(hint) + "\nUnexpected '+' (expected value or unary operator)").c_str()},
+      {"\tld a,-_x", hex("04 83 C7 92 00 00"), ""},
+  });
+}
+
 TEST(TranslateLine, BcallOperandsAndLabels) {
   expect_lines({
       {"GetKey: bcall(_GetKey)", hex("41 00 00 C3 05 64 72 49"), ""},
@@ -183,7 +261,7 @@ TEST(TranslateLine, FailedOperandsKeepTheRestOfTheLine) {
        "Unexpected end of line (expected value or unary operator)"},
       {" db 12abc", comment_record("*db 12abc"), "Unexpected 'a' in base-10 numeric constant"},
       // '=' is only stepped over: the white space after it is operand text
-      {"x = ", hex("41 00 00") + comment_record("*= "), "Unexpected end of line (expected value or unary operator)"},
+      {"x = ", comment_record("*x = "), "Unexpected end of line (expected value or unary operator)"},
   });
 }
 
@@ -207,15 +285,15 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
       {"foo: (1)", hex("41 00 00") + comment_record("*(1)"), "Unexpected '(' in instruction"},
       {"nop: : nop", hex("41 00 00") + comment_record("*: nop"), "Unexpected ':' in instruction"},
       {"name?:", hex("41 00 00") + comment_record("*?:"), "Unexpected '?' in instruction"},
-      {".echoln \"Page 0\"", hex("41 00 00") + comment_record("*\"Page 0\""), "Unexpected '\"' in instruction"},
-      {".variablename \"NAME\" ; comment", hex("41 00 00") + comment_record("*\"NAME\" ; comment"),
-       "Unexpected '\"' in instruction"},
+      {".echoln \"Page 0\"", comment_record("*.echoln \"Page 0\""), "Unknown instruction '.echoln'"},
+      {".variablename \"NAME\" ; comment", comment_record("*.variablename \"NAME\"") + comment_record("comment"),
+       "Unknown instruction '.variablename'"},
       {"{", comment_record("*{"), "Unexpected '{' in instruction"},
       // a quoted constant that runs into the end of the line
       {" db 'ab", comment_record("*db 'ab"), unterminated},
       {" .db '\\', kQuit, kMode", comment_record("*.db '\\', kQuit, kMode"), unterminated},
-      {" db \"a ; b \\ nop", comment_record("*db \"a ; b \\ nop"), unterminated},
-      {"x equ 'a", hex("41 00 00") + comment_record("*equ 'a"), unterminated},
+      {" db \"a ; b \\ nop", comment_record("*db \"a ; b \\ nop"), "Unterminated string constant"},
+      {"x equ 'a", comment_record("*x equ 'a"), unterminated},
       // statements before the one that fails are translated, later ones are kept in it
       {"ld a,b \\ ld b,4(ix) \\ nop ; c", hex("01 5D C0") + comment_record("*ld b,4(ix) \\ nop ; c"), stray_open},
       {"nop \\ foo: (1) \\ nop", hex("00 90 41 00 00") + comment_record("*(1) \\ nop"),
@@ -229,7 +307,7 @@ TEST(TranslateLine, LabelThatCannotBeRecordedKeepsItsStatement) {
   // No record from the rest of a statement whose label fails: the statement
   // from the label on is one '*' comment, as far as a failure of its own would
   // keep it; the label's message is its only one.
-  const char* const builtin = "cannot use builtin constant as a label";
+  const char* const builtin = "'textFlags' is a system name; choose another label";
   const char* const number = "Unexpected 'x' in base-10 numeric constant";
   expect_lines({
       {"textFlags: .db 1", comment_record("*textFlags: .db 1"), builtin},
@@ -239,10 +317,10 @@ TEST(TranslateLine, LabelThatCannotBeRecordedKeepsItsStatement) {
       {"9x nop \\ nop", comment_record("*9x nop") + hex("00 90"), number},
       {"nop \\ 5: nop", hex("00 90") + comment_record("*5: nop"), "invalid label syntax"},
       // what the statement would keep to the end of the line, it keeps from the label
-      {"OP1: (1) \\ nop", comment_record("*OP1: (1) \\ nop"), builtin},
+      {"OP1: (1) \\ nop", comment_record("*OP1: (1) \\ nop"), "'OP1' is a system name; choose another label"},
       {"9x: #include \"a.inc\"", comment_record("*9x: #include \"a.inc\""), number},
       {"kEnter: ld a,( ; c", comment_record("*kEnter: ld a,( ; c"),
-       "Unexpected end of line (expected value or unary operator)\ncannot use builtin constant as a label"},
+       "Unexpected end of line (expected value or unary operator)\n'kEnter' is a system name; choose another label"},
   });
 }
 
@@ -316,7 +394,9 @@ TEST(EmitLabel, RecordsAndRefusedLabels) {
       {"a", FLAGS_DEFAULT, comment_record("*a"), "invalid label syntax"},
       {"$", FLAGS_DEFAULT, comment_record("*$"), "invalid label syntax"},
       {"9x", FLAGS_DEFAULT, comment_record("*9x"), "Unexpected 'x' in base-10 numeric constant"},
-      {"OP1", FLAGS_DEFAULT, comment_record("*OP1"), "cannot use builtin constant as a label"},
+      {"OP1", FLAGS_DEFAULT, comment_record("*OP1"), "'OP1' is a system name; choose another label"},
+      {"_", FLAGS_DEFAULT, hex("41 00 00"), ""},
+      {"_", FLAGS_SPASM, hex("40 43"), ""},  // spasm's reusable label
       // a bcall name without '_' is an ordinary label
       {"GetKey", FLAGS_DEFAULT, hex("41 00 00"), ""},
   };

@@ -51,4 +51,30 @@ TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
   std::filesystem::remove_all(dir);
 }
 
+// The spellings of other assemblers are stored as the plain instruction: the
+// printed text assembles to the bytes of the plain forms written by hand.
+TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the independent assembler is a program of the build machine, run by the POSIX build";
+#endif
+  if (!have_assembler()) GTEST_SKIP() << "z80asm is not installed";
+  std::filesystem::path dir = make_temp_dir();
+  std::string data = std::string(QRN_SOURCE_DIR) + "/tests/data/";
+
+  RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + data + "spellings.asm'", dir);
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  RunResult unpack = run_command(program("srcunpack") + " -F -o back.asm o.8xv", dir);
+  ASSERT_EQ(unpack.status, 0) << unpack.err;
+
+  RunResult plain = run_command("z80asm -i '" + data + "spellings_plain.asm' -o a.bin", dir);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  RunResult printed = run_command("z80asm -i back.asm -o b.bin", dir);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  std::string a = read_file(dir / "a.bin"), b = read_file(dir / "b.bin");
+  EXPECT_EQ(a.size(), 45u);
+  EXPECT_EQ(a, b);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -244,16 +244,16 @@ TEST_F(HostileTest, ClosedStandardErrorKeepsDiagnosticsOutOfTheOutput) {
 
 // Symbol IDs are 14 bits: the first name past 16384 is refused once, and the
 // run still succeeds when the variable fits. The first 16384 names only occur
-// in `end` operands, which store nothing, so they take index entries but no
+// in `nolist` operands, which store nothing, so they take index entries but no
 // names; the refused ones go out as one '*' comment.
 TEST_F(HostileTest, SymbolsPastTheIdLimitAreRefusedOnce) {
   std::string source;
   for (int i = 0; i < 16384; i++) {
-    source += (i % 100 == 0 ? "\tend s" : ",s") + std::to_string(i);
+    source += (i % 100 == 0 ? "\tnolist s" : ",s") + std::to_string(i);
     if (i % 100 == 99 || i == 16383) source += "\n";
   }
   // 164 lines so far; line 165 names 3616 more short symbols.
-  source += "\tend ";
+  source += "\tnolist ";
   int extra = 0;
   for (char a = 'a'; a <= 'z' && extra < 3616; a++)
     for (char b = 'a'; b <= 'z' && extra < 3616; b++)
@@ -271,7 +271,7 @@ TEST_F(HostileTest, SymbolsPastTheIdLimitAreRefusedOnce) {
   EXPECT_EQ(word_at(file, body + 10) - word_at(file, body + 8), 3 * 16384) << "one index entry per ID";
   RunResult back = run_command("'" + program("srcunpack") + "' -o - out.8xv", dir);
   EXPECT_EQ(back.status, 0);
-  EXPECT_NE(back.out.find("; *end qaaa,qaab,"), std::string::npos);
+  EXPECT_NE(back.out.find("; *nolist qaaa,qaab,"), std::string::npos);
 
   // With every symbol defined the variable cannot hold them all.
   std::string equates;

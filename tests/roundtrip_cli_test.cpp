@@ -173,18 +173,6 @@ std::vector<Source> all_sources() {
   return sources;
 }
 
-// keys.inc holds "romSize equ 100000h": a hexadecimal value above 255 takes the
-// two-byte form, which keeps only its low 16 bits; they print as "0000h",
-// which reads back as a value up to 255 and so in the one-byte form, "00h".
-std::string after_known_losses(const Source& source, std::string text) {
-  if (source.what != "keys.inc") return text;
-  const std::string from = " equ\t0000h\n", to = " equ\t00h\n";
-  std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "the overflowing constant of keys.inc";
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 // v = srcpack(source), t1 = srcunpack(v), v2 = srcpack(t1), t2 = srcunpack(v2):
 // t2 must be t1, so that v2 is v but for symbol IDs and t1 is a fixpoint.
 TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
@@ -207,7 +195,7 @@ TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
       EXPECT_EQ(pack2.err, "") << what << " read with [" << options << "]";
       RunResult print2 = run_command(tool("srcunpack", "-o - v2.8xv"), dir);
       ASSERT_EQ(print2.status, 0) << what << print2.err;
-      EXPECT_EQ(print2.out, after_known_losses(source, print1.out))
+      EXPECT_EQ(print2.out, print1.out)
           << what << " read with [" << options << "]";
     }
   }

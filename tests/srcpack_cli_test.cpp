@@ -416,13 +416,13 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "foreign.asm:2: Unexpected '(' at end of expression\n"
-            "foreign.asm:3: Unexpected '\"' in instruction\n"
+            "foreign.asm:3: Unknown instruction '.echoln'\n"
             "foreign.asm:4: Unexpected '(' at end of expression\n"
             "foreign.asm:5: Unexpected '?' in instruction\n"
             "foreign.asm:6: Unterminated character constant\n"
             "foreign.asm:7: Unexpected ')' at end of expression\n"
             "foreign.asm:8: Unterminated character constant\n"
-            "foreign.asm:9: cannot use builtin constant as a label\n"
+            "foreign.asm:9: 'textFlags' is a system name; choose another label\n"
             "foreign.asm:10: Invalid arguments to 'equ'\n");
   RunResult back = run_command(program("srcunpack") + " -o - foreign.8xv", dir);
   EXPECT_EQ(back.status, 0) << back.err;
@@ -432,8 +432,8 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
             "; foreign lines\n"
             "start:\n"
             "; *ld b,4(ix)\n"
-            ".echoln:\n"
-            "; *\"Page 0\" ; shown while assembling\n"
+            "; *.echoln \"Page 0\"\n"
+            "; shown while assembling\n"
             "; *#macro swap()\n"
             "name:\n"
             "; *?:\n"
