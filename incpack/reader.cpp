@@ -1,5 +1,11 @@
 // Reading include files as people write them: definitions in every common
 // form, values as constant expressions, and the lines that define nothing.
+//
+// A line goes through three steps: its comments are removed (C block comments
+// may span lines), its code is classified (`reader_classify`, which knows the
+// forms of definitions and directives), and the block tracker decides whether
+// the line stands inside a macro, an `if 0` or a `#comment` block, where lines
+// define nothing.
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -10,36 +16,139 @@
 #include "incpack/expr.h"
 #include "incpack/incpack.h"
 
-// Longest name the calculator assembler keeps.
 // Blocks that never end are read again line by line; after this many the rest
 // of the file is read without blocks.
 static const int READER_MAX_REREADS = 20;
 
-// Words compared in lower case without a leading '.' or '#'.
-static const char* const READER_MACRO_STARTS[] = {"macro", "rept", "irp", "irpc"};
-static const char* const READER_MACRO_ENDS[] = {"endm", "endmacro", "mend", "endr"};
-static const char* const READER_IF_STARTS[] = {"if",   "ifdef", "ifndef", "ifeq", "ifne", "ifgt", "ifge",
-                                                "iflt", "ifle",  "ifb",    "ifnb", "ifidn", "ifdif"};
-static const char* const READER_IF_MIDDLES[] = {"else", "elif", "elseif"};
-static const char* const READER_IF_ENDS[] = {"endif", "endc"};
-// Directives that define no constant, written with or without a leading '.'.
-static const char* const READER_DIRECTIVES[] = {
-    "if",     "ifdef",  "ifndef",  "ifeq",   "ifne",   "ifgt",    "ifge",   "iflt",    "ifle",
-    "ifb",    "ifnb",   "ifidn",   "ifdif",  "else",   "elif",    "elseif", "endif",   "endc",
-    "list",   "nolist", "title",   "subttl", "page",   "eject",   "include", "incbin", "org",
-    "db",     "dw",     "dd",      "ds",     "defb",   "defw",    "defd",   "defs",    "defm",
-    "dm",     "byte",   "word",    "block",  "end",    "module",  "endmodule", "public", "global",
-    "globl",  "extern", "extrn",   "export", "local",  "align",   "section", "area",   "assume",
-    "radix",  "echo",   "error",   "warning", "endm",  "endmacro", "endr",   "exitm",   "mend",
-    "undef",  "pragma", "line",    "cseg",   "dseg",   "aseg",    "text",   "ascii",   "asciz",
-    "fill",   "seek",   "binary",  "option", "addinstr", "endcomment"};
-// Words that may follow '#' and a blank in a preprocessor line; after '#' and
-// a blank anything else is a comment.
-static const char* const READER_HASH_WORDS[] = {
-    "define", "undef", "if",      "ifdef",  "ifndef", "elif",  "else",    "endif",  "include",
-    "pragma", "error", "warning", "line",   "macro",  "endmacro", "endm", "comment", "endcomment"};
+// What a directive word does; a word may do several things.
+enum ReaderWordRole : unsigned {
+  WORD_DIRECTIVE = 1,     // defines no constant, with or without a leading '.'
+  WORD_HASH = 2,          // may follow '#' and a blank (after '#' and a blank anything else is a comment)
+  WORD_MACRO_START = 4,
+  WORD_MACRO_END = 8,
+  WORD_IF_START = 16,
+  WORD_IF_MIDDLE = 32,
+  WORD_IF_END = 64,
+};
+
+struct ReaderWord {
+  const char* word;   // lower case, without a leading '.' or '#'
+  unsigned roles;
+};
+
+static const unsigned WORD_IF = WORD_DIRECTIVE | WORD_IF_START;
+
+static const ReaderWord READER_WORDS[] = {
+    {"if", WORD_IF | WORD_HASH},
+    {"ifdef", WORD_IF | WORD_HASH},
+    {"ifndef", WORD_IF | WORD_HASH},
+    {"ifeq", WORD_IF},
+    {"ifne", WORD_IF},
+    {"ifgt", WORD_IF},
+    {"ifge", WORD_IF},
+    {"iflt", WORD_IF},
+    {"ifle", WORD_IF},
+    {"ifb", WORD_IF},
+    {"ifnb", WORD_IF},
+    {"ifidn", WORD_IF},
+    {"ifdif", WORD_IF},
+    {"else", WORD_DIRECTIVE | WORD_IF_MIDDLE | WORD_HASH},
+    {"elif", WORD_DIRECTIVE | WORD_IF_MIDDLE | WORD_HASH},
+    {"elseif", WORD_DIRECTIVE | WORD_IF_MIDDLE},
+    {"endif", WORD_DIRECTIVE | WORD_IF_END | WORD_HASH},
+    {"endc", WORD_DIRECTIVE | WORD_IF_END},
+    {"macro", WORD_MACRO_START | WORD_HASH},
+    {"rept", WORD_MACRO_START},
+    {"irp", WORD_MACRO_START},
+    {"irpc", WORD_MACRO_START},
+    {"endm", WORD_DIRECTIVE | WORD_MACRO_END | WORD_HASH},
+    {"endmacro", WORD_DIRECTIVE | WORD_MACRO_END | WORD_HASH},
+    {"mend", WORD_DIRECTIVE | WORD_MACRO_END},
+    {"endr", WORD_DIRECTIVE | WORD_MACRO_END},
+    {"define", WORD_HASH},
+    {"comment", WORD_HASH},
+    {"endcomment", WORD_DIRECTIVE | WORD_HASH},
+    {"undef", WORD_DIRECTIVE | WORD_HASH},
+    {"include", WORD_DIRECTIVE | WORD_HASH},
+    {"pragma", WORD_DIRECTIVE | WORD_HASH},
+    {"error", WORD_DIRECTIVE | WORD_HASH},
+    {"warning", WORD_DIRECTIVE | WORD_HASH},
+    {"line", WORD_DIRECTIVE | WORD_HASH},
+    {"list", WORD_DIRECTIVE},
+    {"nolist", WORD_DIRECTIVE},
+    {"title", WORD_DIRECTIVE},
+    {"subttl", WORD_DIRECTIVE},
+    {"page", WORD_DIRECTIVE},
+    {"eject", WORD_DIRECTIVE},
+    {"incbin", WORD_DIRECTIVE},
+    {"org", WORD_DIRECTIVE},
+    {"db", WORD_DIRECTIVE},
+    {"dw", WORD_DIRECTIVE},
+    {"dd", WORD_DIRECTIVE},
+    {"ds", WORD_DIRECTIVE},
+    {"defb", WORD_DIRECTIVE},
+    {"defw", WORD_DIRECTIVE},
+    {"defd", WORD_DIRECTIVE},
+    {"defs", WORD_DIRECTIVE},
+    {"defm", WORD_DIRECTIVE},
+    {"dm", WORD_DIRECTIVE},
+    {"byte", WORD_DIRECTIVE},
+    {"word", WORD_DIRECTIVE},
+    {"block", WORD_DIRECTIVE},
+    {"end", WORD_DIRECTIVE},
+    {"module", WORD_DIRECTIVE},
+    {"endmodule", WORD_DIRECTIVE},
+    {"public", WORD_DIRECTIVE},
+    {"global", WORD_DIRECTIVE},
+    {"globl", WORD_DIRECTIVE},
+    {"extern", WORD_DIRECTIVE},
+    {"extrn", WORD_DIRECTIVE},
+    {"export", WORD_DIRECTIVE},
+    {"local", WORD_DIRECTIVE},
+    {"align", WORD_DIRECTIVE},
+    {"section", WORD_DIRECTIVE},
+    {"area", WORD_DIRECTIVE},
+    {"assume", WORD_DIRECTIVE},
+    {"radix", WORD_DIRECTIVE},
+    {"echo", WORD_DIRECTIVE},
+    {"exitm", WORD_DIRECTIVE},
+    {"cseg", WORD_DIRECTIVE},
+    {"dseg", WORD_DIRECTIVE},
+    {"aseg", WORD_DIRECTIVE},
+    {"text", WORD_DIRECTIVE},
+    {"ascii", WORD_DIRECTIVE},
+    {"asciz", WORD_DIRECTIVE},
+    {"fill", WORD_DIRECTIVE},
+    {"seek", WORD_DIRECTIVE},
+    {"binary", WORD_DIRECTIVE},
+    {"option", WORD_DIRECTIVE},
+    {"addinstr", WORD_DIRECTIVE},
+};
+
+static bool reader_word_has(const std::string& key, unsigned role) {
+  for (const ReaderWord& w : READER_WORDS)
+    if (key == w.word) return (w.roles & role) != 0;
+  return false;
+}
 
 enum ReaderBlock { BLOCK_NONE, BLOCK_MACRO, BLOCK_IF0, BLOCK_COMMENT_DIRECTIVE, BLOCK_C_COMMENT };
+
+/// The block that the lines stand in: a macro, an `if 0` or a `#comment`,
+/// nested blocks of its kind counted in `depth`.
+struct ReaderBlocks {
+  ReaderBlock block = BLOCK_NONE;
+  int depth = 0;
+  std::size_t start = 0;   // index of the line that opened the block
+  int skipped = 0;         // the skip count just after that line
+};
+
+/// C block comments: whether one is open and where it opened.
+struct ReaderComment {
+  bool open = false;
+  bool enabled = true;     // false once an unclosed comment was read again
+  std::size_t start = 0;
+  int skipped = 0;
+};
 
 struct ReaderPending {
   std::string label;
@@ -56,18 +165,22 @@ struct ReaderPending {
 enum { REF_BUILTIN = -1, REF_UNKNOWN = -2 };
 enum { PENDING_NEW, PENDING_ACTIVE, PENDING_DONE, PENDING_FAILED };
 
+/// A preprocessor line that a backslash continues: its lines gather here.
+struct ReaderGroup {
+  bool open = false;
+  std::string code;
+  std::size_t first = 0;     // where the line's code begins, past its blanks
+  std::size_t start = 0;     // index of its first line
+  int joined = 0;            // lines after the first
+  bool opens_comment = false;
+};
+
 struct Reader {
-  const std::vector<std::string>& lines;
-  IncReading* reading;
+  IncReading* reading = nullptr;
   std::vector<ReaderPending> pending;
-  ReaderBlock block = BLOCK_NONE;
-  int depth = 0;
-  std::size_t block_start = 0;     // index of the line that opened the block
-  int block_skipped = 0;           // the skip count just after that line
-  bool in_c_comment = false;
-  std::size_t c_comment_start = 0;
-  int c_comment_skipped = 0;
-  bool c_comments = true;
+  ReaderBlocks blocks;
+  ReaderComment comment;
+  ReaderGroup group;
   int rereads = 0;
 };
 
@@ -84,13 +197,6 @@ static std::string reader_lower(const std::string& s) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
-}
-
-template <std::size_t N>
-static bool reader_in(const char* const (&table)[N], const std::string& word) {
-  for (const char* w : table)
-    if (word == w) return true;
-  return false;
 }
 
 static void reader_skip_blanks(const std::string& s, std::size_t* pos) {
@@ -120,6 +226,19 @@ static std::string reader_key(const std::string& word) {
   return reader_lower(word);
 }
 
+/// A name of letters, digits and '_' not starting with a digit, at `*pos`.
+static std::string reader_name(const std::string& s, std::size_t* pos) {
+  std::size_t start = *pos;
+  if (start < s.size() && reader_is_digit(s[start])) return "";
+  while (*pos < s.size() && reader_is_word_char(s[*pos])) ++*pos;
+  return s.substr(start, *pos - start);
+}
+
+/// Whether what follows `pos` is the single number 0 (as in `#if 0`).
+static bool reader_is_zero(const std::string& code, std::size_t pos) {
+  return reader_trim(code.substr(pos)) == "0";
+}
+
 /// The end of the quoted text that starts at `open`, or npos when the line
 /// holds no closing quote (a lone apostrophe, as in af').
 static std::size_t reader_quote_end(const std::string& s, std::size_t open) {
@@ -132,14 +251,14 @@ static std::size_t reader_quote_end(const std::string& s, std::size_t open) {
 
 /// The code of a line: comments (';', "//", C block comments) removed outside
 /// quotes; a block comment may go on over several lines.
-static std::string reader_code(Reader* r, const std::string& line) {
+static std::string reader_code(ReaderComment* comment, const std::string& line) {
   std::string out;
   std::size_t i = 0;
   while (i < line.size()) {
-    if (r->in_c_comment) {
+    if (comment->open) {
       std::size_t close = line.find("*/", i);
       if (close == std::string::npos) return out;
-      r->in_c_comment = false;
+      comment->open = false;
       out += ' ';
       i = close + 2;
       continue;
@@ -155,8 +274,8 @@ static std::string reader_code(Reader* r, const std::string& line) {
     }
     if (c == ';') break;
     if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') break;
-    if (c == '/' && i + 1 < line.size() && line[i + 1] == '*' && r->c_comments) {
-      r->in_c_comment = true;
+    if (c == '/' && i + 1 < line.size() && line[i + 1] == '*' && comment->enabled) {
+      comment->open = true;
       i += 2;
       continue;
     }
@@ -166,6 +285,175 @@ static std::string reader_code(Reader* r, const std::string& line) {
   return out;
 }
 
+// ---- Classifying a line of code outside blocks
+
+enum ReaderLineKind {
+  LINE_NOTHING,        // a comment after '#' and a blank
+  LINE_DEFINITION,     // `name` takes the value `value`
+  LINE_MACRO_DEFINE,   // #define or .define: a constant if `value` reads, else text to substitute
+  LINE_SKIPPED,        // defines no constant: a directive, a label, a text macro
+  LINE_ERROR,          // a syntax error
+};
+
+/// What a line of code is; `opens` is the block it opens, if any.
+struct ReaderLine {
+  ReaderLineKind kind = LINE_NOTHING;
+  std::string name;
+  std::string value;
+  ReaderBlock opens = BLOCK_NONE;
+};
+
+static ReaderLine reader_line_of(ReaderLineKind kind, ReaderBlock opens = BLOCK_NONE) {
+  ReaderLine line;
+  line.kind = kind;
+  line.opens = opens;
+  return line;
+}
+
+static ReaderLine reader_definition(ReaderLineKind kind, const std::string& name, const std::string& value) {
+  ReaderLine line = reader_line_of(kind);
+  line.name = name;
+  line.value = value;
+  return line;
+}
+
+/// `#define NAME value` and `.define NAME value`, from after the keyword.
+static ReaderLine reader_classify_define(const std::string& code, std::size_t pos) {
+  reader_skip_blanks(code, &pos);
+  std::string name = reader_name(code, &pos);
+  // A function-like macro, or a mere flag, defines no constant.
+  if (name.empty() || (pos < code.size() && code[pos] == '(')) return reader_line_of(LINE_SKIPPED);
+  return reader_definition(LINE_MACRO_DEFINE, name, code.substr(pos));
+}
+
+/// A line that starts with '#' (after blanks, at `pos`).
+static ReaderLine reader_classify_hash(const std::string& code, std::size_t pos) {
+  ++pos;
+  std::size_t after_mark = pos;
+  reader_skip_blanks(code, &pos);
+  bool spaced = pos != after_mark;
+  std::size_t word_start = pos;
+  while (pos < code.size() && reader_is_word_char(code[pos])) ++pos;
+  std::string key = reader_lower(code.substr(word_start, pos - word_start));
+  if (key.empty() || (spaced && !reader_word_has(key, WORD_HASH))) return reader_line_of(LINE_NOTHING);
+  if (key == "define") return reader_classify_define(code, pos);
+  if (key == "comment") return reader_line_of(LINE_NOTHING, BLOCK_COMMENT_DIRECTIVE);
+  if (key == "macro") return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
+  if (reader_word_has(key, WORD_IF_START) && reader_is_zero(code, pos)) return reader_line_of(LINE_SKIPPED, BLOCK_IF0);
+  return reader_line_of(LINE_SKIPPED);
+}
+
+/// `.equ NAME, value` and its relatives, from after the keyword.
+static ReaderLine reader_classify_dot_equ(const std::string& code, std::size_t pos) {
+  reader_skip_blanks(code, &pos);
+  std::string name = reader_name(code, &pos);
+  if (name.empty()) return reader_line_of(LINE_ERROR);
+  reader_skip_blanks(code, &pos);
+  if (pos < code.size() && code[pos] == ',') ++pos;
+  return reader_definition(LINE_DEFINITION, name, code.substr(pos));
+}
+
+/// A line of code outside blocks, not blank and not a simple equate.
+static ReaderLine reader_classify(const std::string& code) {
+  std::size_t pos = 0;
+  reader_skip_blanks(code, &pos);
+  if (code[pos] == '#') return reader_classify_hash(code, pos);
+  std::string first = reader_word(code, &pos);
+  if (first.empty() || reader_is_digit(first[0])) return reader_line_of(LINE_ERROR);
+  bool dotted = first[0] == '.';
+  std::string first_key = reader_key(first);
+  bool colon = false;
+  while (!dotted && pos < code.size() && code[pos] == ':') {
+    colon = true;
+    ++pos;
+  }
+  reader_skip_blanks(code, &pos);
+  std::size_t rest = pos;
+
+  if (!dotted) {
+    if (first_key == "defc" && !colon) {
+      std::string name = reader_name(code, &pos);
+      reader_skip_blanks(code, &pos);
+      if (name.empty() || pos >= code.size() || code[pos] != '=') return reader_line_of(LINE_ERROR);
+      return reader_definition(LINE_DEFINITION, name, code.substr(pos + 1));
+    }
+    if (pos + 1 < code.size() && code[pos] == ':' && code[pos + 1] == '=') ++pos;
+    if (pos < code.size() && code[pos] == '=') {
+      ++pos;
+      if (pos < code.size() && code[pos] == '=') ++pos;
+      return reader_definition(LINE_DEFINITION, first, code.substr(pos));
+    }
+  }
+  std::string second = reader_word(code, &pos);
+  std::string second_word = reader_lower(second);   // with its '.', if any
+  std::string second_key = reader_key(second);
+  if (!dotted && (second_word == "equ" || second_word == ".equ" || second_word == "defl" || second_word == ".defl" ||
+                  second_word == ".set" || second_word == ".equiv"))
+    return reader_definition(LINE_DEFINITION, first, code.substr(pos));
+  if (dotted && (first_key == "equ" || first_key == "set" || first_key == "equiv"))
+    return reader_classify_dot_equ(code, rest);
+  if (dotted && first_key == "define") return reader_classify_define(code, rest);
+
+  // A directive word starts the line, or the first word is a label before one.
+  bool directive = dotted || (!colon && reader_word_has(first_key, WORD_DIRECTIVE));
+  bool after_label = second.empty() ? pos >= code.size()
+                                    : second[0] == '.' || second[0] == '#' || reader_word_has(second_key, WORD_DIRECTIVE);
+  bool starts = dotted || !colon;
+  if (starts && reader_word_has(first_key, WORD_MACRO_START)) return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
+  if (!dotted && second_key == "macro") return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
+  if (starts && reader_word_has(first_key, WORD_IF_START) && reader_is_zero(code, rest))
+    return reader_line_of(LINE_SKIPPED, BLOCK_IF0);
+  if (!directive && !after_label) return reader_line_of(LINE_ERROR);
+  return reader_line_of(LINE_SKIPPED);
+}
+
+// ---- Block tracking
+
+/// The key of a line's first word, and of its second word after a label.
+static void reader_line_keys(const std::string& code, std::string* first, std::string* second) {
+  std::size_t pos = 0;
+  reader_skip_blanks(code, &pos);
+  if (pos < code.size() && code[pos] == '#') {
+    ++pos;
+    reader_skip_blanks(code, &pos);
+  }
+  *first = reader_key(reader_word(code, &pos));
+  while (pos < code.size() && code[pos] == ':') ++pos;
+  reader_skip_blanks(code, &pos);
+  *second = reader_key(reader_word(code, &pos));
+}
+
+static void blocks_open(ReaderBlocks* blocks, ReaderBlock block, std::size_t start, int skipped) {
+  blocks->block = block;
+  blocks->depth = 1;
+  blocks->start = start;
+  blocks->skipped = skipped;
+}
+
+/// A line of code inside the open block: nested blocks of its kind are
+/// counted, and the block closes at its end. True when the line counts as
+/// skipped (every line but those of a `#comment` block).
+static bool blocks_line(ReaderBlocks* blocks, const std::string& code) {
+  std::string first, second;
+  reader_line_keys(code, &first, &second);
+  if (blocks->block == BLOCK_COMMENT_DIRECTIVE) {
+    if (first == "endcomment") blocks->block = BLOCK_NONE;
+    return false;
+  }
+  if (blocks->block == BLOCK_MACRO) {
+    if (reader_word_has(first, WORD_MACRO_START) || second == "macro") ++blocks->depth;
+    else if (reader_word_has(first, WORD_MACRO_END) || reader_word_has(second, WORD_MACRO_END)) --blocks->depth;
+  } else {
+    if (reader_word_has(first, WORD_IF_START)) ++blocks->depth;
+    else if (reader_word_has(first, WORD_IF_END)) --blocks->depth;
+    else if (reader_word_has(first, WORD_IF_MIDDLE) && blocks->depth == 1) blocks->depth = 0;
+  }
+  if (blocks->depth == 0) blocks->block = BLOCK_NONE;
+  return true;
+}
+
+// ---- Reading lines
+
 static void reader_message(Reader* r, int line, const std::string& text) {
   r->reading->messages.push_back({line, text, false});
 }
@@ -173,13 +461,6 @@ static void reader_message(Reader* r, int line, const std::string& text) {
 static void reader_error(Reader* r, int line, const std::string& text) {
   r->reading->messages.push_back({line, text, true});
   r->reading->error = true;
-}
-
-static void reader_open_block(Reader* r, ReaderBlock block, std::size_t index) {
-  r->block = block;
-  r->depth = 1;
-  r->block_start = index;
-  r->block_skipped = r->reading->skipped;
 }
 
 /// Record a definition whose value is the text `value`; false when the text
@@ -209,245 +490,116 @@ static bool reader_define(Reader* r, const std::string& label, const std::string
   return true;
 }
 
-/// A name of letters, digits and '_' not starting with a digit, at `*pos`.
-static std::string reader_name(const std::string& s, std::size_t* pos) {
-  std::size_t start = *pos;
-  if (start < s.size() && reader_is_digit(s[start])) return "";
-  while (*pos < s.size() && reader_is_word_char(s[*pos])) ++*pos;
-  return s.substr(start, *pos - start);
-}
-
-/// `#define NAME value` and `.define NAME value`, from after the keyword.
-static void reader_hash_define(Reader* r, const std::string& code, std::size_t pos, int line) {
-  reader_skip_blanks(code, &pos);
-  std::string name = reader_name(code, &pos);
-  bool is_constant = !name.empty() && (pos >= code.size() || code[pos] != '(') &&
-                     reader_define(r, name, code.substr(pos), line, true);
-  if (!is_constant) ++r->reading->skipped;   // a text or function-like macro, or a mere flag
-}
-
-/// `.equ NAME, value` and its relatives, from after the keyword.
-static void reader_dot_equ(Reader* r, const std::string& code, std::size_t pos, int line) {
-  reader_skip_blanks(code, &pos);
-  std::string name = reader_name(code, &pos);
-  if (name.empty()) {
-    reader_error(r, line, "syntax error");
-    return;
-  }
-  reader_skip_blanks(code, &pos);
-  if (pos < code.size() && code[pos] == ',') ++pos;
-  reader_define(r, name, code.substr(pos), line, false);
-}
-
-/// Whether what follows `pos` is the single number 0 (as in `#if 0`).
-static bool reader_is_zero(const std::string& code, std::size_t pos) {
-  return reader_trim(code.substr(pos)) == "0";
-}
-
-/// A line that starts with '#' (after blanks, at `pos`).
-static void reader_hash_line(Reader* r, const std::string& code, std::size_t pos, std::size_t index) {
-  int line = static_cast<int>(index) + 1;
-  ++pos;
-  std::size_t after_mark = pos;
-  reader_skip_blanks(code, &pos);
-  bool spaced = pos != after_mark;
-  std::size_t word_start = pos;
-  while (pos < code.size() && reader_is_word_char(code[pos])) ++pos;
-  std::string key = reader_lower(code.substr(word_start, pos - word_start));
-  if (key.empty() || (spaced && !reader_in(READER_HASH_WORDS, key))) return;   // a comment
-  if (key == "define") {
-    reader_hash_define(r, code, pos, line);
-  } else if (key == "comment") {
-    reader_open_block(r, BLOCK_COMMENT_DIRECTIVE, index);
-  } else {
-    ++r->reading->skipped;
-    if (key == "macro") reader_open_block(r, BLOCK_MACRO, index);
-    else if (reader_in(READER_IF_STARTS, key) && reader_is_zero(code, pos)) reader_open_block(r, BLOCK_IF0, index);
-  }
-}
-
-/// The key of a line's first word, and of its second word after a label.
-static void reader_line_keys(const std::string& code, std::string* first, std::string* second) {
-  std::size_t pos = 0;
-  reader_skip_blanks(code, &pos);
-  if (pos < code.size() && code[pos] == '#') {
-    ++pos;
-    reader_skip_blanks(code, &pos);
-  }
-  *first = reader_key(reader_word(code, &pos));
-  while (pos < code.size() && code[pos] == ':') ++pos;
-  reader_skip_blanks(code, &pos);
-  *second = reader_key(reader_word(code, &pos));
-}
-
-/// A line inside a block of lines that define nothing; closes the block at its end.
-static void reader_block_line(Reader* r, const std::string& code) {
-  std::string first, second;
-  reader_line_keys(code, &first, &second);
-  if (r->block == BLOCK_COMMENT_DIRECTIVE) {
-    if (first == "endcomment") r->block = BLOCK_NONE;
-    return;
-  }
-  ++r->reading->skipped;
-  if (r->block == BLOCK_MACRO) {
-    if (reader_in(READER_MACRO_STARTS, first) || second == "macro") ++r->depth;
-    else if (reader_in(READER_MACRO_ENDS, first) || reader_in(READER_MACRO_ENDS, second)) --r->depth;
-  } else {
-    if (reader_in(READER_IF_STARTS, first)) ++r->depth;
-    else if (reader_in(READER_IF_ENDS, first)) --r->depth;
-    else if (reader_in(READER_IF_MIDDLES, first) && r->depth == 1) r->depth = 0;
-  }
-  if (r->depth == 0) r->block = BLOCK_NONE;
-}
-
-/// A line outside blocks that is not a simple equate and not blank.
-static void reader_line(Reader* r, const std::string& code, std::size_t index) {
-  int line = static_cast<int>(index) + 1;
-  std::size_t pos = 0;
-  reader_skip_blanks(code, &pos);
-  if (code[pos] == '#') {
-    reader_hash_line(r, code, pos, index);
-    return;
-  }
-  std::string w1 = reader_word(code, &pos);
-  if (w1.empty() || reader_is_digit(w1[0])) {
-    reader_error(r, line, "syntax error");
-    return;
-  }
-  bool dotted = w1[0] == '.';
-  std::string key1 = reader_key(w1);
-  bool colon = false;
-  while (!dotted && pos < code.size() && code[pos] == ':') {
-    colon = true;
-    ++pos;
-  }
-  reader_skip_blanks(code, &pos);
-  std::size_t rest = pos;
-
-  if (!dotted) {
-    if (key1 == "defc" && !colon) {
-      std::string name = reader_name(code, &pos);
-      reader_skip_blanks(code, &pos);
-      if (name.empty() || pos >= code.size() || code[pos] != '=') {
-        reader_error(r, line, "syntax error");
-        return;
-      }
-      reader_define(r, name, code.substr(pos + 1), line, false);
+/// Act on a classified line of code, the first of whose lines has index `index`.
+static void reader_take(Reader* r, const ReaderLine& line, std::size_t index) {
+  int number = static_cast<int>(index) + 1;
+  switch (line.kind) {
+    case LINE_NOTHING:
+      break;
+    case LINE_DEFINITION:
+      reader_define(r, line.name, line.value, number, false);
       return;
-    }
-    if (pos + 1 < code.size() && code[pos] == ':' && code[pos + 1] == '=') ++pos;
-    if (pos < code.size() && code[pos] == '=') {
-      ++pos;
-      if (pos < code.size() && code[pos] == '=') ++pos;
-      reader_define(r, w1, code.substr(pos), line, false);
+    case LINE_MACRO_DEFINE:
+      if (!reader_define(r, line.name, line.value, number, true)) ++r->reading->skipped;
       return;
+    case LINE_SKIPPED:
+      ++r->reading->skipped;
+      break;
+    case LINE_ERROR:
+      reader_error(r, number, "syntax error");
+      return;
+  }
+  if (line.opens != BLOCK_NONE) blocks_open(&r->blocks, line.opens, index, r->reading->skipped);
+}
+
+/// Whether the group's code is a preprocessor line that a backslash continues.
+static bool reader_group_goes_on(const Reader* r) {
+  const ReaderGroup& g = r->group;
+  return g.first < g.code.size() && g.code[g.first] == '#' && r->blocks.block == BLOCK_NONE && !r->comment.open &&
+         !g.code.empty() && reader_trim(g.code).back() == '\\';
+}
+
+/// The group's lines are all there: classify and take them.
+static void reader_end_group(Reader* r) {
+  ReaderGroup& g = r->group;
+  g.open = false;
+  if (!reader_trim(g.code).empty()) {
+    if (r->blocks.block != BLOCK_NONE) {
+      if (blocks_line(&r->blocks, g.code)) ++r->reading->skipped;
+    } else {
+      int skipped = r->reading->skipped;
+      reader_take(r, reader_classify(g.code), g.start);
+      if (r->reading->skipped > skipped) r->reading->skipped += g.joined;
+      if (r->rereads >= READER_MAX_REREADS) r->blocks.block = BLOCK_NONE;
     }
   }
-  std::string w2 = reader_word(code, &pos);
-  std::string key2 = reader_lower(w2);
-  if (!dotted && (key2 == "equ" || key2 == ".equ" || key2 == "defl" || key2 == ".defl" || key2 == ".set" ||
-                  key2 == ".equiv")) {
-    reader_define(r, w1, code.substr(pos), line, false);
+  if (g.opens_comment) r->comment.skipped = r->reading->skipped;
+}
+
+/// The next line, of index `index`.
+static void reader_feed(Reader* r, std::string raw, std::size_t index) {
+  ReaderGroup& g = r->group;
+  if (g.open) {
+    g.code = reader_trim(g.code);
+    g.code.pop_back();
+    ++g.joined;
+    g.code += ' ';
+    g.code += reader_code(&r->comment, raw);
+    if (!reader_group_goes_on(r)) reader_end_group(r);
     return;
   }
-  if (dotted && (key1 == "equ" || key1 == "set" || key1 == "equiv")) {
-    reader_dot_equ(r, code, rest, line);
+  if (index == 0) text_strip_byte_order_mark(&raw);
+  IncDefinition simple;
+  if (r->blocks.block == BLOCK_NONE && !r->comment.open && incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {
+    ReaderPending p;
+    p.label = simple.label;
+    p.line = static_cast<int>(index) + 1;
+    p.fixed = true;
+    p.value = simple.value;
+    r->pending.push_back(std::move(p));
     return;
   }
-  if (dotted && key1 == "define") {
-    reader_hash_define(r, code, rest, line);
-    return;
-  }
-  bool directive = dotted || (!colon && reader_in(READER_DIRECTIVES, key1));
-  bool after_label = w2.empty() ? pos >= code.size()
-                                : w2[0] == '.' || w2[0] == '#' || reader_in(READER_DIRECTIVES, reader_key(w2));
-  if ((dotted || !colon) && reader_in(READER_MACRO_STARTS, key1)) {
-    reader_open_block(r, BLOCK_MACRO, index);
-  } else if (!dotted && reader_key(w2) == "macro") {
-    reader_open_block(r, BLOCK_MACRO, index);
-  } else if ((dotted || !colon) && reader_in(READER_IF_STARTS, key1) && reader_is_zero(code, rest)) {
-    reader_open_block(r, BLOCK_IF0, index);
-  } else if (!directive && !after_label) {
-    reader_error(r, line, "syntax error");
-    return;
-  }
-  ++r->reading->skipped;
-  if (r->block != BLOCK_NONE) r->block_skipped = r->reading->skipped;
+  bool was_in_comment = r->comment.open;
+  // A line that starts with '*' is a comment.
+  g.code = raw.empty() || raw[0] != '*' || r->comment.open ? reader_code(&r->comment, raw) : "";
+  g.opens_comment = r->comment.open && !was_in_comment;
+  if (g.opens_comment) r->comment.start = index;
+  g.first = 0;
+  reader_skip_blanks(g.code, &g.first);
+  g.start = index;
+  g.joined = 0;
+  g.open = true;
+  if (!reader_group_goes_on(r)) reader_end_group(r);
 }
 
 /// Reading went past the end inside a block: read on after the line that
-/// opened it as if it had not. True when reading starts again.
+/// opened it as if it had not. True, with the index to go on from, when
+/// reading starts again.
 static bool reader_reread(Reader* r, std::size_t* next) {
-  bool block_open = r->block != BLOCK_NONE;
-  if (!block_open && !r->in_c_comment) return false;
-  bool c_first = r->in_c_comment && (!block_open || r->c_comment_start < r->block_start);
-  std::size_t start = c_first ? r->c_comment_start : r->block_start;
+  bool block_open = r->blocks.block != BLOCK_NONE;
+  if (!block_open && !r->comment.open) return false;
+  bool comment_first = r->comment.open && (!block_open || r->comment.start < r->blocks.start);
+  std::size_t start = comment_first ? r->comment.start : r->blocks.start;
   static const char* const WHAT[] = {"", "macro", "'if 0'", "'#comment'", "comment"};
-  ReaderBlock which = c_first ? BLOCK_C_COMMENT : r->block;
+  ReaderBlock which = comment_first ? BLOCK_C_COMMENT : r->blocks.block;
   reader_message(r, static_cast<int>(start) + 1,
                  std::string(WHAT[which]) + " has no end; the lines after it were read as usual");
-  r->reading->skipped = c_first ? r->c_comment_skipped : r->block_skipped;
-  if (c_first) r->c_comments = false;
-  r->block = BLOCK_NONE;
-  r->in_c_comment = false;
-  if (++r->rereads >= READER_MAX_REREADS) r->c_comments = false;
+  r->reading->skipped = comment_first ? r->comment.skipped : r->blocks.skipped;
+  if (comment_first) r->comment.enabled = false;
+  r->blocks.block = BLOCK_NONE;
+  r->comment.open = false;
+  if (++r->rereads >= READER_MAX_REREADS) r->comment.enabled = false;
   *next = start + 1;
   return true;
 }
 
-static void reader_scan(Reader* r) {
+static void reader_scan(Reader* r, const std::vector<std::string>& lines) {
   std::size_t index = 0;
-  while (true) {
-    if (index >= r->lines.size()) {
-      if (!reader_reread(r, &index)) break;
-      continue;
-    }
-    std::string raw = r->lines[index];
-    if (index == 0) text_strip_byte_order_mark(&raw);
-    int line = static_cast<int>(index) + 1;
-    IncDefinition simple;
-    if (r->block == BLOCK_NONE && !r->in_c_comment && incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {
-      ReaderPending p;
-      p.label = simple.label;
-      p.line = line;
-      p.fixed = true;
-      p.value = simple.value;
-      r->pending.push_back(std::move(p));
-      ++index;
-      continue;
-    }
-    bool was_in_c_comment = r->in_c_comment;
-    std::string code = raw.empty() || raw[0] != '*' || r->in_c_comment ? reader_code(r, raw) : "";
-    bool opens_c_comment = r->in_c_comment && !was_in_c_comment;
-    if (opens_c_comment) r->c_comment_start = index;
-    // A preprocessor line ending in a backslash goes on in the next line.
-    std::size_t first = 0;
-    int joined = 0;
-    reader_skip_blanks(code, &first);
-    while (first < code.size() && code[first] == '#' && r->block == BLOCK_NONE && !r->in_c_comment &&
-           !code.empty() && reader_trim(code).back() == '\\' && index + 1 < r->lines.size()) {
-      code = reader_trim(code);
-      code.pop_back();
-      ++index;
-      ++joined;
-      code += ' ';
-      code += reader_code(r, r->lines[index]);
-    }
-    if (reader_trim(code).empty()) {
-      if (opens_c_comment) r->c_comment_skipped = r->reading->skipped;
-      ++index;
-      continue;
-    }
-    if (r->block != BLOCK_NONE) {
-      reader_block_line(r, code);
-    } else {
-      int skipped = r->reading->skipped;
-      reader_line(r, code, index - joined);
-      if (r->reading->skipped > skipped) r->reading->skipped += joined;
-      if (r->rereads >= READER_MAX_REREADS && r->block != BLOCK_NONE) r->block = BLOCK_NONE;
-    }
-    if (opens_c_comment) r->c_comment_skipped = r->reading->skipped;
-    ++index;
+  for (;;) {
+    for (; index < lines.size(); ++index) reader_feed(r, lines[index], index);
+    // A preprocessor line that ends the file with a backslash is read as it stands.
+    if (r->group.open) reader_end_group(r);
+    if (!reader_reread(r, &index)) break;
   }
 }
 
@@ -602,8 +754,9 @@ static void reader_collect(Reader* r) {
 }
 
 void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading) {
-  Reader r{lines, reading, {}};
-  reader_scan(&r);
+  Reader r;
+  r.reading = reading;
+  reader_scan(&r, lines);
   reader_resolve(&r);
   reader_evaluate(&r);
   reader_collect(&r);
