@@ -17,7 +17,7 @@ void BM_FlushParagraph(benchmark::State& state) {
     paragraph += i % 5 == 0 ? "register" : i % 3 == 0 ? "a" : "loop";
   }
   VarEntry var;
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+  std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
   for (auto _ : state) {
     state.PauseTiming();
     var.data.clear();

@@ -28,7 +28,7 @@ std::vector<std::string> make_names(const char* format) {
 void run_new_names(benchmark::State& state, const char* format) {
   std::vector<std::string> names = make_names(format);
   for (auto _ : state) {
-    SymbolTable* table = symtab_new(0);
+    SymbolTable* table = symtab_new(SymbolCase::SENSITIVE);
     for (const std::string& name : names) {
       benchmark::DoNotOptimize(symtab_map_name(table, name.c_str(), where));
     }
@@ -45,7 +45,7 @@ void BM_MapNewLongNames(benchmark::State& state) {
 
 void BM_LookUpKnownNames(benchmark::State& state) {
   std::vector<std::string> names = make_names("label_%05d");
-  SymbolTable* table = symtab_new(1);
+  SymbolTable* table = symtab_new(SymbolCase::INSENSITIVE);
   for (const std::string& name : names) symtab_map_name(table, name.c_str(), where);
   for (auto _ : state) {
     for (const std::string& name : names) {

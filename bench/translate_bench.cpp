@@ -77,7 +77,7 @@ void translate_all(benchmark::State& state, const std::vector<std::string>& sour
   for (auto _ : state) {
     VarEntry var;
     varentry_append(&var, nullptr, 22);
-    std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+    std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
     int line_number = 1;
     for (const std::string& line : source) {
       translate_line(context.get(), line.c_str(), line_number++, DEFAULT_FLAGS);

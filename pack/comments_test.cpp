@@ -20,7 +20,7 @@ constexpr unsigned LONG = DIALECT_EMPTY_COMMENTS;
 class Comments : public ::testing::Test {
  protected:
   VarEntry var;
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+  std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
 
   void SetUp() override { context->position = {"c.asm", 1}; }
 

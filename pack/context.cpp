@@ -8,7 +8,7 @@ PackContext::~PackContext() {
   if (symbols != nullptr) symtab_free(symbols);
 }
 
-std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var) {
+std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var) {
   std::unique_ptr<PackContext> context = std::make_unique<PackContext>();
   context->symbols = symtab_new(mode);
   context->var = var;

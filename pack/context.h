@@ -9,8 +9,8 @@
 #include "common/varfile.h"
 #include "format/expr_code.h"
 #include "format/layout.h"
+#include "pack/symtab.h"
 
-struct SymbolTable;
 
 /// Dialect flag word passed with every line.
 enum DialectFlags : unsigned {
@@ -50,9 +50,9 @@ struct PackContext {
   ~PackContext();
 };
 
-/// Create a context for a new file: symbol table in `mode` (0 case-sensitive,
-/// 1 case-insensitive, 2 fold), counters zero, `var` as output.
-std::unique_ptr<PackContext> pack_context_new(int mode, VarEntry* var);
+/// Create a context for a new file: symbol table in `mode`, counters zero,
+/// `var` as output.
+std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

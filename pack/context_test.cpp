@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct Fixture {
   VarEntry var;
   std::unique_ptr<PackContext> context;
-  Fixture() { context = pack_context_new(0, &var); }
+  Fixture() { context = pack_context_new(SymbolCase::SENSITIVE, &var); }
   void append(const Bytes& record) { append_record(context.get(), record.data()); }
 };
 

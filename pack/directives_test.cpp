@@ -302,7 +302,7 @@ TEST(EmitString, ChunksAndTheEmptyZeroTerminatedString) {
   };
   for (const Case& c : cases) {
     VarEntry var;
-    std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+    std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
     ExprNode string;
     string.kind = TOK_STRING;
     for (std::size_t i = 0; i < c.length; i++) string.text += static_cast<char>('A' + i % 26);

@@ -177,9 +177,6 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
     return true;
   });
   options->flags = base | (format_bits & mask);
-  if (options->flags & DIALECT_FOLD_CASE) options->table_mode = 2;
-  else if (options->flags & DIALECT_CASE_INSENSITIVE) options->table_mode = 1;
-  else options->table_mode = 0;
   return command_line;
 }
 
@@ -312,7 +309,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   VarEntry* entry = varfile_add(file, APPVAR_TYPE, ascii_to_calc(name).c_str(), options.archive);
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
 
-  std::unique_ptr<PackContext> context = pack_context_new(options.table_mode, entry);
+  std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
   context->position.file = input_display_name(path);
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
   close_input_file(stream);

@@ -12,8 +12,8 @@ struct PackOptions {
   const char* output_path = nullptr;  // -o; null: one file per input
   bool force = false;                 // -F
   bool archive = false;               // -a
-  unsigned flags = 0;                 // dialect flags passed with every line
-  int table_mode = 0;                 // symbol table mode: 0, 1 or 2
+  unsigned flags = 0;                 // dialect flags passed with every line; symtab_case_for
+                                      // reads the symbol case from them
 };
 
 /// Read all options of argv into `options`, and the inputs into the result;

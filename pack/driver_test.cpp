@@ -41,28 +41,28 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
   struct Case {
     std::vector<std::string> args;
     unsigned flags;
-    int mode;
+    SymbolCase mode;
   };
   const Case cases[] = {
-      {{"x.asm"}, FLAGS_DEFAULT, 0},
-      {{"-l", "x.asm"}, FLAGS_DEFAULT & ~DIALECT_WRAP_COMMENTS, 0},
-      {{"-b", "x.asm"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES, 0},
-      {{"-f", "SPASM", "x.asm"}, FLAGS_SPASM, 1},
-      {{"-f", "spasm", "-s", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, 0},
-      {{"-s", "-f", "spasm", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, 0},
-      {{"-f", "tasm", "--normal-precedence", "x.asm"}, FLAGS_DEFAULT, 0},
-      {{"--normal-precedence", "-ft", "x.asm"}, FLAGS_DEFAULT, 0},
-      {{"--no-precedence", "x.asm"}, FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE, 0},
-      {{"--no-precedence", "-f", "zmasm", "x.asm"}, FLAGS_ZMASM | DIALECT_NO_PRECEDENCE, 0},
-      {{"-I", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE, 2},
-      {{"-i", "-f", "tasm", "x.asm"}, FLAGS_TASM | DIALECT_CASE_INSENSITIVE, 1},
-      {{"-I", "-f", "spasm", "x.asm"}, (FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE) | DIALECT_FOLD_CASE, 2},
-      {{"-I", "-i", "x.asm"}, FLAGS_DEFAULT | DIALECT_CASE_INSENSITIVE, 1},   // the last case option wins
-      {{"-i", "-s", "x.asm"}, FLAGS_DEFAULT, 0},
-      {{"--format=Zds", "x.asm"}, FLAGS_ZMASM, 0},
-      {{"-fquarn", "x.asm"}, DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS, 0},
-      {{"-f", "m", "-f", "s", "x.asm"}, FLAGS_SPASM, 1},  // the last format wins
-      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES, 2},
+      {{"x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
+      {{"-l", "x.asm"}, FLAGS_DEFAULT & ~DIALECT_WRAP_COMMENTS, SymbolCase::SENSITIVE},
+      {{"-b", "x.asm"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES, SymbolCase::SENSITIVE},
+      {{"-f", "SPASM", "x.asm"}, FLAGS_SPASM, SymbolCase::INSENSITIVE},
+      {{"-f", "spasm", "-s", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, SymbolCase::SENSITIVE},
+      {{"-s", "-f", "spasm", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, SymbolCase::SENSITIVE},
+      {{"-f", "tasm", "--normal-precedence", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
+      {{"--normal-precedence", "-ft", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
+      {{"--no-precedence", "x.asm"}, FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE, SymbolCase::SENSITIVE},
+      {{"--no-precedence", "-f", "zmasm", "x.asm"}, FLAGS_ZMASM | DIALECT_NO_PRECEDENCE, SymbolCase::SENSITIVE},
+      {{"-I", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE, SymbolCase::FOLD},
+      {{"-i", "-f", "tasm", "x.asm"}, FLAGS_TASM | DIALECT_CASE_INSENSITIVE, SymbolCase::INSENSITIVE},
+      {{"-I", "-f", "spasm", "x.asm"}, (FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE) | DIALECT_FOLD_CASE, SymbolCase::FOLD},
+      {{"-I", "-i", "x.asm"}, FLAGS_DEFAULT | DIALECT_CASE_INSENSITIVE, SymbolCase::INSENSITIVE},   // the last case option wins
+      {{"-i", "-s", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
+      {{"--format=Zds", "x.asm"}, FLAGS_ZMASM, SymbolCase::SENSITIVE},
+      {{"-fquarn", "x.asm"}, DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS, SymbolCase::SENSITIVE},
+      {{"-f", "m", "-f", "s", "x.asm"}, FLAGS_SPASM, SymbolCase::INSENSITIVE},  // the last format wins
+      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES, SymbolCase::FOLD},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -70,7 +70,7 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
     ParsedOptions parsed = parse(c.args);
     EXPECT_TRUE(parsed.command_line.go_on) << joined;
     EXPECT_EQ(parsed.options.flags, c.flags) << joined;
-    EXPECT_EQ(parsed.options.table_mode, c.mode) << joined;
+    EXPECT_EQ(symtab_case_for(parsed.options.flags), c.mode) << joined;
   }
 }
 
@@ -206,7 +206,7 @@ TEST(CompleteVariable, IndexAndNamesOfReferencedSymbols) {
 struct NameBlock {
   TestPacker packer;
   std::unique_ptr<PackContext>& context = packer.context;
-  explicit NameBlock(int mode) : packer(mode) {}
+  explicit NameBlock(SymbolCase mode) : packer(mode) {}
   void write() { srcpack_complete_variable(context.get()); }
   std::vector<std::uint8_t> index() const {
     const Bytes& data = packer.var.data;
@@ -220,7 +220,7 @@ struct NameBlock {
 };
 
 TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
-  NameBlock block(0);
+  NameBlock block(SymbolCase::SENSITIVE);
   SymbolNode* b = symtab_map_name(block.context->symbols, "b", where);
   SymbolNode* a = symtab_map_name(block.context->symbols, "a", where);
   SymbolNode* c = symtab_map_name(block.context->symbols, "c", where);
@@ -237,7 +237,7 @@ TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
 }
 
 TEST(WriteSymbolName, CountIsCappedAndTagWraps) {
-  NameBlock block(0);
+  NameBlock block(SymbolCase::SENSITIVE);
   char name[16];
   for (int i = 0; i <= 128; i++) {
     std::snprintf(name, sizeof name, "s%03d", i);

@@ -19,7 +19,7 @@ using Bytes = std::vector<int>;
 class EncodeTest : public testing::Test {
  protected:
   void SetUp() override {
-    symbols = symtab_new(0);
+    symbols = symtab_new(SymbolCase::SENSITIVE);
   }
   void TearDown() override { symtab_free(symbols); }
 

@@ -280,7 +280,7 @@ static_assert(sizeof form_cases / sizeof form_cases[0] == INSTRUCTION_COUNT - 1,
 
 TEST(Forms, EveryFormFromOneOperandList) {
   VarEntry var;
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+  std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
   for (const FormCase& c : form_cases) {
     SCOPED_TRACE(std::string(c.mnemonic) + " " + c.operands);
     EXPECT_STREQ(instruction_forms[c.index].mnemonic, c.mnemonic);

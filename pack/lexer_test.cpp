@@ -14,7 +14,7 @@ constexpr bool OPERATOR = false;
 
 class LexerTest : public testing::Test {
  protected:
-  void SetUp() override { symbols = symtab_new(0); }
+  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
   void TearDown() override { symtab_free(symbols); }
 
   SymbolTable* symbols = nullptr;

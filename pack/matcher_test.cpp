@@ -32,7 +32,7 @@ std::string slot_text(const ExprNode* node) {
 // A file context with its own symbol table: the first names parsed get IDs 0, 1, ...
 struct MatcherTest : testing::Test {
   VarEntry var;
-  std::unique_ptr<PackContext> context = pack_context_new(0, &var);
+  std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);
 
   ExprPtr parse(const char* text) {
     if (*text == '\0') return nullptr;
@@ -104,7 +104,7 @@ TEST_F(MatcherTest, InstructionRecords) {
       {"im", "1", "00 3E"},
   };
   for (const auto& c : cases) {
-    context = pack_context_new(0, &var);
+    context = pack_context_new(SymbolCase::SENSITIVE, &var);
     EXPECT_EQ(instruction_record(c.mnemonic, c.operands), c.record) << c.mnemonic << " " << c.operands;
   }
 }

@@ -39,7 +39,7 @@ std::string shape(const ExprNode* node) {
 class ParserTest : public testing::Test {
  protected:
   void SetUp() override {
-    symbols = symtab_new(0);
+    symbols = symtab_new(SymbolCase::SENSITIVE);
   }
   void TearDown() override { symtab_free(symbols); }
 

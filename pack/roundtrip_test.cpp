@@ -164,7 +164,7 @@ TEST(RoundtripPack, PrintedTextGivesItsSectionsAndImports) {
       "01 1C 00 2C 00 4D 41 49 4E 00 00 00 00" // 107: CODE "MAIN" 28..44
   );
   unsigned flags = FLAGS_DEFAULT | DIALECT_BLANK_LINES | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
-  EXPECT_EQ(pack_source(text, flags, 2), expected);
+  EXPECT_EQ(pack_source(text, flags, SymbolCase::FOLD), expected);
 }
 
 // Comment lines of printed text: each its own record of the text after "; ",
@@ -184,7 +184,7 @@ TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
                            ";#IMPORT {**VAR-05**}\n"
                            "; " + s129 + "\n";
   std::string err;
-  std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, 0, &err));
+  std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, SymbolCase::SENSITIVE, &err));
   EXPECT_EQ(err, "t.asm:7: cannot read import reference\n"
                  "t.asm:8: warning: comment line too long\n");
   ASSERT_EQ(records.size(), 10u);

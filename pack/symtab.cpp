@@ -28,35 +28,32 @@ bool is_name_char(unsigned char c) {
 }
 
 /// Tree key of `name` for `mode` into `key` (at least KEY_BUFFER bytes).
-void build_key(const char* name, int mode, char* key) {
+void build_key(const char* name, SymbolCase mode, char* key) {
   int n = static_cast<int>(std::strlen(name));
   if (n > MAX_CALC_NAME) n = MAX_CALC_NAME;
   for (int i = 0; i < n; i++) key[i] = layout_name_key(static_cast<unsigned char>(name[i]));
   key[n] = ' ';
   for (int i = 0; i < n; i++) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    key[n + 1 + i] = static_cast<char>(mode == 2 ? fold(c) : c);
+    key[n + 1 + i] = static_cast<char>(mode == SymbolCase::FOLD ? fold(c) : c);
   }
   key[2 * n + 1] = '\0';
 }
 
-/// Byte-wise comparison of two keys; mode 1 ignores the case of A-Z.
-int compare_keys(const char* a, const char* b, int mode) {
-  if (mode != 1) return std::strcmp(a, b);  // strcmp orders the bytes as unsigned char too
+/// Byte-wise comparison of two keys; the case-insensitive mode ignores the
+/// case of A-Z (a folded key is already in lower case).
+int compare_keys(const char* a, const char* b, SymbolCase mode) {
+  if (mode != SymbolCase::INSENSITIVE) return std::strcmp(a, b);  // strcmp orders the bytes as unsigned char too
   for (;; a++, b++) {
-    unsigned char x = static_cast<unsigned char>(*a);
-    unsigned char y = static_cast<unsigned char>(*b);
-    if (mode == 1) {
-      x = fold(x);
-      y = fold(y);
-    }
+    unsigned char x = fold(static_cast<unsigned char>(*a));
+    unsigned char y = fold(static_cast<unsigned char>(*b));
     if (x != y) return x < y ? -1 : 1;
     if (x == 0) return 0;
   }
 }
 
-bool same_source_name(const std::string& owner, const char* name, int mode) {
-  if (mode == 0) return owner == name;
+bool same_source_name(const std::string& owner, const char* name, SymbolCase mode) {
+  if (mode == SymbolCase::SENSITIVE) return owner == name;
   std::size_t i = 0;
   for (; i < owner.size() && name[i] != '\0'; i++) {
     if (fold(static_cast<unsigned char>(owner[i])) != fold(static_cast<unsigned char>(name[i])))
@@ -68,7 +65,7 @@ bool same_source_name(const std::string& owner, const char* name, int mode) {
 void report_limit(SymbolTable* table, const SourcePosition& where) {
   if (table->limit_reported) return;
   table->limit_reported = true;
-  error_at(where, "too many symbols (at most 16384 in one file)");
+  error_at(where, "too many symbols (at most %d in one file)", SYMBOL_ID_LIMIT);
 }
 
 void rotate_right(SymbolNode** link) {
@@ -301,7 +298,13 @@ void free_nodes(SymbolNode* node) {
 
 }  // namespace
 
-SymbolTable* symtab_new(int mode) {
+SymbolCase symtab_case_for(unsigned flags) {
+  if (flags & DIALECT_FOLD_CASE) return SymbolCase::FOLD;
+  if (flags & DIALECT_CASE_INSENSITIVE) return SymbolCase::INSENSITIVE;
+  return SymbolCase::SENSITIVE;
+}
+
+SymbolTable* symtab_new(SymbolCase mode) {
   SymbolTable* table = new SymbolTable;
   table->mode = mode;
   return table;

@@ -17,14 +17,24 @@ struct SymbolNode {
   short right_height = 0;
 };
 
+/// How the symbols of one file are told apart.
+enum class SymbolCase {
+  SENSITIVE,    // 'OP1' and 'op1' are two symbols
+  INSENSITIVE,  // one symbol, named as first written
+  FOLD,         // one symbol, named in lower case
+};
+
+/// The symbol case the dialect flags ask for (-I over -i over the default).
+SymbolCase symtab_case_for(unsigned flags);
+
 struct SymbolTable {
-  int mode = 0;                     // 0 case-sensitive, 1 case-insensitive, 2 fold
+  SymbolCase mode = SymbolCase::SENSITIVE;
   int next_id = 0;
   SymbolNode* root = nullptr;
   bool limit_reported = false;      // "too many symbols" said once per file
 };
 
-SymbolTable* symtab_new(int mode);
+SymbolTable* symtab_new(SymbolCase mode);
 /// The symbol of `source_name` (already in calculator codes), created on first
 /// use; null for an empty name, or when no ID or unique name can be given
 /// (after a message).

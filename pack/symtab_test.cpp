@@ -20,7 +20,7 @@ struct TableDeleter {
 };
 using Table = std::unique_ptr<SymbolTable, TableDeleter>;
 
-Table new_table(int mode) { return Table(symtab_new(mode)); }
+Table new_table(SymbolCase mode) { return Table(symtab_new(mode)); }
 
 std::string mapped(SymbolTable* table, const std::string& source) {
   SymbolNode* node = symtab_map_name(table, source.c_str(), where);
@@ -79,23 +79,23 @@ TEST(SymtabMapName, LegalNamesStayAndOthersAreMadeLegal) {
       {"a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s_t_u_v_w_x_y_z", "a__o_p_q_r_s_t_u_v_w_x_y_z_000"},
   };
   for (const MapCase& c : cases) {
-    Table table = new_table(0);
+    Table table = new_table(SymbolCase::SENSITIVE);
     EXPECT_EQ(mapped(table.get(), c.source), c.calc) << "source " << c.source;
   }
   // One word of 38 letters: its first 27 characters.
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   EXPECT_EQ(mapped(table.get(), std::string(38, 'a')), std::string(27, 'a') + "_000");
 }
 
 TEST(SymtabMapName, EmptyOrNullNameHasNoSymbol) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   EXPECT_EQ(symtab_map_name(table.get(), nullptr, where), nullptr);
   EXPECT_EQ(symtab_map_name(table.get(), "", where), nullptr);
   EXPECT_EQ(symtab_next_id(table.get()), 0);
 }
 
 TEST(SymtabMapName, SameBaseGetsCountersInOrderAndLookupsAreStable) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   SymbolNode* dash = symtab_map_name(table.get(), "a-b", where);
   SymbolNode* plus = symtab_map_name(table.get(), "a+b", where);
   ASSERT_NE(dash, nullptr);
@@ -110,7 +110,7 @@ TEST(SymtabMapName, SameBaseGetsCountersInOrderAndLookupsAreStable) {
 }
 
 TEST(SymtabMapName, LegalNameTakesOverAMappedName) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   SymbolNode* first = symtab_map_name(table.get(), "a-b", where);
   ASSERT_NE(first, nullptr);
   EXPECT_STREQ(first->calc_name, "a[b_000");
@@ -132,32 +132,32 @@ TEST(SymtabMapName, LegalNameTakesOverAMappedName) {
 
 TEST(SymtabMapName, CaseModes) {
   struct ModeCase {
-    int mode;
+    SymbolCase mode;
     std::vector<std::string> names;  // calculator names after Loop, loop
   };
   const ModeCase cases[] = {
-      {0, {"Loop", "loop"}},
-      {1, {"Loop"}},
-      {2, {"loop"}},
+      {SymbolCase::SENSITIVE, {"Loop", "loop"}},
+      {SymbolCase::INSENSITIVE, {"Loop"}},
+      {SymbolCase::FOLD, {"loop"}},
   };
   for (const ModeCase& c : cases) {
     Table table = new_table(c.mode);
     SymbolNode* upper = symtab_map_name(table.get(), "Loop", where);
     SymbolNode* lower = symtab_map_name(table.get(), "loop", where);
-    EXPECT_EQ(upper == lower, c.mode != 0) << "mode " << c.mode;
-    EXPECT_EQ(walk_names(table.get()), c.names) << "mode " << c.mode;
+    EXPECT_EQ(upper == lower, c.mode != SymbolCase::SENSITIVE) << c.names[0];
+    EXPECT_EQ(walk_names(table.get()), c.names) << c.names[0];
     EXPECT_EQ(symtab_next_id(table.get()), static_cast<int>(c.names.size()));
   }
 }
 
 TEST(SymtabMapName, CaseInsensitiveModesShareMappedNames) {
-  for (int mode : {1, 2}) {
+  for (SymbolCase mode : {SymbolCase::INSENSITIVE, SymbolCase::FOLD}) {
     Table table = new_table(mode);
     SymbolNode* first = symtab_map_name(table.get(), "My-Label", where);
-    EXPECT_EQ(symtab_map_name(table.get(), "my-label", where), first) << "mode " << mode;
+    EXPECT_EQ(symtab_map_name(table.get(), "my-label", where), first) << static_cast<int>(mode);
     EXPECT_EQ(symtab_next_id(table.get()), 1);
   }
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   EXPECT_EQ(mapped(table.get(), "My-Label"), "My[Label_000");
   EXPECT_EQ(mapped(table.get(), "my-label"), "my[label_000");
 }
@@ -166,26 +166,26 @@ TEST(SymtabWalk, VisitsNamesInKeyOrder) {
   // Inserted out of order; "ab" comes before "aB", so modes 1 and 2 keep "ab".
   const char* names[] = {"a[", "ab", "a1", "aB", ".z", "a", "_z", "a_"};
   struct OrderCase {
-    int mode;
+    SymbolCase mode;
     std::vector<std::string> order;
   };
   const OrderCase cases[] = {
-      {0, {"_z", ".z", "a", "a_", "a1", "aB", "ab", "a["}},
-      {1, {"_z", ".z", "a", "a_", "a1", "a[", "ab"}},
-      {2, {"_z", ".z", "a", "a_", "a1", "ab", "a["}},
+      {SymbolCase::SENSITIVE, {"_z", ".z", "a", "a_", "a1", "aB", "ab", "a["}},
+      {SymbolCase::INSENSITIVE, {"_z", ".z", "a", "a_", "a1", "a[", "ab"}},
+      {SymbolCase::FOLD, {"_z", ".z", "a", "a_", "a1", "ab", "a["}},
   };
   for (const OrderCase& c : cases) {
     Table table = new_table(c.mode);
     for (const char* name : names) ASSERT_NE(symtab_map_name(table.get(), name, where), nullptr);
-    EXPECT_EQ(walk_names(table.get()), c.order) << "mode " << c.mode;
+    EXPECT_EQ(walk_names(table.get()), c.order) << static_cast<int>(c.mode);
   }
-  Table empty = new_table(0);
+  Table empty = new_table(SymbolCase::SENSITIVE);
   EXPECT_TRUE(walk_names(empty.get()).empty());
 }
 
 TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
   // Ascending, descending and zig-zag insertions exercise all four rotations.
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   const int count = 3000;
   char name[16];
   for (int i = 0; i < count; i++) {
@@ -230,7 +230,7 @@ class SymtabLimits : public ::testing::Test {
 };
 
 TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   fill(table.get(), SYMBOL_ID_LIMIT);
   testing::internal::CaptureStderr();
   EXPECT_EQ(symtab_map_name(table.get(), "extra", where), nullptr);
@@ -244,7 +244,7 @@ TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
 }
 
 TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   SymbolNode* mapped_node = symtab_map_name(table.get(), "a-b", where);
   fill(table.get(), SYMBOL_ID_LIMIT - 1);
   testing::internal::CaptureStderr();
@@ -257,7 +257,7 @@ TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {
 }
 
 TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   char name[16];
   for (int i = 0; i < 1000; i++) {
     std::snprintf(name, sizeof name, "a[b_%03d", i);
@@ -272,7 +272,7 @@ TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
 }
 
 TEST_F(SymtabLimits, TakeoverWithoutAFreeCounterKeepsTheEarlierOwner) {
-  Table table = new_table(0);
+  Table table = new_table(SymbolCase::SENSITIVE);
   SymbolNode* first = symtab_map_name(table.get(), "a-b", where);
   char name[16];
   for (int i = 1; i < 1000; i++) {

@@ -33,7 +33,7 @@ inline const char TEST_FILE[] = "t.asm";
 struct TestPacker {
   VarEntry var;
   std::unique_ptr<PackContext> context;
-  explicit TestPacker(int mode = 0) {
+  explicit TestPacker(SymbolCase mode = SymbolCase::SENSITIVE) {
     varentry_append(&var, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
     context = pack_context_new(mode, &var);
     context->position = {TEST_FILE, 1};
@@ -51,7 +51,7 @@ struct Packed {
 /// Translate `lines` (numbered from 1) into a fresh variable as the driver
 /// does, then flush the pending comment.
 inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags = FLAGS_DEFAULT,
-                         int mode = 0) {
+                         SymbolCase mode = SymbolCase::SENSITIVE) {
   TestPacker p(mode);
   testing::internal::CaptureStderr();
   int line_number = 1;
@@ -75,7 +75,8 @@ inline Bytes comment_record(std::string text) {
 /// The body srcpack makes of the whole `text` as one input in symbol table
 /// `mode`: read as the driver reads a file, then completed. Standard error goes
 /// to *messages, or must be empty when that is null.
-inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT, int mode = 0,
+inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT,
+                         SymbolCase mode = SymbolCase::SENSITIVE,
                          std::string* messages = nullptr) {
   TestPacker p(mode);
   std::string input = text;
