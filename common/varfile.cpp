@@ -1,13 +1,11 @@
 #include "common/varfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/diag.h"
 #include "common/files.h"
 #include "common/text.h"
-
-constexpr std::size_t VARFILE_ENTRY_HEADER_SIZE = 17;
-constexpr unsigned long VARFILE_MAX_DATA = 0xFFFF;
 
 std::unique_ptr<VarFile> varfile_new(const char* path) {
   std::unique_ptr<VarFile> file(new VarFile);
@@ -84,21 +82,23 @@ int varfile_write(std::FILE* stream, const VarFile* file) {
   for (std::size_t i = 0; ok && i < file->entries.size(); i++) {
     const VarEntry& entry = *file->entries[i];
     unsigned n = static_cast<unsigned>(entry.data.size());
-    std::uint8_t head[VARFILE_ENTRY_HEADER_SIZE] = {0x0D, 0x00};
-    varfile_put_word(head + 2, n);
-    head[4] = entry.type;
-    std::memcpy(head + 5, entry.name, 8);
-    head[13] = 0x00;
-    head[14] = entry.archived ? 0x80 : 0x00;
-    varfile_put_word(head + 15, n);
+    // The header length word, the entry header, the data length again.
+    std::uint8_t head[VARFILE_ENTRY_HEADER_SIZE] = {};
+    varfile_put_word(head, VARFILE_ENTRY_HEADER_LENGTH);
+    std::uint8_t* entry_header = head + 2;
+    varfile_put_word(entry_header, n);
+    entry_header[VARFILE_ENTRY_TYPE] = entry.type;
+    std::memcpy(entry_header + VARFILE_ENTRY_NAME, entry.name, VARFILE_ENTRY_NAME_SIZE);
+    entry_header[VARFILE_ENTRY_FLAGS] = entry.archived ? VARFILE_ARCHIVED : 0x00;
+    varfile_put_word(head + 2 + VARFILE_ENTRY_HEADER_LENGTH, n);
     checksum += byte_sum(head, sizeof head) + byte_sum(entry.data.data(), n);
     ok = std::fwrite(head, 1, sizeof head, stream) == sizeof head &&
          (n == 0 || std::fwrite(entry.data.data(), 1, n, stream) == n);
   }
   if (ok) {
-    std::uint8_t sum[2];
+    std::uint8_t sum[VARFILE_CHECKSUM_SIZE];
     varfile_put_word(sum, static_cast<unsigned>(checksum) & 0xFFFF);
-    ok = std::fwrite(sum, 1, 2, stream) == 2;
+    ok = std::fwrite(sum, 1, sizeof sum, stream) == sizeof sum;
   }
   if (!ok) {
     error("Error writing %s", path);
@@ -124,3 +124,74 @@ int varfile_save(const VarFile* file) {
 }
 
 void varfile_free(std::unique_ptr<VarFile> file) { file.reset(); }
+
+namespace {
+
+// The input after the file header. The data section and its checksum are
+// read ahead, so that damage is known before any entry is used; reads take
+// those bytes first and then go on in the stream.
+struct ReadAhead {
+  std::FILE* stream = nullptr;
+  std::vector<std::uint8_t> ahead;
+  std::size_t position = 0;
+};
+
+bool read_bytes(ReadAhead* in, std::vector<std::uint8_t>* buffer, std::size_t wanted) {
+  buffer->resize(wanted);
+  std::size_t taken = std::min(wanted, in->ahead.size() - in->position);
+  if (taken > 0) std::memcpy(buffer->data(), in->ahead.data() + in->position, taken);
+  in->position += taken;
+  return taken == wanted || std::fread(buffer->data() + taken, 1, wanted - taken, in->stream) == wanted - taken;
+}
+
+long read_word(ReadAhead* in) {
+  std::vector<std::uint8_t> word;
+  return read_bytes(in, &word, 2) ? word[0] | word[1] << 8 : -1;
+}
+
+VarFileChecksum read_ahead(ReadAhead* in, std::size_t section) {
+  in->ahead.resize(section + VARFILE_CHECKSUM_SIZE);
+  in->ahead.resize(std::fread(in->ahead.data(), 1, in->ahead.size(), in->stream));
+  if (in->ahead.size() < section) return VARFILE_CHECKSUM_GOOD;
+  if (in->ahead.size() < section + VARFILE_CHECKSUM_SIZE) return VARFILE_CHECKSUM_MISSING;
+  unsigned stored = in->ahead[section] | in->ahead[section + 1] << 8;
+  return varfile_checksum(in->ahead.data(), section) == stored ? VARFILE_CHECKSUM_GOOD : VARFILE_CHECKSUM_BAD;
+}
+
+}  // namespace
+
+VarFileRead varfile_read(std::FILE* stream) {
+  VarFileRead result;
+  std::uint8_t header[VARFILE_HEADER_SIZE];
+  if (std::fread(header, 1, sizeof header, stream) != sizeof header ||
+      std::memcmp(header, VARFILE_SIGNATURE, VARFILE_SIGNATURE_CHECKED) != 0) {
+    result.status = VARFILE_READ_NOT_VARFILE;
+    return result;
+  }
+  ReadAhead in;
+  in.stream = stream;
+  long remaining = read_word(&in);
+  if (remaining >= 0) result.checksum = read_ahead(&in, static_cast<std::size_t>(remaining));
+  std::vector<std::uint8_t> entry_header;
+  while (remaining > 0) {
+    long header_len = read_word(&in);
+    if (header_len < 0 || !read_bytes(&in, &entry_header, static_cast<std::size_t>(header_len))) {
+      result.status = VARFILE_READ_CUT;
+      return result;
+    }
+    std::unique_ptr<VarEntry> entry(new VarEntry);
+    long data_len = read_word(&in);
+    if (data_len < 0 || !read_bytes(&in, &entry->data, static_cast<std::size_t>(data_len))) {
+      result.status = VARFILE_READ_CUT;
+      return result;
+    }
+    if (entry_header.size() > VARFILE_ENTRY_TYPE) entry->type = entry_header[VARFILE_ENTRY_TYPE];
+    for (std::size_t i = 0; i < VARFILE_ENTRY_NAME_SIZE && VARFILE_ENTRY_NAME + i < entry_header.size(); i++)
+      entry->name[i] = static_cast<char>(entry_header[VARFILE_ENTRY_NAME + i]);
+    if (entry_header.size() > VARFILE_ENTRY_FLAGS)
+      entry->archived = (entry_header[VARFILE_ENTRY_FLAGS] & VARFILE_ARCHIVED) != 0;
+    result.file.entries.push_back(std::move(entry));
+    remaining -= header_len + data_len + 4;
+  }
+  return result;
+}

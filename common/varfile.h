@@ -1,4 +1,4 @@
-// Writer of TI-83 Plus variable files (.8xv).
+// Reader and writer of TI-83 Plus variable files (.8xv).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,23 @@ constexpr std::size_t VARFILE_COMMENT_SIZE = 42;
 constexpr std::size_t VARFILE_HEADER_SIZE = sizeof VARFILE_SIGNATURE + VARFILE_COMMENT_SIZE;
 /// The part of the signature a reader checks.
 constexpr std::size_t VARFILE_SIGNATURE_CHECKED = 8;
+/// The data section holds at most this many bytes (its length is one word).
+constexpr unsigned long VARFILE_MAX_DATA = 0xFFFF;
+/// After the data section: the low 16 bits of the sum of its bytes.
+constexpr std::size_t VARFILE_CHECKSUM_SIZE = 2;
+
+/// An entry of the data section: a word giving the length of the entry
+/// header that follows it (13), the entry header (data length, type, name,
+/// version, flags), the data length again, then the data.
+constexpr std::size_t VARFILE_ENTRY_HEADER_SIZE = 17;
+constexpr unsigned VARFILE_ENTRY_HEADER_LENGTH = 13;
+/// Offsets inside the entry header after its length word.
+constexpr std::size_t VARFILE_ENTRY_TYPE = 2;
+constexpr std::size_t VARFILE_ENTRY_NAME = 3;
+constexpr std::size_t VARFILE_ENTRY_NAME_SIZE = 8;
+constexpr std::size_t VARFILE_ENTRY_FLAGS = 12;
+/// The flag byte of a variable kept in archive memory.
+constexpr std::uint8_t VARFILE_ARCHIVED = 0x80;
 
 /// One variable of a VarFile. `data` is written to the file as it stands (for
 /// an AppVar it begins with the AppVar's own size word, filled by the caller).
@@ -47,6 +64,31 @@ int byte_sum(const std::uint8_t* bytes, std::size_t n);
 /// The checksum that follows the data section of a variable file: the low 16
 /// bits of the sum of its `n` bytes.
 unsigned varfile_checksum(const std::uint8_t* data, std::size_t n);
+
+/// How reading a variable file ended.
+enum VarFileReadStatus {
+  VARFILE_READ_OK,
+  VARFILE_READ_NOT_VARFILE,  // shorter than the header, or another signature
+  VARFILE_READ_CUT,          // the input ends inside an entry
+};
+/// What the checksum after the data section says.
+enum VarFileChecksum {
+  VARFILE_CHECKSUM_GOOD,     // it agrees, or the data section itself is cut
+  VARFILE_CHECKSUM_BAD,      // it does not agree with the data
+  VARFILE_CHECKSUM_MISSING,  // the input ends after the data, before the whole checksum
+};
+struct VarFileRead {
+  VarFileReadStatus status = VARFILE_READ_OK;
+  VarFileChecksum checksum = VARFILE_CHECKSUM_GOOD;
+  /// Every whole entry before the end or the cut, in file order; the type,
+  /// name and archived flag as far as its entry header holds them.
+  VarFile file;
+};
+/// Read a variable file from a binary stream. The entries are taken while
+/// the data section's length word says more follow; their own length words
+/// are trusted, so reading may go on past the checksum. Writes no message.
+VarFileRead varfile_read(std::FILE* stream);
+
 /// True when the `n` bytes begin as every calculator variable file does, of
 /// any kind (.8xv, .8xp, .83p, ...): with "**TI8".
 bool varfile_has_signature(const char* bytes, std::size_t n);

@@ -151,6 +151,94 @@ TEST(ByteSum, SumsUnsignedBytes) {
   EXPECT_EQ(byte_sum(bytes, 0), 0);
 }
 
+// Two entries laid out by hand: an archived AppVar "AB" and a program "PROG".
+// The data section is 41 bytes (21 + 20); its byte sum is 512 + 539 = 041Bh.
+std::string two_entry_image() {
+  std::string image("**TI83F*\x1a\x0a\x00", 11);
+  image += std::string(42, '\0');
+  image += std::string("\x29\x00", 2);
+  image += std::string("\x0d\x00\x04\x00\x15" "AB\0\0\0\0\0\0" "\x00\x80\x04\x00" "\x02\x00hi", 21);
+  image += std::string("\x0d\x00\x03\x00\x06" "PROG\0\0\0\0" "\x00\x00\x03\x00" "\x01\x00\xc9", 20);
+  image += std::string("\x1b\x04", 2);
+  return image;
+}
+
+VarFileRead read_image(std::string image) {
+  std::FILE* in = test_stream_reading(image);
+  if (in == nullptr) {
+    ADD_FAILURE() << "no stream";
+    return VarFileRead();
+  }
+  VarFileRead read = varfile_read(in);
+  std::fclose(in);
+  return read;
+}
+
+TEST(VarFileRead, EntriesWithTheirHeaderFields) {
+  ASSERT_EQ(two_entry_image().size(), 98u);
+  VarFileRead read = read_image(two_entry_image());
+  EXPECT_EQ(read.status, VARFILE_READ_OK);
+  EXPECT_EQ(read.checksum, VARFILE_CHECKSUM_GOOD);
+  ASSERT_EQ(read.file.entries.size(), 2u);
+  const VarEntry& first = *read.file.entries[0];
+  EXPECT_EQ(first.type, 0x15);
+  EXPECT_STREQ(first.name, "AB");
+  EXPECT_EQ(first.archived, 1);
+  EXPECT_EQ(first.data, (std::vector<std::uint8_t>{2, 0, 'h', 'i'}));
+  const VarEntry& second = *read.file.entries[1];
+  EXPECT_EQ(second.type, 0x06);
+  EXPECT_STREQ(second.name, "PROG");
+  EXPECT_EQ(second.archived, 0);
+  EXPECT_EQ(second.data, (std::vector<std::uint8_t>{1, 0, 0xC9}));
+
+  // What the writer makes, the reader takes back whole.
+  std::unique_ptr<VarFile> file = varfile_new("-");
+  varentry_append(varfile_add(file.get(), 0x15, "LONGNAME", true), first.data.data(), 4);
+  std::vector<std::uint8_t> bytes = written_bytes(file.get());
+  VarFileRead back = read_image(std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(back.checksum, VARFILE_CHECKSUM_GOOD);
+  ASSERT_EQ(back.file.entries.size(), 1u);
+  EXPECT_STREQ(back.file.entries[0]->name, "LONGNAME");
+  EXPECT_EQ(back.file.entries[0]->archived, 1);
+}
+
+TEST(VarFileRead, CutAndDamagedImages) {
+  struct Case {
+    const char* what;
+    std::size_t keep;       // bytes of the image kept
+    int change_at;          // offset of a byte to change, or -1
+    char value;
+    VarFileReadStatus status;
+    VarFileChecksum checksum;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"whole", 98, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2},
+      {"one checksum byte missing", 97, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2},
+      {"no checksum", 96, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2},
+      {"cut in the last data byte", 95, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
+      {"cut in a header length word", 77, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
+      {"cut between entries", 76, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
+      {"no length word", 53, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 0},
+      {"cut in the file header", 52, -1, 0, VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0},
+      {"other signature", 98, 2, 'X', VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0},
+      {"byte after the signature's first 8", 98, 9, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2},
+      {"checksum changed", 98, 96, 0x1C, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2},
+      {"data changed", 98, 75, 'j', VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2},
+      // A length word naming the first entry only: reading stops after it,
+      // and the "checksum" read is the next entry's first two bytes.
+      {"short length word", 98, 53, 21, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 1},
+  };
+  for (const Case& c : cases) {
+    std::string image = two_entry_image().substr(0, c.keep);
+    if (c.change_at >= 0) image[static_cast<std::size_t>(c.change_at)] = c.value;
+    VarFileRead read = read_image(image);
+    EXPECT_EQ(read.status, c.status) << c.what;
+    EXPECT_EQ(read.checksum, c.checksum) << c.what;
+    EXPECT_EQ(read.file.entries.size(), c.entries) << c.what;
+  }
+}
+
 // A scratch directory for the save tests.
 class VarFileSave : public testing::Test {
  protected:

@@ -89,82 +89,28 @@ void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
   std::fputc('\n', out);
 }
 
-bool read_exact(std::FILE* in, std::vector<std::uint8_t>* buffer, long count) {
-  buffer->resize(static_cast<std::size_t>(count));
-  return count == 0 || std::fread(buffer->data(), 1, buffer->size(), in) == buffer->size();
-}
-
-// The input after its header. The data section and its checksum are read
-// ahead, so that damage is noticed before anything is printed; reads take
-// those bytes first and then go on in the stream.
-struct InputBytes {
-  std::FILE* stream = nullptr;
-  std::vector<std::uint8_t> ahead;
-  std::size_t position = 0;
-};
-
-bool input_read(InputBytes* in, std::vector<std::uint8_t>* buffer, long count) {
-  std::size_t wanted = static_cast<std::size_t>(count);
-  buffer->resize(wanted);
-  std::size_t taken = std::min(wanted, in->ahead.size() - in->position);
-  if (taken > 0) std::memcpy(buffer->data(), in->ahead.data() + in->position, taken);
-  in->position += taken;
-  return taken == wanted || std::fread(buffer->data() + taken, 1, wanted - taken, in->stream) == wanted - taken;
-}
-
-int input_word(InputBytes* in) {
-  std::vector<std::uint8_t> word;
-  return input_read(in, &word, 2) ? word[0] | word[1] << 8 : -1;
-}
-
-// Reads the data section of `length` bytes and the checksum after it ahead;
-// false when both are there and do not agree.
-bool read_ahead_checked(InputBytes* in, long length) {
-  std::size_t section = static_cast<std::size_t>(length);
-  in->ahead.resize(section + 2);
-  in->ahead.resize(std::fread(in->ahead.data(), 1, in->ahead.size(), in->stream));
-  if (in->ahead.size() < section + 2) return true;
-  unsigned stored = in->ahead[section] | in->ahead[section + 1] << 8;
-  return varfile_checksum(in->ahead.data(), section) == stored;
-}
-
 }  // namespace
+
+bool unpack_is_source_variable(const VarEntry& entry) {
+  // The data: the AppVar's size word, then the body with its header.
+  return entry.data.size() > APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE &&
+         std::memcmp(entry.data.data() + APPVAR_SIZE_WORD, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0;
+}
 
 UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
   *found = false;
-  std::vector<std::uint8_t> buffer;
-  if (!read_exact(stream, &buffer, VARFILE_HEADER_SIZE) ||
-      std::memcmp(buffer.data(), VARFILE_SIGNATURE, VARFILE_SIGNATURE_CHECKED) != 0) {
-    return UNPACK_NOT_8XV;
-  }
-  long remaining = read_le_word(stream);
-  InputBytes in;
-  in.stream = stream;
-  if (remaining >= 0 && !read_ahead_checked(&in, remaining)) {
+  VarFileRead read = varfile_read(stream);
+  if (read.status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
+  if (read.checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");
   }
-  while (remaining > 0) {
-    long header_len = input_word(&in);
-    if (header_len < 0 || !input_read(&in, &buffer, header_len)) return UNPACK_EOF;
-    long data_len = input_word(&in);
-    if (data_len < 0 || !input_read(&in, &buffer, data_len)) return UNPACK_EOF;
-    // The data: the AppVar's size word, then the body with its header.
-    if (data_len > APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE &&
-        std::memcmp(buffer.data() + APPVAR_SIZE_WORD, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0) {
-      unpack_print_variable(out, buffer.data() + APPVAR_SIZE_WORD, data_len - APPVAR_SIZE_WORD);
-      *found = true;
-    }
-    remaining -= header_len + data_len + 4;
+  for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
+    if (!unpack_is_source_variable(*entry)) continue;
+    unpack_print_variable(out, entry->data.data() + APPVAR_SIZE_WORD,
+                          static_cast<long>(entry->data.size() - APPVAR_SIZE_WORD));
+    *found = true;
   }
-  return UNPACK_OK;
-}
-
-int read_le_word(std::FILE* stream) {
-  int low = std::fgetc(stream);
-  if (low == EOF) return -1;
-  int high = std::fgetc(stream);
-  if (high == EOF) return -1;
-  return low | (high << 8);
+  return read.status == VARFILE_READ_CUT ? UNPACK_EOF : UNPACK_OK;
 }
 
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len) {

@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 
-/// Two bytes of `stream` as a little-endian number, or -1 when fewer arrive.
-int read_le_word(std::FILE* stream);
+struct VarEntry;
+
 /// Print one packed source variable body (constants, sections, imports).
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len);
+
+/// True when the variable's data is a packed source variable: its size word,
+/// then a body that begins with the source signature.
+bool unpack_is_source_variable(const VarEntry& entry);
 
 /// What reading one variable file gave.
 enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF };

@@ -18,7 +18,9 @@ void put_word(Bytes* bytes, std::size_t at, int value) {
   (*bytes)[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void append(Bytes* bytes, const Bytes& more) { bytes->insert(bytes->end(), more.begin(), more.end()); }
+void append(Bytes* bytes, const Bytes& more) {
+  for (std::uint8_t b : more) bytes->push_back(b);  // (insert trips a false array-bounds warning of g++ 12)
+}
 
 Bytes section_entry(std::uint8_t flags, int start, int end, const char* name) {
   Bytes entry = {flags, static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
@@ -201,21 +203,6 @@ TEST(UnpackVariable, SectionTableRunningPastTheBody) {
   int lines = 0;
   for (char c : err) lines += c == '\n';
   EXPECT_EQ(lines, 70 * 5 + 70);  // flags + entry reads per pass-one entry, flags again in pass two
-}
-
-TEST(ReadLeWord, LittleEndianOrShort) {
-  struct {
-    Bytes bytes;
-    int value;
-  } cases[] = {{{0x34, 0x12}, 0x1234}, {{0xFF, 0xFF}, 0xFFFF}, {{0x00, 0x00, 0x01}, 0}, {{0x01}, -1},
-               {{}, -1}};
-  for (const auto& c : cases) {
-    std::FILE* in = std::tmpfile();
-    if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), in);
-    std::rewind(in);
-    EXPECT_EQ(read_le_word(in), c.value) << testing::PrintToString(c.bytes);
-    std::fclose(in);
-  }
 }
 
 }  // namespace
