@@ -6,19 +6,19 @@
 #include "common/diag.h"
 #include "common/platform.h"
 
-static void files_report(const char* path, int error) {
-  error_in(path, "%s", std::strerror(error));
+static void files_report(const std::string& name, int code) {
+  error_in(name.c_str(), "%s", std::strerror(code));
 }
 
 std::FILE* open_input_file(const char* path, const char* mode) {
   if (std::strcmp(path, "-") == 0) return stdin;
   std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) {
-    files_report(path, errno);
+    files_report(display_name(path), errno);
     return nullptr;
   }
   if (platform_file_info(path).directory) {
-    files_report(path, EISDIR);
+    files_report(display_name(path), EISDIR);
     std::fclose(stream);
     return nullptr;
   }
@@ -29,8 +29,51 @@ void close_input_file(std::FILE* stream) {
   if (stream != nullptr && stream != stdin) std::fclose(stream);
 }
 
-const char* input_display_name(const char* path) {
-  return std::strcmp(path, "-") == 0 ? "standard input" : path;
+// The length of the control character at `p` (1, or 2 for a C1 control in
+// UTF-8), 0 for any other byte.
+static std::size_t control_length(const unsigned char* p) {
+  if (*p < 0x20 || *p == 0x7F) return 1;
+  if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) return 2;
+  return 0;
+}
+
+std::string display_name(const char* path) {
+  static const char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0;) {
+    std::size_t length = control_length(p);
+    if (length == 0) {
+      shown += static_cast<char>(*p++);
+    } else if (*p == '\n') {
+      shown += "\\n";
+      p++;
+    } else if (*p == '\t') {
+      shown += "\\t";
+      p++;
+    } else {
+      for (std::size_t i = 0; i < length; i++, p++) {
+        shown += "\\x";
+        shown += hex[*p >> 4];
+        shown += hex[*p & 15];
+      }
+    }
+  }
+  return shown;
+}
+
+std::string input_display_name(const char* path) {
+  return std::strcmp(path, "-") == 0 ? "standard input" : display_name(path);
+}
+
+std::string output_display_name(const char* path) {
+  return std::strcmp(path, "-") == 0 ? "standard output" : display_name(path);
+}
+
+bool name_has_control_characters(const std::string& name) {
+  for (const char& c : name) {
+    if (control_length(reinterpret_cast<const unsigned char*>(&c)) != 0) return true;
+  }
+  return false;
 }
 
 std::string output_base_name(const char* path) {
@@ -51,62 +94,146 @@ std::string output_variable_name(const char* path) {
   return name;
 }
 
-bool output_open(OutputFile* output, const char* name, OutputKind kind) {
-  bool whole = kind == OUTPUT_WHOLE;
-  const char* stdio_mode = whole ? "wb" : "w";
-  output->kind = kind;
-  output->name = name;
-  output->target = name;
-  output->temp.clear();
-  bool is_link = false;
-  bool resolved = platform_link_target(name, &output->target, &is_link);
-  PlatformFileInfo info = platform_file_info(output->target.c_str());
-  bool exists = info.exists;
-  // A link that cannot be resolved, a device or a FIFO is written in place;
-  // so is a new text output.
-  bool in_place = (is_link && !resolved) || (exists && !info.regular) || (!exists && !whole);
-  if (!in_place) {
-    // A file the user may not write to is refused as opening it would be.
-    if (exists && !platform_may_write(output->target.c_str())) {
-      files_report(name, errno);
-      return false;
-    }
-    unsigned mode = exists ? info.mode : platform_new_file_mode();
-    output->stream = platform_open_temp(output->target, mode, whole, stdio_mode, &output->temp);
-    if (output->stream != nullptr) return true;
-    output->temp.clear();
-    // A variable file is not written in place over an existing one.
-    if (whole) {
-      files_report(name, errno);
-      return false;
-    }
+bool derived_names_usable(const char* path, unsigned derived) {
+  if (std::strcmp(path, "-") == 0 || derived == 0) return true;
+  // A name with a control character in it would carry it on into a file
+  // name or onto the calculator: the user chooses the names instead.
+  if (name_has_control_characters(platform_file_name(path))) {
+    const char* remedy = derived == DERIVE_OUTPUT     ? "name the output with -o"
+                         : derived == DERIVE_VARIABLE ? "name the variable with -n"
+                                                      : "name the output with -o and the variable with -n";
+    error_in(display_name(path).c_str(), "the file name holds control characters; %s", remedy);
+    return false;
   }
-  output->stream = platform_fopen(name, stdio_mode);
-  if (output->stream == nullptr) {
-    files_report(name, errno);
+  if ((derived & DERIVE_VARIABLE) != 0 && output_base_name(path).empty()) {
+    error_in(display_name(path).c_str(), "the file name gives no variable name; name the variable with -n");
     return false;
   }
   return true;
 }
 
+bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
+  if (std::strcmp(path, "-") == 0) return true;
+  PlatformFileId output = platform_file_id(path);
+  if (!output.exists) return true;
+  for (const char* input : inputs) {
+    if (std::strcmp(input, "-") == 0 || !platform_same_file(output, platform_file_id(input))) continue;
+    error_in(display_name(input).c_str(), "the output would replace this input; choose another name with -o");
+    return false;
+  }
+  return true;
+}
+
+bool output_spares_terminal(const char* path) {
+  if (std::strcmp(path, "-") != 0 || !platform_is_terminal(stdout)) return true;
+  error("refusing to write a variable file to a terminal; use -o FILE or a pipe");
+  return false;
+}
+
+// Set once a failure of standard output has been reported, so that it is
+// reported once.
+static bool stdout_failure_reported = false;
+
+void output_report_write_error(std::FILE* stream, const std::string& name, int code) {
+  if (stream == stdout) {
+    if (stdout_failure_reported) return;
+    stdout_failure_reported = true;
+  }
+  error("Error writing %s: %s", name.c_str(), std::strerror(code != 0 ? code : EIO));
+}
+
+static void output_fail(OutputFile* output, int code) {
+  output->failed = true;
+  output_report_write_error(output->stream, output->name, code);
+}
+
+// A folder that takes no new file, where the file itself may still be written.
+static bool temp_refused(int code) { return code == EACCES || code == EPERM; }
+
+bool output_open(OutputFile* output, const char* path, OutputKind kind) {
+  *output = OutputFile();
+  output->kind = kind;
+  output->name = output_display_name(path);
+  if (std::strcmp(path, "-") == 0) {
+    output->stream = stdout;
+    return true;
+  }
+  bool whole = kind == OUTPUT_WHOLE;
+  const char* stdio_mode = whole ? "wb" : "w";
+  output->target = path;
+  bool is_link = false;
+  bool resolved = platform_link_target(path, &output->target, &is_link);
+  PlatformFileInfo info = platform_file_info(output->target.c_str());
+  bool exists = info.exists;
+  // A link that cannot be resolved, a device or a FIFO is written in place.
+  bool in_place = (is_link && !resolved) || (exists && !info.regular);
+  if (!in_place) {
+    // A file the user may not write to is refused as opening it would be.
+    if (exists && !platform_may_write(output->target.c_str())) {
+      files_report(output->name, errno);
+      return false;
+    }
+    unsigned mode = exists ? info.mode : platform_new_file_mode();
+    output->stream = platform_open_temp(output->target, mode, whole, stdio_mode, &output->temp);
+    if (output->stream != nullptr) return true;
+    int code = errno;
+    output->temp.clear();
+    // A variable file is never written in place over an existing one, and a
+    // new file that cannot be made beside its name cannot be made at all.
+    if (whole || !exists || !temp_refused(code)) {
+      files_report(output->name, code);
+      return false;
+    }
+    warning_in(output->name.c_str(), "no temporary file can be made in its folder (%s); writing the file in place",
+               std::strerror(code));
+  }
+  output->stream = platform_fopen(path, stdio_mode);
+  if (output->stream == nullptr) {
+    files_report(output->name, errno);
+    return false;
+  }
+  return true;
+}
+
+bool output_write(OutputFile* output, const void* data, std::size_t n) {
+  if (output->failed) return false;
+  errno = 0;
+  bool ok = n == 0 || std::fwrite(data, 1, n, output->stream) == n;
+  if (ok && output->stream == stdout) ok = std::fflush(stdout) == 0;
+  if (!ok) output_fail(output, errno);
+  return ok;
+}
+
 bool output_close(OutputFile* output, bool keep) {
   std::FILE* stream = output->stream;
-  output->stream = nullptr;
-  if (stream == nullptr || stream == stdout) return true;
-  bool whole = output->kind == OUTPUT_WHOLE;
-  bool has_temp = !output->temp.empty();
+  if (stream == nullptr) return !output->failed;
+  bool failed = output->failed;
+  int code = 0;
+  if (keep && !failed) {
+    errno = 0;
+    if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
+      failed = true;
+      code = errno;
+    }
+  }
+  if (stream == stdout) {
+    if (failed && !output->failed) output_fail(output, code);
+    output->stream = nullptr;
+    return !failed;
+  }
   errno = 0;
-  bool failed;
-  if (whole) failed = keep && has_temp && std::fflush(stream) != 0;
-  else failed = std::fflush(stream) != 0 || std::ferror(stream) != 0;
-  // A variable file that is not kept was already reported by its writer.
-  if (std::fclose(stream) != 0 && (keep || !whole)) failed = true;
-  if (failed) {
-    if (whole) error("Error writing %s", output->name.c_str());
-    else files_report(output->name.c_str(), errno != 0 ? errno : EIO);
-  } else if (keep && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
-    files_report(output->name.c_str(), errno != 0 ? errno : EIO);
+  if (std::fclose(stream) != 0 && keep && !failed) {
     failed = true;
+    code = errno;
+  }
+  output->stream = nullptr;
+  bool has_temp = !output->temp.empty();
+  if (failed && !output->failed) {
+    output->failed = true;
+    output_report_write_error(stream, output->name, code);
+  } else if (keep && !failed && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
+    failed = true;
+    files_report(output->name, errno != 0 ? errno : EIO);
   }
   if (has_temp && (failed || !keep)) platform_remove(output->temp.c_str());
   return !failed;
@@ -117,6 +244,53 @@ int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*
   OutputFile output;
   if (!output_open(&output, path, OUTPUT_WHOLE)) return 1;
   int result = writer(output.stream, ctx);
+  if (result != 0) output.failed = true;
   if (!output_close(&output, result == 0)) result = 1;
   return result;
+}
+
+int output_finish(int status) {
+  errno = 0;
+  bool ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  int code = errno;
+  if (std::fclose(stdout) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (ok || stdout_failure_reported) return status;
+  output_report_write_error(stdout, "standard output", code);
+  return status == 0 ? 4 : status;
+}
+
+struct TextBuffer {
+  PlatformScratch scratch;
+};
+
+TextBuffer* text_buffer_new() {
+  TextBuffer* buffer = new TextBuffer;
+  if (!platform_scratch_open(&buffer->scratch)) {
+    error("cannot keep the text in memory: %s", std::strerror(errno));
+    delete buffer;
+    return nullptr;
+  }
+  return buffer;
+}
+
+std::FILE* text_buffer_stream(TextBuffer* buffer) { return buffer->scratch.stream; }
+
+bool text_buffer_write(TextBuffer* buffer, OutputFile* output) {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  errno = 0;
+  if (!platform_scratch_bytes(&buffer->scratch, &data, &size)) {
+    error("cannot keep the text in memory: %s", std::strerror(errno != 0 ? errno : ENOMEM));
+    return false;
+  }
+  return output_write(output, data, size);
+}
+
+void text_buffer_free(TextBuffer* buffer) {
+  if (buffer == nullptr) return;
+  platform_scratch_close(&buffer->scratch);
+  delete buffer;
 }

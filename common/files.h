@@ -1,9 +1,11 @@
-// Input and output files of the programs: the input opener, output names made
-// from an input path, and output files that replace an existing file only
-// once they are complete.
+// Input and output files of the programs: the input opener, names in
+// messages, output names made from an input path, and output files that
+// replace an existing file only once they are complete.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 /// Open an input named on the command line with `mode` ("r" or "rb"); "-" is
 /// standard input. A directory opens on some systems but cannot be read, so it
@@ -12,8 +14,18 @@
 std::FILE* open_input_file(const char* path, const char* mode);
 /// Close an input of open_input_file; standard input stays open.
 void close_input_file(std::FILE* stream);
-/// The name messages give an input: "standard input" for "-", else the path.
-const char* input_display_name(const char* path);
+
+/// A file name as messages print it: control characters escaped (`\n`, `\t`,
+/// `\x01`, also DEL and the C1 controls in UTF-8), so that a name cannot
+/// forge a line of a message or drive the terminal. Every name in a message
+/// goes through this.
+std::string display_name(const char* path);
+/// The name messages give an input: "standard input" for "-", else its display_name.
+std::string input_display_name(const char* path);
+/// The name messages give an output: "standard output" for "-", else its display_name.
+std::string output_display_name(const char* path);
+/// True when `name` holds a byte that display_name escapes.
+bool name_has_control_characters(const std::string& name);
 
 /// The base name of an input path: after the last '/' (or, without one, the
 /// last '\\'; on Windows after the last of either or of a drive's ':'), without
@@ -27,36 +39,76 @@ std::string output_name_for(const char* input, const char* extension);
 /// 'z' change), "OUT" for standard input ("-").
 std::string output_variable_name(const char* path);
 
+/// What a program makes from an input's file name.
+enum DerivedNames {
+  DERIVE_OUTPUT = 1,    // the output file's name
+  DERIVE_VARIABLE = 2,  // the variable's name
+};
+/// False, after a message, when the names `derived` (DerivedNames bits) that
+/// the named input `path` would give cannot be used: its base name holds
+/// control characters, or the variable name would be empty. "-" is fine.
+bool derived_names_usable(const char* path, unsigned derived);
+
+/// False, after "INPUT: the output would replace this input; choose another
+/// name with -o", when the output `path` is one of `inputs` (the same file,
+/// through links and other spellings too). "-" is never a named file.
+bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs);
+/// False, after "refusing to write a variable file to a terminal; use -o FILE
+/// or a pipe", when `path` is "-" and standard output is a terminal.
+bool output_spares_terminal(const char* path);
+
 /// How an output file is written.
 enum OutputKind {
-  /// A variable file, written whole by one writer: a new file too appears only
-  /// complete; a failed flush reports "Error writing PATH".
-  OUTPUT_WHOLE,
-  /// Text printed while inputs are read: a new file is written in place and
-  /// keeps what was printed; an existing one is replaced only on success.
-  OUTPUT_TEXT,
+  OUTPUT_WHOLE,  // a variable file: binary, never written in place over an existing one
+  OUTPUT_TEXT,   // printed text: written in place when no temporary can be made beside it
 };
 
-/// An output file being written: in place, or into a temporary beside the
-/// file it replaces.
+/// An output file being written: standard output, a temporary beside the file
+/// it will replace or create, or (text only) the file itself.
 struct OutputFile {
   std::FILE* stream = nullptr;
   OutputKind kind = OUTPUT_TEXT;
-  std::string name;    // as given, for messages
+  std::string name;    // for messages
   std::string target;  // the file the temporary replaces (a link's target)
   std::string temp;    // empty: written in place
+  bool failed = false; // a write failed and was reported
 };
 
-/// Open `name` for writing. An existing regular file is written through a
-/// temporary (with the file's mode) and the user's right to write it is
-/// checked first; devices and FIFOs are written in place. False after
-/// "name: system error text" on standard error.
-bool output_open(OutputFile* output, const char* name, OutputKind kind);
-/// Close an output that is not standard output. With `keep` the temporary
-/// replaces its target; without, it is dropped and the target stays as it was.
-/// False after a message when the bytes did not all reach the file.
+/// Open `path` for writing; "-" is standard output. A regular file, new or
+/// existing, is written into a temporary `.NAME.tmp-XXXXXX` beside it (with
+/// the existing file's permission bits), after a check of the user's right to
+/// write an existing one; devices and FIFOs are written in place. Text whose
+/// folder takes no new file (a read-only folder, a writable file) is written in
+/// place after a warning that says so. Call it only when all there is to write
+/// is ready. False after "name: system error text" on standard error.
+bool output_open(OutputFile* output, const char* path, OutputKind kind);
+/// Write `n` bytes; false after "Error writing NAME: reason" (standard output
+/// is flushed at once, so that its error is known here).
+bool output_write(OutputFile* output, const void* data, std::size_t n);
+/// Finish an output. With `keep` the temporary replaces its target (standard
+/// output is flushed); without, it is dropped and the target stays as it was.
+/// False after "Error writing NAME: reason" when the bytes did not all reach
+/// the file (a failure reported by output_write is not reported again).
 bool output_close(OutputFile* output, bool keep);
+/// "Error writing NAME: reason" on standard error, NAME as given (a display
+/// name), for a failed write to `stream`; standard output's failure is
+/// reported once.
+void output_report_write_error(std::FILE* stream, const std::string& name, int error);
 
 /// Write through `writer` into `path` as an OUTPUT_WHOLE file: on failure an
 /// existing file is left untouched. Returns 0, or 1 after a message.
 int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*), const void* ctx);
+
+/// Called by each program last, with its exit status: flushes and closes
+/// standard output, and turns a failure there (not reported before) into
+/// "Error writing standard output: reason" and exit status 4.
+int output_finish(int status);
+
+/// Text collected in memory before any of it is written.
+struct TextBuffer;
+/// A new buffer: its stream takes the text. Null after a message.
+TextBuffer* text_buffer_new();
+std::FILE* text_buffer_stream(TextBuffer* buffer);
+/// Write everything collected to `output`; false after a message.
+bool text_buffer_write(TextBuffer* buffer, OutputFile* output);
+void text_buffer_free(TextBuffer* buffer);

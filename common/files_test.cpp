@@ -96,30 +96,35 @@ TEST_F(Files, InputOpenerRefusesDirectoriesAndTakesDashForStandardInput) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(open_input_file(dir_.string().c_str(), "r"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), dir_.string() + ": Is a directory\n");
-  EXPECT_STREQ(input_display_name("-"), "standard input");
-  EXPECT_STREQ(input_display_name("a.asm"), "a.asm");
+  EXPECT_EQ(input_display_name("-"), "standard input");
+  EXPECT_EQ(input_display_name("a.asm"), "a.asm");
 }
 
-// A new text output holds what was printed even when the run fails; a new
-// variable file appears only when complete.
-TEST_F(Files, NewFileInPlaceForTextThroughTemporaryForWholeFiles) {
-  fs::path text = dir_ / "prog.asm";
-  OutputFile out;
-  ASSERT_TRUE(output_open(&out, text.string().c_str(), OUTPUT_TEXT));
-  std::fputs("printed", out.stream);
-  std::fflush(out.stream);
-  EXPECT_EQ(contents(text), "printed");
-  EXPECT_TRUE(output_close(&out, false));
-  EXPECT_EQ(contents(text), "printed");
+// A new file of either kind appears only when complete, under its name.
+TEST_F(Files, NewFileThroughTemporary) {
+  for (OutputKind kind : {OUTPUT_TEXT, OUTPUT_WHOLE}) {
+    fs::path path = dir_ / "prog.8xv";
+    OutputFile out;
+    ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
+    EXPECT_TRUE(output_write(&out, "bytes", 5));
+    std::fflush(out.stream);
+    EXPECT_FALSE(fs::exists(path)) << kind;
+    ASSERT_EQ(entries_in_dir(), 1u) << kind;
+    std::string temp = fs::directory_iterator(dir_)->path().filename().string();
+    // ".prog.8xv.tmp-" and six characters
+    EXPECT_EQ(temp.substr(0, 14), ".prog.8xv.tmp-") << temp;
+    EXPECT_EQ(temp.size(), 20u) << temp;
+    EXPECT_TRUE(output_close(&out, true));
+    EXPECT_EQ(contents(path), "bytes");
+    EXPECT_EQ(entries_in_dir(), 1u);
 
-  fs::path whole = dir_ / "prog.8xv";
-  ASSERT_TRUE(output_open(&out, whole.string().c_str(), OUTPUT_WHOLE));
-  std::fputs("bytes", out.stream);
-  std::fflush(out.stream);
-  EXPECT_FALSE(fs::exists(whole));
-  EXPECT_TRUE(output_close(&out, true));
-  EXPECT_EQ(contents(whole), "bytes");
-  EXPECT_EQ(entries_in_dir(), 2u);
+    // Dropped: no file at all.
+    fs::remove(path);
+    ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
+    EXPECT_TRUE(output_write(&out, "bytes", 5));
+    EXPECT_TRUE(output_close(&out, false));
+    EXPECT_EQ(entries_in_dir(), 0u) << kind;
+  }
 }
 
 TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
@@ -150,16 +155,15 @@ TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
   }
 }
 
-// A full device: text output names the system's error, a variable file says
-// "Error writing".
+// A full device: the file and the system's reason.
 TEST_F(Files, WriteErrorsReportedAtClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs a full device (/dev/full, POSIX systems)";
   struct Case {
     OutputKind kind;
     const char* message;
   };
-  const Case cases[] = {{OUTPUT_TEXT, "/dev/full: No space left on device\n"},
-                        {OUTPUT_WHOLE, "Error writing /dev/full\n"}};
+  const Case cases[] = {{OUTPUT_TEXT, "Error writing /dev/full: No space left on device\n"},
+                        {OUTPUT_WHOLE, "Error writing /dev/full: No space left on device\n"}};
   for (const Case& c : cases) {
     OutputFile out;
     // Captured first: capturing flushes every stream, which would meet the

@@ -178,22 +178,44 @@ bool platform_link_target(const char*, std::string*, bool* is_link) {
   return false;
 }
 
+PlatformFileId platform_file_id(const char* path) {
+  PlatformFileId id;
+  HANDLE handle = CreateFileW(platform_wide(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return id;
+  BY_HANDLE_FILE_INFORMATION about;
+  if (GetFileInformationByHandle(handle, &about)) {
+    id.exists = true;
+    id.device = about.dwVolumeSerialNumber;
+    id.inode = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
+  }
+  CloseHandle(handle);
+  return id;
+}
+
+bool platform_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
 bool platform_may_write(const char* path) { return _waccess(platform_wide(path).c_str(), 2) == 0; }
 
 unsigned platform_new_file_mode() { return 0666; }
 
 // Windows keeps no POSIX permission bits: an existing read-only file is
-// refused before this, and the new file gets the folder's rights.
+// refused before this, and the new file gets the folder's rights. Console
+// interrupts are not caught here: a temporary left by one is named so that
+// the user can tell what it was.
 std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const char* stdio_mode,
                               std::string* temp) {
   static unsigned counter = 0;
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string pattern = platform_temp_pattern(target);
+  pattern.resize(pattern.size() - 6);
   unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
   for (int attempt = 0; attempt < 100; attempt++) {
     unsigned bits = seed + 7919u * ++counter;
-    std::string suffix = ".";
+    std::string suffix;
     for (int i = 0; i < 6; i++, bits /= 36) suffix += letters[bits % 36];
-    *temp = target + suffix;
+    *temp = pattern + suffix;
     int fd = _wopen(platform_wide(temp->c_str()).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
                     _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -226,9 +248,61 @@ bool platform_replace(const char* from, const char* to) {
 
 void platform_remove(const char* path) { _wremove(platform_wide(path).c_str()); }
 
+// A file in the user's temporary folder that Windows removes when it is closed.
+bool platform_scratch_open(PlatformScratch* scratch) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"qrn", 0, name) == 0) {
+    errno = platform_errno_of(GetLastError());
+    return false;
+  }
+  HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = platform_errno_of(GetLastError());
+    DeleteFileW(name);
+    return false;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  scratch->stream = _fdopen(fd, "w+b");
+  if (scratch->stream == nullptr) {
+    _close(fd);
+    return false;
+  }
+  return true;
+}
+
+bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size) {
+  std::FILE* stream = scratch->stream;
+  if (std::fflush(stream) != 0 || std::fseek(stream, 0, SEEK_END) != 0) return false;
+  long end = std::ftell(stream);
+  if (end < 0) return false;
+  scratch->copy.resize(static_cast<std::size_t>(end));
+  std::rewind(stream);
+  if (std::fread(scratch->copy.data(), 1, scratch->copy.size(), stream) != scratch->copy.size()) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  *data = scratch->copy.data();
+  *size = scratch->copy.size();
+  return std::fseek(stream, 0, SEEK_END) == 0;
+}
+
+void platform_scratch_close(PlatformScratch* scratch) {
+  if (scratch->stream != nullptr) std::fclose(scratch->stream);
+  scratch->stream = nullptr;
+  scratch->copy.clear();
+}
+
 #else
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,6 +348,18 @@ bool platform_link_target(const char* path, std::string* target, bool* is_link) 
   return true;
 }
 
+PlatformFileId platform_file_id(const char* path) {
+  PlatformFileId id;
+  struct stat about;
+  if (stat(path, &about) != 0) return id;
+  id.exists = true;
+  id.device = static_cast<unsigned long long>(about.st_dev);
+  id.inode = static_cast<unsigned long long>(about.st_ino);
+  return id;
+}
+
+bool platform_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
 bool platform_may_write(const char* path) { return access(path, W_OK) == 0; }
 
 unsigned platform_new_file_mode() {
@@ -282,24 +368,146 @@ unsigned platform_new_file_mode() {
   return 0666 & ~mask;
 }
 
+namespace {
+
+// The temporaries that exist now, for the signal handler: fixed buffers, as
+// it may use nothing that allocates.
+constexpr int PLATFORM_TEMP_SLOTS = 4;
+constexpr std::size_t PLATFORM_TEMP_PATH = 4096;
+char platform_temp_paths[PLATFORM_TEMP_SLOTS][PLATFORM_TEMP_PATH];
+volatile sig_atomic_t platform_temp_used[PLATFORM_TEMP_SLOTS];
+const int platform_cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Remove the temporaries, then die of the signal as without the handler
+// (which SA_RESETHAND has already put back; the signal is delivered once this
+// returns). unlink and raise are safe in a handler.
+extern "C" void platform_on_signal(int signal_number) {
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot]) unlink(platform_temp_paths[slot]);
+  }
+  raise(signal_number);
+}
+
+void platform_install_cleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal_number : platform_cleanup_signals) {
+    struct sigaction old_action;
+    if (sigaction(signal_number, nullptr, &old_action) != 0) continue;
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (old_action.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = platform_on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The signals blocked while the record of temporaries and the files agree
+// not, so that no signal comes between creating a file and recording it.
+struct PlatformSignalsHeld {
+  sigset_t old_mask;
+  PlatformSignalsHeld() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal_number : platform_cleanup_signals) sigaddset(&mask, signal_number);
+    sigprocmask(SIG_BLOCK, &mask, &old_mask);
+  }
+  ~PlatformSignalsHeld() { sigprocmask(SIG_SETMASK, &old_mask, nullptr); }
+};
+
+void platform_record_temp(const char* path) {
+  if (std::strlen(path) >= PLATFORM_TEMP_PATH) return;
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot]) continue;
+    std::strcpy(platform_temp_paths[slot], path);
+    platform_temp_used[slot] = 1;
+    return;
+  }
+}
+
+void platform_forget_temp(const char* path) {
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot] && std::strcmp(platform_temp_paths[slot], path) == 0) {
+      platform_temp_used[slot] = 0;
+    }
+  }
+}
+
+}  // namespace
+
 std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
                               const char* stdio_mode, std::string* temp) {
-  *temp = target + ".XXXXXX";
+  platform_install_cleanup();
+  *temp = platform_temp_pattern(target);
+  PlatformSignalsHeld held;
   int fd = mkstemp(temp->data());
   if (fd < 0) return nullptr;
+  platform_record_temp(temp->c_str());
   std::FILE* stream = nullptr;
-  if (fchmod(fd, static_cast<mode_t>(mode)) == 0 || !need_mode) stream = fdopen(fd, stdio_mode);
+  // Permission bits only: a setuid or setgid bit of the file replaced is
+  // never given to the new one.
+  if (fchmod(fd, static_cast<mode_t>(mode & 0777)) == 0 || !need_mode) stream = fdopen(fd, stdio_mode);
   if (stream == nullptr) {
     int saved = errno;
     close(fd);
     unlink(temp->c_str());
+    platform_forget_temp(temp->c_str());
     errno = saved;
   }
   return stream;
 }
 
-bool platform_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool platform_replace(const char* from, const char* to) {
+  PlatformSignalsHeld held;
+  if (std::rename(from, to) != 0) return false;
+  platform_forget_temp(from);
+  return true;
+}
 
-void platform_remove(const char* path) { unlink(path); }
+void platform_remove(const char* path) {
+  PlatformSignalsHeld held;
+  int saved = errno;
+  unlink(path);
+  platform_forget_temp(path);
+  errno = saved;
+}
+
+bool platform_scratch_open(PlatformScratch* scratch) {
+  scratch->stream = open_memstream(&scratch->data, &scratch->size);
+  return scratch->stream != nullptr;
+}
+
+bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size) {
+  if (std::fflush(scratch->stream) != 0) return false;
+  *data = scratch->data;
+  *size = scratch->size;
+  return true;
+}
+
+void platform_scratch_close(PlatformScratch* scratch) {
+  if (scratch->stream != nullptr) std::fclose(scratch->stream);
+  scratch->stream = nullptr;
+  std::free(scratch->data);
+  scratch->data = nullptr;
+  scratch->size = 0;
+}
 
 #endif
+
+std::string platform_temp_pattern(const std::string& target) {
+#ifdef _WIN32
+  std::size_t separator = target.find_last_of("/\\:");
+#else
+  std::size_t separator = target.find_last_of('/');
+#endif
+  std::size_t name_at = separator == std::string::npos ? 0 : separator + 1;
+  return target.substr(0, name_at) + "." + target.substr(name_at) + ".tmp-XXXXXX";
+}
+
+bool platform_same_file(const PlatformFileId& a, const PlatformFileId& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}

@@ -1,6 +1,7 @@
 // What differs between the systems the programs run on (POSIX, Windows):
 // program start, opening, inspecting and replacing files, path names.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -34,16 +35,51 @@ PlatformFileInfo platform_file_info(const char* path);
 /// The file a symbolic link at `path` points to: false when `path` is no link
 /// or its target cannot be resolved (*is_link tells which).
 bool platform_link_target(const char* path, std::string* target, bool* is_link);
+/// The identity of the file at `path`, following links (device and inode;
+/// on Windows the volume and file index): two names of one file give equal
+/// identities. `exists` is false when there is no file.
+struct PlatformFileId {
+  bool exists = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+PlatformFileId platform_file_id(const char* path);
+bool platform_same_file(const PlatformFileId& a, const PlatformFileId& b);
+
+/// True when `stream` is a terminal (a console on Windows).
+bool platform_is_terminal(std::FILE* stream);
+
 /// True when the user may write to the existing file `path`; else false with errno set.
 bool platform_may_write(const char* path);
 /// The permission bits of a new file (0666 less the file creation mask).
 unsigned platform_new_file_mode();
-/// Create a new file beside `target` (its name plus a unique suffix) with
-/// permission bits `mode`, open with `stdio_mode`; its name goes to *temp. With
-/// `need_mode` a failure to set the mode fails the call. Null with errno set.
+/// The name a temporary for `target` gets: `.NAME.tmp-XXXXXX` in the folder of
+/// `target`, so that a user who finds one left over knows what it was.
+std::string platform_temp_pattern(const std::string& target);
+/// Create a new file named after platform_temp_pattern(target) with the
+/// permission bits `mode` (and no others: never setuid, setgid or sticky),
+/// open with `stdio_mode`; its name goes to *temp. With `need_mode` a failure
+/// to set the mode fails the call. Null with errno set. Until it is replaced
+/// or removed (platform_replace, platform_remove), the file is removed when
+/// the program is ended by SIGINT, SIGTERM or SIGHUP.
 std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
                               const char* stdio_mode, std::string* temp);
 /// Put the file `from` in the place of `to`, replacing an existing `to` in one
 /// step (where rename refuses to, too); false with errno set, `to` unchanged.
 bool platform_replace(const char* from, const char* to);
 void platform_remove(const char* path);
+
+/// A stream in memory (on Windows a file that is gone when it is closed)
+/// that collects text until it is written out.
+struct PlatformScratch {
+  std::FILE* stream = nullptr;
+  char* data = nullptr;      // POSIX: the memory stream's buffer
+  std::size_t size = 0;
+  std::string copy;          // Windows: the bytes read back
+};
+/// Open a scratch stream; false with errno set.
+bool platform_scratch_open(PlatformScratch* scratch);
+/// Everything written so far, in *data and *size; false with errno set.
+bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size);
+/// Close the stream and release its bytes, written or not.
+void platform_scratch_close(PlatformScratch* scratch);

@@ -47,17 +47,26 @@ TEST_F(ConfirmOverwrite, NoQuestionForStandardOutputOrMissingFile) {
   EXPECT_EQ(std::getc(stdin), 'n');
 }
 
-TEST_F(ConfirmOverwrite, AnswersFromStandardInput) {
+// One line answers: yes when its first non-blank character is 'y' or 'Y'.
+TEST_F(ConfirmOverwrite, AnswersOneLineFromStandardInput) {
   struct Case {
     const char* typed;
     bool answer;
-    int next_char;  // what stays unread in standard input
+    int next_char;     // what stays unread in standard input: the next line
+    bool input_ended;  // the prompt line is then ended on standard error
   };
   const Case cases[] = {
-      {"ok\nN\nrest", false, '\n'},
-      {"yes\n", true, 'e'},
-      {"Y", true, EOF},
-      {"  \r\nn", false, EOF},
+      {"ok\nN\nrest", false, 'N', false},
+      {"maybe\ny\n", false, 'y', false},   // the first 'y' of the line does not count
+      {"okay\n", false, EOF, false},
+      {"yes\nno\n", true, 'n', false},
+      {"  \tY\r\nx", true, 'x', false},
+      {"\ny\n", false, 'y', false},        // an empty line is no
+      {"n\n", false, EOF, false},
+      {" no y\n", false, EOF, false},
+      {"Y", true, EOF, true},
+      {"", false, EOF, true},
+      {"what?", false, EOF, true},
   };
   for (const Case& c : cases) {
     type(c.typed);
@@ -65,17 +74,10 @@ TEST_F(ConfirmOverwrite, AnswersFromStandardInput) {
     bool answer = confirm_overwrite(existing_.c_str());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer) << c.typed;
-    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? ");
+    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? " + (c.input_ended ? "\n" : ""))
+        << c.typed;
     EXPECT_EQ(std::getc(stdin), c.next_char) << c.typed;
   }
-}
-
-TEST_F(ConfirmOverwrite, EndOfInputWithoutAnswerIsNo) {
-  type("what?\n");
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(confirm_overwrite(existing_.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "The file " + existing_ + " already exists.  Overwrite? \n");
 }
 
 }  // namespace

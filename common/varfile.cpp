@@ -1,6 +1,7 @@
 #include "common/varfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "common/diag.h"
@@ -52,9 +53,25 @@ bool varfile_has_signature(const char* bytes, std::size_t n) {
   return n >= sizeof prefix - 1 && std::memcmp(bytes, prefix, sizeof prefix - 1) == 0;
 }
 
-// The name messages use: the path, or "-" for standard output.
-static const char* varfile_display_path(const VarFile* file) {
-  return file->has_path ? file->path.c_str() : "-";
+// The output's path: "-" is standard output.
+static const char* varfile_path(const VarFile* file) { return file->has_path ? file->path.c_str() : "-"; }
+
+// The data section's length: the sum of the entries' headers and data.
+static unsigned long varfile_data_length(const VarFile* file) {
+  unsigned long total = 0;
+  for (const std::unique_ptr<VarEntry>& entry : file->entries)
+    total += VARFILE_ENTRY_HEADER_SIZE + entry->data.size();
+  return total;
+}
+
+// False after "Cannot write PATH: contents too large (N)" when the data
+// section does not fit its 16-bit length word.
+static bool varfile_fits(const VarFile* file) {
+  unsigned long total = varfile_data_length(file);
+  if (total <= VARFILE_MAX_DATA) return true;
+  std::fprintf(stderr, "Cannot write %s: contents too large (%u)", display_name(varfile_path(file)).c_str(),
+               static_cast<unsigned>(total));
+  return false;
 }
 
 static void varfile_put_word(std::uint8_t* out, unsigned value) {
@@ -63,19 +80,13 @@ static void varfile_put_word(std::uint8_t* out, unsigned value) {
 }
 
 int varfile_write(std::FILE* stream, const VarFile* file) {
-  const char* path = varfile_display_path(file);
-  unsigned long total = 0;
-  for (const std::unique_ptr<VarEntry>& entry : file->entries)
-    total += VARFILE_ENTRY_HEADER_SIZE + entry->data.size();
-  if (total > VARFILE_MAX_DATA) {
-    std::fprintf(stderr, "Cannot write %s: contents too large (%u)", path,
-                 static_cast<unsigned>(total));
-    return 1;
-  }
+  if (!varfile_fits(file)) return 1;
+  unsigned long total = varfile_data_length(file);
 
   std::uint8_t header[VARFILE_HEADER_SIZE + 2] = {};
   std::memcpy(header, VARFILE_SIGNATURE, sizeof VARFILE_SIGNATURE);
   varfile_put_word(header + sizeof header - 2, static_cast<unsigned>(total));
+  errno = 0;
   bool ok = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
 
   int checksum = 0;
@@ -101,7 +112,7 @@ int varfile_write(std::FILE* stream, const VarFile* file) {
     ok = std::fwrite(sum, 1, sizeof sum, stream) == sizeof sum;
   }
   if (!ok) {
-    error("Error writing %s", path);
+    output_report_write_error(stream, output_display_name(varfile_path(file)), errno);
     return 1;
   }
   return 0;
@@ -112,15 +123,9 @@ static int varfile_writer(std::FILE* stream, const void* ctx) {
 }
 
 int varfile_save(const VarFile* file) {
-  if (!file->has_path || file->path == "-") {
-    if (varfile_write(stdout, file) != 0) return 1;
-    if (std::fflush(stdout) != 0) {
-      error("Error writing %s", varfile_display_path(file));
-      return 1;
-    }
-    return 0;
-  }
-  return save_file_atomically(file->path.c_str(), varfile_writer, file);
+  // Checked before any file is made for it.
+  if (!varfile_fits(file)) return 1;
+  return save_file_atomically(varfile_path(file), varfile_writer, file);
 }
 
 void varfile_free(std::unique_ptr<VarFile> file) { file.reset(); }

@@ -127,7 +127,7 @@ TEST(VarFileWrite, ShortWriteIsReported) {
   varfile_add(file.get(), 0x15, "A", false);
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_write(full, file.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error writing x.8xv\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error writing x.8xv: No space left on device\n");
   std::fclose(full);
 }
 

@@ -266,13 +266,23 @@ int incpack_main(int argc, char** argv) {
   if (!command_line.go_on) return command_line.status;
   std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
+  // Without -n both names come from the input's name (the output's through the variable's).
+  unsigned derived = options.has_name ? 0 : DERIVE_VARIABLE | (options.has_output ? 0 : DERIVE_OUTPUT);
+  if (!derived_names_usable(options.input.c_str(), derived)) return 1;
+  if (var_name.empty()) {
+    std::fprintf(stderr, "%s: the variable name given with -n is empty\n", option_program_name(argc, argv, "incpack"));
+    return 1;
+  }
+  if (!output_spares_terminal(out_path.c_str()) ||
+      !output_spares_inputs(out_path.c_str(), {options.input.c_str()}))
+    return 1;
 
   std::FILE* in = open_input_file(options.input.c_str(), "r");
   if (in == nullptr) return STATUS_INPUT_ERROR;
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, options.input, options.strict, &definitions, &syntax_error);
+  bool read_ok = incpack_read(in, display_name(options.input.c_str()), options.strict, &definitions, &syntax_error);
   close_input_file(in);
   if (!read_ok) return STATUS_INPUT_ERROR;
   int status = syntax_error ? STATUS_LINE_ERROR : STATUS_DONE;

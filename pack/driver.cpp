@@ -291,6 +291,11 @@ static int write_output(const VarFile* file, bool force) {
   return varfile_save(file) != 0 ? STATUS_OUTPUT_ERROR : STATUS_DONE;
 }
 
+// The output of an input without -o: standard input gives out.8xv.
+static std::string pack_output_name(const char* path) {
+  return std::strcmp(path, "-") == 0 ? "out.8xv" : output_name_for(path, ".8xv");
+}
+
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
@@ -300,9 +305,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
   if (file == nullptr) {
-    // Standard input gives out.8xv.
-    std::string file_name = std::strcmp(path, "-") == 0 ? "out.8xv" : output_name_for(path, ".8xv");
-    own = varfile_new(file_name.c_str());
+    own = varfile_new(pack_output_name(path).c_str());
     file = own.get();
   }
   std::string name = output_variable_name(path);
@@ -310,7 +313,8 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
-  context->position.file = input_display_name(path);
+  std::string display = input_display_name(path);
+  context->position.file = display.c_str();
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
   close_input_file(stream);
   if (!read_ok) {
@@ -331,10 +335,22 @@ int srcpack_main(int argc, char** argv) {
   PackOptions options;
   CommandLine command_line = srcpack_read_options(argc, argv, &options);
   if (!command_line.go_on) return command_line.status;
+  const std::vector<const char*>& inputs = command_line.inputs;
+  // Every output is known before anything is read: none may be an input, and
+  // no name may be made from a file name that cannot give one.
+  if (options.output_path != nullptr) {
+    if (!output_spares_terminal(options.output_path) || !output_spares_inputs(options.output_path, inputs))
+      return STATUS_USAGE_ERROR;
+  }
+  for (const char* input : inputs) {
+    bool own_output = options.output_path == nullptr;
+    if (!derived_names_usable(input, DERIVE_VARIABLE | (own_output ? DERIVE_OUTPUT : 0))) return STATUS_USAGE_ERROR;
+    if (own_output && !output_spares_inputs(pack_output_name(input).c_str(), inputs)) return STATUS_USAGE_ERROR;
+  }
 
   std::unique_ptr<VarFile> shared;
   if (options.output_path != nullptr) shared = varfile_new(options.output_path);
-  for (const char* input : command_line.inputs) {
+  for (const char* input : inputs) {
     int status = pack_input(input, options, shared.get());
     if (status != STATUS_DONE) return status;
   }

@@ -235,11 +235,15 @@ TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
   // a program file of the older models has the same first bytes
   touch("old.83p", std::string("**TI83**\x1A\x0A\x00", 11) + std::string(44, '\0'));
 
-  // packing prog.8xv would write prog.8xv: the input stays as it was
+  // packing prog.8xv would write prog.8xv: refused before it is read
   RunResult r = srcpack("-F prog.8xv");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "prog.8xv: the output would replace this input; choose another name with -o\n");
+  EXPECT_EQ(read_file(dir / "prog.8xv"), variable_file);
+  r = srcpack("-F -o other.8xv prog.8xv");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "prog.8xv" + refused);
-  EXPECT_EQ(read_file(dir / "prog.8xv"), variable_file);
+  EXPECT_FALSE(fs::exists(dir / "other.8xv"));
 
   r = srcpack("-F -o all.8xv a.asm old.83p b.asm");
   EXPECT_EQ(r.status, 2);

@@ -203,23 +203,22 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
     const char* what;
     std::string bytes;
     const char* message;
-    std::string out;
   } cases[] = {
-      {"empty file", "", "not a valid 8xv file", ""},
-      {"one byte", "*", "not a valid 8xv file", ""},
-      {"52 header bytes", header.substr(0, 52), "not a valid 8xv file", ""},
-      {"wrong signature", "**TI83P*" + header.substr(8) + word(0), "not a valid 8xv file", ""},
-      {"no data length", header, "not a valid Quarn source file", ""},
-      {"data length 0", header + word(0), "not a valid Quarn source file", ""},
-      {"no variables", header + word(0) + word(0), "not a valid Quarn source file", ""},
-      {"program only", program_only, "not a valid Quarn source file", ""},
-      {"22 data bytes", too_short, "not a valid Quarn source file", ""},
-      {"entry header cut", header + word(30) + word(13) + "abc", "unexpected EOF", ""},
+      {"empty file", "", "not a valid 8xv file"},
+      {"one byte", "*", "not a valid 8xv file"},
+      {"52 header bytes", header.substr(0, 52), "not a valid 8xv file"},
+      {"wrong signature", "**TI83P*" + header.substr(8) + word(0), "not a valid 8xv file"},
+      {"no data length", header, "not a valid Quarn source file"},
+      {"data length 0", header + word(0), "not a valid Quarn source file"},
+      {"no variables", header + word(0) + word(0), "not a valid Quarn source file"},
+      {"program only", program_only, "not a valid Quarn source file"},
+      {"22 data bytes", too_short, "not a valid Quarn source file"},
+      {"entry header cut", header + word(30) + word(13) + "abc", "unexpected EOF"},
       // the changed length byte is part of the data section, so the checksum differs too
       {"data length past the end", long_data,
-       "warning: checksum mismatch (the file may be damaged)\nin.8xv: unexpected EOF", ""},
-      {"section length past the entries", long_section, "unexpected EOF", TEXT_A},
-      {"second variable cut", cut_second, "unexpected EOF", TEXT_A},
+       "warning: checksum mismatch (the file may be damaged)\nin.8xv: unexpected EOF"},
+      {"section length past the entries", long_section, "unexpected EOF"},
+      {"second variable cut", cut_second, "unexpected EOF"},
   };
   for (const auto& c : cases) {
     fs::path dir = make_temp_dir();
@@ -227,9 +226,17 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
     RunResult r = run_command(srcunpack("in.8xv"), dir);
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.err, std::string("in.8xv: ") + c.message + "\n") << c.what;
-    // The output was created before the input was examined and stays behind.
-    EXPECT_TRUE(fs::exists(dir / "in.asm")) << c.what;
-    EXPECT_EQ(read_file(dir / "in.asm"), c.out) << c.what;
+    // The input is examined before any output is made: none is.
+    EXPECT_FALSE(fs::exists(dir / "in.asm")) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << c.what;
+    // Standard output gets nothing of a bad input either.
+    write_file(dir / "in.asm", "old");
+    r = run_command(srcunpack("-F -o - in.8xv"), dir);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    r = run_command(srcunpack("-F in.8xv"), dir);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(read_file(dir / "in.asm"), "old") << c.what;
     fs::remove_all(dir);
   }
 }
@@ -310,7 +317,13 @@ TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
   if (fs::exists("/dev/full")) {
     RunResult full = run_command(srcunpack("-F -o /dev/full prog.8xv"), dir);
     EXPECT_EQ(full.status, 4);
-    EXPECT_EQ(full.err, "/dev/full: No space left on device\n");
+    EXPECT_EQ(full.err, "Error writing /dev/full: No space left on device\n");
+    // Standard output is checked as a file is.
+    std::string to_full = srcunpack("-o - prog.8xv");
+    to_full.insert(0, 1, '(');
+    full = run_command(to_full + " >/dev/full)", dir);
+    EXPECT_EQ(full.status, 4);
+    EXPECT_EQ(full.err, "Error writing standard output: No space left on device\n");
   }
   fs::remove_all(dir);
 }
@@ -331,9 +344,14 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   EXPECT_EQ(accepted.err, question);
   EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A);
 
-  // A declined -o ends the run before any input is looked at.
+  // The inputs are read and checked before the question: a bad one leaves
+  // nothing to ask about.
   write_file(dir / "prog.asm", "old");
-  RunResult declined_o = run_command(srcunpack("-o prog.asm missing.8xv"), dir, "N\n");
+  RunResult missing = run_command(srcunpack("-o prog.asm prog.8xv missing.8xv"), dir, "y\n");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "missing.8xv: No such file or directory\n");
+  EXPECT_EQ(read_file(dir / "prog.asm"), "old");
+  RunResult declined_o = run_command(srcunpack("-o prog.asm prog.8xv"), dir, "N\n");
   EXPECT_EQ(declined_o.status, 0);
   EXPECT_EQ(declined_o.err, question);
   EXPECT_EQ(read_file(dir / "prog.asm"), "old");

@@ -1,6 +1,7 @@
 #include "unpack/driver.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,21 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
   }
 }
 
+namespace {
+
+// Write the collected text to `path` ("-": standard output) unless the user
+// declines to overwrite it.
+ExitStatus write_text(const char* path, TextBuffer* text, bool force) {
+  if (!force && !confirm_overwrite(path)) return STATUS_DONE;
+  OutputFile output;
+  if (!output_open(&output, path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
+  bool ok = text_buffer_write(text, &output);
+  if (!output_close(&output, ok)) ok = false;
+  return ok ? STATUS_DONE : STATUS_OUTPUT_ERROR;
+}
+
+}  // namespace
+
 int srcunpack_main(int argc, char** argv) {
   const char* output_path = nullptr;
   bool force = false;
@@ -145,59 +161,66 @@ int srcunpack_main(int argc, char** argv) {
     return true;
   });
   if (!command_line.go_on) return command_line.status;
+  const std::vector<const char*>& inputs = command_line.inputs;
 
-  OutputFile shared;
+  // Every output is known before anything is read: none may be an input.
   if (output_path != nullptr) {
-    if (std::strcmp(output_path, "-") == 0) {
-      shared.stream = stdout;
-    } else {
-      if (!force && !confirm_overwrite(output_path)) return STATUS_DONE;
-      if (!output_open(&shared, output_path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
+    if (!output_spares_inputs(output_path, inputs)) return STATUS_USAGE_ERROR;
+  } else {
+    for (const char* input : inputs) {
+      if (!derived_names_usable(input, DERIVE_OUTPUT)) return STATUS_USAGE_ERROR;
+      if (std::strcmp(input, "-") != 0 && !output_spares_inputs(output_name_for(input, ".asm").c_str(), inputs))
+        return STATUS_USAGE_ERROR;
     }
   }
 
+  // The text of each output is printed into memory, and written only when
+  // all its inputs were read and found valid: a bad input leaves an existing
+  // output as it was, and nothing is asked about an output never written.
+  std::unique_ptr<TextBuffer, void (*)(TextBuffer*)> shared(nullptr, text_buffer_free);
+  if (output_path != nullptr) {
+    shared.reset(text_buffer_new());
+    if (shared == nullptr) return STATUS_OUTPUT_ERROR;
+  }
   int status = STATUS_DONE;
-  for (const char* arg : command_line.inputs) {
-    if (status != STATUS_DONE) break;
-    bool from_stdin = std::strcmp(arg, "-") == 0;
-    const char* input_name = input_display_name(arg);
+  for (const char* arg : inputs) {
+    std::string input_name = input_display_name(arg);
     std::FILE* in = open_input_file(arg, "rb");
     if (in == nullptr) {
       status = STATUS_INPUT_ERROR;
       break;
     }
-    OutputFile own;
-    OutputFile* output = &shared;
-    if (shared.stream == nullptr) {
-      output = &own;
-      if (from_stdin) {
-        own.stream = stdout;
-      } else {
-        std::string out_name = output_name_for(arg, ".asm");
-        if (!force && !confirm_overwrite(out_name.c_str())) {
-          close_input_file(in);
-          continue;
-        }
-        if (!output_open(&own, out_name.c_str(), OUTPUT_TEXT)) {
-          close_input_file(in);
-          status = STATUS_OUTPUT_ERROR;
-          break;
-        }
-      }
+    std::unique_ptr<TextBuffer, void (*)(TextBuffer*)> own(nullptr, text_buffer_free);
+    TextBuffer* text = shared.get();
+    if (text == nullptr) {
+      own.reset(text_buffer_new());
+      text = own.get();
+    }
+    if (text == nullptr) {
+      close_input_file(in);
+      status = STATUS_OUTPUT_ERROR;
+      break;
     }
     bool found = false;
-    UnpackResult result = unpack_stream(in, output->stream, input_name, &found);
-    if (result == UNPACK_NOT_8XV) {
-      error_in(input_name, "not a valid 8xv file");
-    } else if (result == UNPACK_EOF) {
-      error_in(input_name, "unexpected EOF");
-    } else if (!found) {
-      error_in(input_name, "not a valid Quarn source file");
-    }
-    if (result != UNPACK_OK || !found) status = STATUS_INPUT_ERROR;
-    if (output == &own && !output_close(&own, status == STATUS_DONE) && status == STATUS_DONE) status = STATUS_OUTPUT_ERROR;
+    UnpackResult result = unpack_stream(in, text_buffer_stream(text), input_name.c_str(), &found);
     close_input_file(in);
+    if (result == UNPACK_NOT_8XV) {
+      error_in(input_name.c_str(), "not a valid 8xv file");
+    } else if (result == UNPACK_EOF) {
+      error_in(input_name.c_str(), "unexpected EOF");
+    } else if (!found) {
+      error_in(input_name.c_str(), "not a valid Quarn source file");
+    }
+    if (result != UNPACK_OK || !found) {
+      status = STATUS_INPUT_ERROR;
+      break;
+    }
+    if (own != nullptr) {
+      std::string out_name = std::strcmp(arg, "-") == 0 ? "-" : output_name_for(arg, ".asm");
+      status = write_text(out_name.c_str(), own.get(), force);
+      if (status != STATUS_DONE) break;
+    }
   }
-  if (!output_close(&shared, status == STATUS_DONE) && status == STATUS_DONE) status = STATUS_OUTPUT_ERROR;
+  if (shared != nullptr && status == STATUS_DONE) status = write_text(output_path, shared.get(), force);
   return status;
 }

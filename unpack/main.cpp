@@ -1,7 +1,8 @@
+#include "common/files.h"
 #include "common/platform.h"
 #include "unpack/driver.h"
 
 int main(int argc, char** argv) {
   platform_start(&argc, &argv);
-  return srcunpack_main(argc, argv);
+  return output_finish(srcunpack_main(argc, argv));
 }
