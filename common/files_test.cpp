@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/platform.h"
 #include "tests/run.h"
 
 namespace {
@@ -65,6 +66,39 @@ TEST(OutputNames, VariableNameInUpperCase) {
       {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(output_variable_name(path), name) << path;
+}
+
+// Control characters, which could forge a message line or drive the
+// terminal, are escaped; every other byte (UTF-8 included) stays.
+TEST(DisplayNames, ControlCharactersEscaped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain.asm", "plain.asm"},
+      {"a\nb.asm", "a\\nb.asm"},
+      {"tab\there", "tab\\there"},
+      {"\x01\x1b[2J\x7f", "\\x01\\x1b[2J\\x7f"},
+      {"\r", "\\x0d"},
+      {"\xc3\xbc" "bung.asm", "\xc3\xbc" "bung.asm"},  // a letter of UTF-8
+      {"\xc2\x9b" "1m", "\\xc2\\x9b" "1m"},           // a C1 control in UTF-8
+      {"dir\\x.asm", "dir\\x.asm"},
+  };
+  for (const auto& [name, shown] : cases) {
+    EXPECT_EQ(display_name(name), shown) << name;
+    EXPECT_EQ(name_has_control_characters(name), std::string(name) != shown) << name;
+  }
+  EXPECT_EQ(input_display_name("a\nb"), "a\\nb");
+  EXPECT_EQ(output_display_name("-"), "standard output");
+}
+
+// A temporary lies in the folder of the file it becomes, hidden, and says
+// whose it is.
+TEST(TempNames, BesideTheTargetAndNamedAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x.8xv", ".x.8xv.tmp-XXXXXX"},
+      {"dir/sub/x.asm", "dir/sub/.x.asm.tmp-XXXXXX"},
+      {"/abs/x", "/abs/.x.tmp-XXXXXX"},
+      {"dir\\x.8xv", windows ? "dir\\.x.8xv.tmp-XXXXXX" : ".dir\\x.8xv.tmp-XXXXXX"},
+  };
+  for (const auto& [target, temp] : cases) EXPECT_EQ(platform_temp_pattern(target), temp) << target;
 }
 
 // A scratch directory for the file tests.
