@@ -268,14 +268,13 @@ int incpack_main(int argc, char** argv) {
   std::string out_path = options.has_output ? options.output : var_name + ".8xv";
   // Without -n both names come from the input's name (the output's through the variable's).
   unsigned derived = options.has_name ? 0 : DERIVE_VARIABLE | (options.has_output ? 0 : DERIVE_OUTPUT);
-  if (!derived_names_usable(options.input.c_str(), derived)) return 1;
+  if (!derived_names_usable(options.input.c_str(), derived)) return STATUS_USAGE_ERROR;
   if (var_name.empty()) {
-    std::fprintf(stderr, "%s: the variable name given with -n is empty\n", option_program_name(argc, argv, "incpack"));
-    return 1;
+    error("%s: the variable name given with -n is empty", command_line.program);
+    return STATUS_USAGE_ERROR;
   }
-  if (!output_spares_terminal(out_path.c_str()) ||
-      !output_spares_inputs(out_path.c_str(), {options.input.c_str()}))
-    return 1;
+  if (!output_spares_terminal(out_path.c_str()) || !output_spares_inputs(out_path.c_str(), {options.input.c_str()}))
+    return STATUS_USAGE_ERROR;
 
   std::FILE* in = open_input_file(options.input.c_str(), "r");
   if (in == nullptr) return STATUS_INPUT_ERROR;
