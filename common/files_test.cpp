@@ -16,7 +16,7 @@
 #include <string>
 
 #include "common/platform.h"
-#include "tests/run.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -104,19 +104,11 @@ TEST(TempNames, BesideTheTargetAndNamedAfterIt) {
 // A scratch directory for the file tests.
 class Files : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path.empty()); }
   std::size_t entries_in_dir() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path), {}));
   }
-  fs::path dir_;
+  TempDir dir_;
 };
 
 TEST_F(Files, InputOpenerRefusesDirectoriesAndTakesDashForStandardInput) {
@@ -149,7 +141,7 @@ TEST_F(Files, NewFileThroughTemporary) {
     EXPECT_EQ(temp.substr(0, 14), ".prog.8xv.tmp-") << temp;
     EXPECT_EQ(temp.size(), 20u) << temp;
     EXPECT_TRUE(output_close(&out, true));
-    EXPECT_EQ(contents(path), "bytes");
+    EXPECT_EQ(read_file(path), "bytes");
     EXPECT_EQ(entries_in_dir(), 1u);
 
     // Dropped: no file at all.
@@ -172,13 +164,13 @@ TEST_F(Files, ExistingFileReplacedOnlyWhenKept) {
     ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
     std::fputs("new", out.stream);
     EXPECT_TRUE(output_close(&out, false));
-    EXPECT_EQ(contents(path), "old") << kind;
+    EXPECT_EQ(read_file(path), "old") << kind;
     EXPECT_EQ(entries_in_dir(), 1u) << kind;
 
     ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
     std::fputs("new", out.stream);
     EXPECT_TRUE(output_close(&out, true));
-    EXPECT_EQ(contents(path), "new") << kind;
+    EXPECT_EQ(read_file(path), "new") << kind;
 #ifndef _WIN32
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);

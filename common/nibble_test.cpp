@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "tests/support/bytes.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 std::string unpack_name(const Bytes& bytes) {
   return unpack_name_text(bytes.data(), static_cast<int>(bytes.size()));

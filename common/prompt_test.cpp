@@ -1,11 +1,12 @@
 #include "common/prompt.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/files.h"
 
 namespace {
 
@@ -13,27 +14,18 @@ namespace {
 class ConfirmOverwrite : public testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/qrn_prompt_XXXXXX";
-    int fd = mkstemp(templ);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    existing_ = templ;
-    answer_path_ = existing_ + ".answer";
+    ASSERT_FALSE(dir_.path.empty());
+    write_file(existing_, "");
   }
-  void TearDown() override {
-    std::remove(existing_.c_str());
-    std::remove(answer_path_.c_str());
-    std::freopen("/dev/null", "r", stdin);
-  }
+  void TearDown() override { std::freopen("/dev/null", "r", stdin); }
   // Make `typed` the content of standard input.
   void type(const std::string& typed) {
-    std::FILE* f = std::fopen(answer_path_.c_str(), "wb");
-    std::fwrite(typed.data(), 1, typed.size(), f);
-    std::fclose(f);
+    write_file(answer_path_, typed);
     ASSERT_NE(std::freopen(answer_path_.c_str(), "rb", stdin), nullptr);
   }
-  std::string existing_;
-  std::string answer_path_;
+  TempDir dir_;
+  std::string existing_ = (dir_ / "existing").string();
+  std::string answer_path_ = existing_ + ".answer";
 };
 
 TEST_F(ConfirmOverwrite, NoQuestionForStandardOutputOrMissingFile) {

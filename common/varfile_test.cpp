@@ -9,32 +9,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "common/test_stream.h"
-#include "tests/run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/stream.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Bytes varfile_write produces for `file`, and its result.
-std::vector<std::uint8_t> written_bytes(const VarFile* file, int* result = nullptr) {
+Bytes written_bytes(const VarFile* file, int* result = nullptr) {
   int r = -1;
   std::string text = capture([&](std::FILE* f) { r = varfile_write(f, file); });
   if (result != nullptr) *result = r;
-  return std::vector<std::uint8_t>(text.begin(), text.end());
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int word_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8;
+  return to_bytes(text);
 }
 
 TEST(VarFileWrite, OneAppVarByteForByte) {
@@ -242,11 +233,7 @@ TEST(VarFileRead, CutAndDamagedImages) {
 // A scratch directory for the save tests.
 class VarFileSave : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = make_temp_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.path.empty()); }
   std::unique_ptr<VarFile> small_file(const fs::path& path) {
     std::unique_ptr<VarFile> file = varfile_new(path.string().c_str());
     const std::uint8_t data[4] = {2, 0, 'h', 'i'};
@@ -254,9 +241,9 @@ class VarFileSave : public testing::Test {
     return file;
   }
   std::size_t entries_in_dir() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path), {}));
   }
-  fs::path dir_;
+  TempDir dir_;
 };
 
 TEST_F(VarFileSave, WritesNewAndReplacesExistingKeepingMode) {
@@ -264,7 +251,7 @@ TEST_F(VarFileSave, WritesNewAndReplacesExistingKeepingMode) {
   std::unique_ptr<VarFile> file = small_file(path);
   std::vector<std::uint8_t> expected = written_bytes(file.get());
   ASSERT_EQ(varfile_save(file.get()), 0);
-  EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(read_file(path), std::string(expected.begin(), expected.end()));
 #ifndef _WIN32
   // Permission bits are POSIX only.
   mode_t mask = umask(0);
@@ -280,7 +267,7 @@ TEST_F(VarFileSave, WritesNewAndReplacesExistingKeepingMode) {
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
 #endif
   ASSERT_EQ(varfile_save(file.get()), 0);
-  EXPECT_EQ(file_bytes(path), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(read_file(path), std::string(expected.begin(), expected.end()));
 #ifndef _WIN32
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -297,7 +284,7 @@ TEST_F(VarFileSave, FailedWriteLeavesExistingFileUntouched) {
   EXPECT_EQ(varfile_save(file.get()), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Cannot write " + path.string() + ": contents too large (65553)");
-  EXPECT_EQ(file_bytes(path), std::string("precious\0bytes", 14));
+  EXPECT_EQ(read_file(path), std::string("precious\0bytes", 14));
   EXPECT_EQ(entries_in_dir(), 1u);
 }
 
@@ -335,7 +322,7 @@ TEST_F(VarFileSave, SymlinkKeepsPointingAtReplacedFile) {
   std::vector<std::uint8_t> expected = written_bytes(file.get());
   ASSERT_EQ(varfile_save(file.get()), 0);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(file_bytes(target), std::string(expected.begin(), expected.end()));
+  EXPECT_EQ(read_file(target), std::string(expected.begin(), expected.end()));
   EXPECT_EQ(entries_in_dir(), 2u);
 }
 

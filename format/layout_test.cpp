@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace {
 
 TEST(Layout, HeaderEncodesAndReadsBack) {
   // The header of the body srcpack makes for an empty file.

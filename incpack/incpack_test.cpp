@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "common/varfile.h"
+#include "tests/support/bytes.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 struct ValueCase {
   const char* line;

@@ -4,21 +4,13 @@
 
 #include <climits>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "incpack/incpack.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 IncReading read_text(const std::string& text) {
   IncReading reading;

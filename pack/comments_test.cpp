@@ -9,10 +9,9 @@
 #include "common/nibble.h"
 #include "format/records.h"
 #include "pack/context.h"
+#include "tests/support/bytes.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr unsigned WRAP = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
 constexpr unsigned LONG = DIALECT_EMPTY_COMMENTS;

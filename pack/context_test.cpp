@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+#include "tests/support/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace {
 
 struct Fixture {
   VarEntry var;

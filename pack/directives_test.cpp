@@ -15,17 +15,10 @@
 #include "common/varfile.h"
 #include "pack/comments.h"
 #include "pack/context.h"
-#include "pack/test_pack.h"
 #include "pack/translate.h"
+#include "tests/support/pack.h"
 
 namespace {
-
-Bytes& operator+=(Bytes& a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
   struct Case {
@@ -167,7 +160,7 @@ std::string repeat(const std::string& text, int times) {
 }
 
 TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {
-  Bytes a63 = text_bytes(std::string(63, 'a'));
+  Bytes a63 = to_bytes(std::string(63, 'a'));
   EXPECT_EQ(pack_lines({" ascii \"" + std::string(63, 'a') + "\""}).records, hex("FF 81") + a63);
   EXPECT_EQ(pack_lines({" ascii \"" + std::string(64, 'a') + "\""}).records,
             hex("FF 81") + a63 + hex("C1 81 61"));

@@ -75,6 +75,9 @@ static const Dialect dialects[] = {
 /// The flags without -f.
 constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL;
 
+/// The flags of every run before its options, whatever the dialect.
+constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
+
 static int lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 static bool equal_ignoring_case(const char* a, const char* b) {
@@ -96,6 +99,12 @@ static bool find_format(const char* name, unsigned* bits) {
     }
   }
   return false;
+}
+
+unsigned srcpack_dialect_flags(const char* format) {
+  unsigned bits = DEFAULT_DIALECT_FLAGS;
+  if (format != nullptr && !find_format(format, &bits)) return 0;
+  return BASE_DIALECT_FLAGS | bits;
 }
 
 // srcpack's options, in the order they are tried; the enum follows the rows.
@@ -127,7 +136,7 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
   const char* program = option_program_name(argc, argv, srcpack_text.name);
   // The flags of the format, and what the other options set and keep from it.
   unsigned format_bits = DEFAULT_DIALECT_FLAGS;
-  unsigned base = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
+  unsigned base = BASE_DIALECT_FLAGS;
   unsigned mask = 0xFFFFFFFFu;
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
   CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {

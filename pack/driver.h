@@ -16,6 +16,11 @@ struct PackOptions {
                                       // reads the symbol case from them
 };
 
+/// The dialect flags srcpack passes with every line after `-f format` (any
+/// case, short names too) and no other option; null: without -f. 0 for a
+/// format srcpack does not know.
+unsigned srcpack_dialect_flags(const char* format);
+
 /// Read all options of argv into `options`, and the inputs into the result;
 /// its `go_on` is false after --help, --version and command-line errors.
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options);

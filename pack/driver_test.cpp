@@ -11,7 +11,7 @@
 #include "common/nibble.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
-#include "pack/test_pack.h"
+#include "tests/support/pack.h"
 
 namespace {
 
@@ -72,6 +72,20 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
     EXPECT_EQ(parsed.options.flags, c.flags) << joined;
     EXPECT_EQ(symtab_case_for(parsed.options.flags), c.mode) << joined;
   }
+}
+
+// The flags the test helpers take for a dialect are those srcpack runs with.
+TEST(ReadOptions, DialectFlagsOfAFormatAreThoseOfItsOption) {
+  EXPECT_EQ(srcpack_dialect_flags(nullptr), parse({"x.asm"}).options.flags);
+  for (const char* name : {"tasm", "T", "spasm", "s", "zmasm", "z", "ZDS", "tpasm", "tp", "miniasm", "m", "quarn"}) {
+    ParsedOptions parsed = parse({"-f", name, "x.asm"});
+    EXPECT_TRUE(parsed.command_line.go_on) << name;
+    EXPECT_EQ(srcpack_dialect_flags(name), parsed.options.flags) << name;
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse({"-f", "nasm", "x.asm"}).command_line.status, STATUS_USAGE_ERROR);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(srcpack_dialect_flags("nasm"), 0u);
 }
 
 TEST(ReadOptions, OutputForceAndArchive) {

@@ -8,13 +8,15 @@
 #include "pack/context.h"
 #include "pack/parser.h"
 #include "pack/symtab.h"
+#include "tests/support/bytes.h"
 
 namespace {
 
 // Where the messages of these tests point.
 const SourcePosition where{"t.asm", 7};
 
-using Bytes = std::vector<int>;
+// What encode() gives on failure: every expression encodes to at least one byte.
+const Bytes FAILED = {};
 
 class EncodeTest : public testing::Test {
  protected:
@@ -30,12 +32,12 @@ class EncodeTest : public testing::Test {
     return tree;
   }
 
-  /// Encodes `node` with `room` bytes; the bytes written, or {-1} on failure.
+  /// Encodes `node` with `room` bytes; the bytes written, or FAILED.
   static Bytes encode(const ExprNode* node, int room = 63) {
     std::uint8_t buffer[80] = {};
     std::uint8_t* out = buffer;
     int left = room;
-    if (encode_expression(&out, &left, node, where) != 0) return {-1};
+    if (encode_expression(&out, &left, node, where) != 0) return FAILED;
     EXPECT_EQ(left, room - (out - buffer));
     return Bytes(buffer, out);
   }
@@ -117,7 +119,7 @@ TEST_F(EncodeTest, FailuresReportAtLine) {
   };
   for (Case& c : cases) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(encode(c.tree.get()), Bytes{-1}) << c.name;
+    EXPECT_EQ(encode(c.tree.get()), FAILED) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:7: ") + c.message + "\n")
         << c.name;
   }
@@ -126,7 +128,7 @@ TEST_F(EncodeTest, FailuresReportAtLine) {
 TEST_F(EncodeTest, RoomRunsOutInsideAConstant) {
   ExprPtr tree = parse("256");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(encode(tree.get(), 2), Bytes{-1});
+  EXPECT_EQ(encode(tree.get(), 2), FAILED);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:7: expression too complex\n");
   EXPECT_EQ(encode(tree.get(), 3), (Bytes{0x60, 0x00, 0x01}));
 }

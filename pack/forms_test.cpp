@@ -13,7 +13,7 @@
 #include "pack/encode.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
-#include "common/test_bytes.h"
+#include "tests/support/bytes.h"
 
 namespace {
 

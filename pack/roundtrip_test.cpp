@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "common/nibble.h"
-#include "common/test_stream.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
-#include "pack/test_pack.h"
+#include "tests/support/pack.h"
+#include "tests/support/stream.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The statement records of a body, from offset 20 to indexStart.
 std::vector<Bytes> records_of(const Bytes& body) {

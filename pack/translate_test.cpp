@@ -15,8 +15,8 @@
 #include "common/varfile.h"
 #include "pack/comments.h"
 #include "pack/context.h"
-#include "pack/test_pack.h"
 #include "pack/symtab.h"
+#include "tests/support/pack.h"
 
 namespace {
 

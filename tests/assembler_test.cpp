@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "tests/run.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
   GTEST_SKIP() << "the independent assembler is a program of the build machine, run by the POSIX build";
 #endif
   if (!have_assembler()) GTEST_SKIP() << "z80asm is not installed";
-  std::filesystem::path dir = make_temp_dir();
+  TempDir dir;
   std::string source = std::string(QRN_SOURCE_DIR) + "/tests/data/oracle.asm";
 
   RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + source + "'", dir);
@@ -48,7 +48,6 @@ TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
   std::string a = read_file(dir / "a.bin"), b = read_file(dir / "b.bin");
   EXPECT_GT(a.size(), 300u);
   EXPECT_EQ(a, b);
-  std::filesystem::remove_all(dir);
 }
 
 // The spellings of other assemblers are stored as the plain instruction: the
@@ -58,7 +57,7 @@ TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
   GTEST_SKIP() << "the independent assembler is a program of the build machine, run by the POSIX build";
 #endif
   if (!have_assembler()) GTEST_SKIP() << "z80asm is not installed";
-  std::filesystem::path dir = make_temp_dir();
+  TempDir dir;
   std::string data = std::string(QRN_SOURCE_DIR) + "/tests/data/";
 
   RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + data + "spellings.asm'", dir);
@@ -74,7 +73,6 @@ TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
   std::string a = read_file(dir / "a.bin"), b = read_file(dir / "b.bin");
   EXPECT_EQ(a.size(), 45u);
   EXPECT_EQ(a, b);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/test_bytes.h"
-#include "tests/run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -158,14 +158,13 @@ const char* const quarn_packed =
 
 void expect_packed(const char* options, const char* file, const char* source, const char* errors,
                    const char* packed) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / file, source);
   RunResult run = run_command(program("srcpack") + " " + options + " " + file, dir);
   EXPECT_EQ(run.status, 0) << options;
   EXPECT_EQ(run.err, errors) << options;
   std::string output = fs::path(file).stem().string() + ".8xv";
   EXPECT_EQ(read_file(dir / output), file_signature() + hex_string(packed)) << options;
-  fs::remove_all(dir);
 }
 
 TEST(Dialects, EachDialectPacksItsOwnStyle) {
@@ -181,12 +180,11 @@ TEST(Dialects, TpasmMiniasmAndQuarnAreOneDialect) {
 TEST(Dialects, TheBundledExampleConvertsWithoutADiagnostic) {
   std::string example = std::string(QRN_SOURCE_DIR) + "/examples/hello.asm";
   for (const char* options : {"", "-f tasm", "-f spasm", "-f zmasm", "-f tpasm", "-l", "-b"}) {
-    fs::path dir = make_temp_dir();
+    TempDir dir;
     RunResult run = run_command(program("srcpack") + " " + options + " '" + example + "'", dir);
     EXPECT_EQ(run.status, 0) << options;
     EXPECT_EQ(run.err, "") << options;
     EXPECT_GT(read_file(dir / "hello.8xv").size(), 2000u) << options;
-    fs::remove_all(dir);
   }
 }
 

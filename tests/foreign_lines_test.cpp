@@ -5,11 +5,11 @@
 // no '*' comment: it is not turned into a comment unannounced.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/run.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -60,14 +60,6 @@ const char* const LINES[] = {
 
 const char* const FORMATS[] = {"", "-f tasm ", "-f spasm ", "-f zmasm ", "-f tpasm ", "-f miniasm ", "-f quarn "};
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // The text without white space, ';' and ':', with the characters that the
 // calculator's comments cannot hold as they come back ('?' for bytes above
 // ASCII).
@@ -82,7 +74,7 @@ std::string squash(const std::string& text) {
 }
 
 TEST(ForeignLines, ReportedLinesComeBackWholeInEveryDialect) {
-  std::filesystem::path dir = make_temp_dir();
+  TempDir dir;
   std::string inputs;
   const int count = static_cast<int>(std::size(LINES));
   for (int i = 0; i < count; i++) {
@@ -139,7 +131,6 @@ TEST(ForeignLines, ReportedLinesComeBackWholeInEveryDialect) {
     }
     EXPECT_GE(reported, 25) << format;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ std::string repeat(const std::string& piece, int count) {
   std::string text;
   for (int i = 0; i < count; i++) text += piece;
   return text;
-}
-
-int word_at(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
 
 int count_of(const std::string& text, const std::string& part) {
@@ -78,8 +75,7 @@ struct Hostile {
 
 class HostileTest : public testing::Test {
  protected:
-  fs::path dir = make_temp_dir();
-  void TearDown() override { fs::remove_all(dir); }
+  TempDir dir;
 
   void run_case(const Hostile& c) {
     fs::path work = dir / "case";

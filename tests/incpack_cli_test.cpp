@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "common/nibble.h"
-#include "run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -29,11 +26,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 
 class IncpackCli : public testing::Test {
  protected:
-  void SetUp() override {
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
 
   RunResult incpack(const std::string& args, const std::string& input = "") {
     return run_command(program("incpack") + " " + args, dir, input);
@@ -47,7 +40,7 @@ class IncpackCli : public testing::Test {
     return names;
   }
 
-  fs::path dir;
+  TempDir dir;
 };
 
 const char* const FOUR_LINES = "kEnter equ 5\nOP1 equ $8478\n_GetKey equ 4972h\nset equ 1\n";

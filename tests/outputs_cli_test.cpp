@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -65,9 +65,8 @@ struct Slip {
 
 class OutputsCli : public testing::Test {
  protected:
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   std::string image = packed(dir);
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs the case in a folder of its own: every file but `written` is
   // byte-identical afterwards, and no other file has appeared.
@@ -280,7 +279,7 @@ TEST_F(OutputsCli, WritingInPlaceOnlyWithTextReady) {
   ASSERT_EQ(chmod((work / "a.asm").c_str(), 0666), 0);
   ASSERT_EQ(chmod((work / "bad.asm").c_str(), 0666), 0);
   ASSERT_EQ(chmod(work.c_str(), 0555), 0);
-  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   const std::string as_nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups '" + program("srcunpack") + "' -F ";
   RunResult bad = run_command(as_nobody + "bad.8xv", work);
   EXPECT_EQ(bad.status, 2);

@@ -15,22 +15,19 @@
 
 #include "common/charset.h"
 #include "common/nibble.h"
-#include "common/test_stream.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
-#include "pack/test_pack.h"
-#include "tests/run.h"
+#include "tests/support/pack.h"
+#include "tests/support/run.h"
+#include "tests/support/stream.h"
 #include "unpack/driver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-int word_at(const Bytes& body, std::size_t at) { return body[at] | body[at + 1] << 8; }
 
 // What srcunpack prints for one body, in this process.
 std::string print_in_process(const Bytes& body) {
@@ -176,7 +173,7 @@ std::vector<Source> all_sources() {
 // v = srcpack(source), t1 = srcunpack(v), v2 = srcpack(t1), t2 = srcunpack(v2):
 // t2 must be t1, so that v2 is v but for symbol IDs and t1 is a fixpoint.
 TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   for (const Source& source : all_sources()) {
     std::string what = source.what + " [" + source.options + "]";
     write_file(dir / "source.asm", source.text);
@@ -199,7 +196,6 @@ TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
           << what << " read with [" << options << "]";
     }
   }
-  fs::remove_all(dir);
 }
 
 // --- Variables built byte by byte ----------------------------------------
@@ -376,7 +372,7 @@ TEST(Roundtrip, BuiltVariablePrintsAgainAfterPackingItsText) {
 }
 
 TEST(Roundtrip, BuiltVariableFileGoesThroughBothPrograms) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   Bytes body = build_body(built_sections, built_table_order, {"start"}, built_imports);
   std::unique_ptr<VarFile> file = varfile_new((dir / "built.8xv").string().c_str());
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "BUILT", false);
@@ -396,7 +392,6 @@ TEST(Roundtrip, BuiltVariableFileGoesThroughBothPrograms) {
   RunResult print2 = run_command(tool("srcunpack", "-o - built.8xv"), dir);
   ASSERT_EQ(print2.status, 0) << print2.err;
   EXPECT_EQ(print2.out, built_text);
-  fs::remove_all(dir);
 }
 
 }  // namespace

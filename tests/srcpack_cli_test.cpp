@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/bytes.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -46,10 +47,6 @@ struct Variable {
   int flag;
   std::string data;
 };
-
-int word_at(const std::string& bytes, std::size_t at) {
-  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-}
 
 // Reads a variable file back, checking its signature, lengths and checksum.
 std::vector<Variable> read_variables(const std::string& file) {
@@ -93,8 +90,7 @@ void expect_empty_source(const Variable& v) {
 
 class SrcpackCli : public testing::Test {
  protected:
-  fs::path dir = make_temp_dir();
-  void TearDown() override { fs::remove_all(dir); }
+  TempDir dir;
   RunResult srcpack(const std::string& args, const std::string& input = "") {
     return run_command(program("srcpack") + " " + args, dir, input);
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
       {"--outputx", 1, "", prog + ": unknown option --outputx\n" + usage},
       {"-o", 1, "", prog + ": -o: requires an argument\n"},
   };
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   for (const CliCase& c : cases) {
     RunResult r = run_command(srcunpack(c.args), dir);
     EXPECT_EQ(r.status, c.status) << c.args;
@@ -117,7 +117,6 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("srcunpack " QRN_VERSION "\n", 0), 0u) << version.out;
   EXPECT_TRUE(fs::is_empty(dir));
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
@@ -131,7 +130,7 @@ TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
       {"a.b.8xv", "a.b.asm"},
   };
   for (const auto& c : cases) {
-    fs::path dir = make_temp_dir();
+    TempDir dir;
     fs::create_directories((dir / c.input).parent_path());
     write_file(dir / c.input, FILE_A);
     RunResult r = run_command(srcunpack(c.input), dir);
@@ -142,12 +141,11 @@ TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
     EXPECT_FALSE(fs::exists((dir / c.input).parent_path() / c.output) &&
                  (dir / c.input).parent_path() != dir)
         << c.input;
-    fs::remove_all(dir);
   }
 }
 
 TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "a.8xv", FILE_A);
   write_file(dir / "b.8xv", FILE_B);
 
@@ -170,11 +168,10 @@ TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
   RunResult many = run_command(srcunpack("-o - many.8xv"), dir);
   EXPECT_EQ(many.status, 0);
   EXPECT_EQ(many.out, TEXT_B + TEXT_A);
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   RunResult created = run_command(srcunpack("-o x.asm"), dir);
   EXPECT_EQ(created.status, 0);
   EXPECT_TRUE(fs::exists(dir / "x.asm"));
@@ -185,7 +182,6 @@ TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
   EXPECT_EQ(force.status, 0);
   EXPECT_EQ(force.out + force.err, "");
   EXPECT_TRUE(fs::is_empty(dir));
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, InputsThatAreNotValid) {
@@ -221,7 +217,7 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       {"second variable cut", cut_second, "unexpected EOF"},
   };
   for (const auto& c : cases) {
-    fs::path dir = make_temp_dir();
+    TempDir dir;
     write_file(dir / "in.8xv", c.bytes);
     RunResult r = run_command(srcunpack("in.8xv"), dir);
     EXPECT_EQ(r.status, 2) << c.what;
@@ -237,7 +233,6 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
     r = run_command(srcunpack("-F in.8xv"), dir);
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(read_file(dir / "in.asm"), "old") << c.what;
-    fs::remove_all(dir);
   }
 }
 
@@ -260,7 +255,7 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
       {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), false},
       {"bytes after the checksum", FILE_A + "xyz", false},
   };
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   for (const auto& c : cases) {
     write_file(dir / "in.8xv", c.bytes);
     RunResult r = run_command(srcunpack("-o - in.8xv"), dir);
@@ -278,11 +273,10 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, TEXT_A);
   EXPECT_EQ(r.err, "standard input" + warning);
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "bad.8xv", "nothing");
   write_file(dir / "a.8xv", FILE_A);
   RunResult bad = run_command(srcunpack("a.8xv bad.8xv - b.8xv"), dir, FILE_B);
@@ -299,11 +293,10 @@ TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {
   RunResult from_stdin = run_command(srcunpack("-"), dir, "junk");
   EXPECT_EQ(from_stdin.status, 2);
   EXPECT_EQ(from_stdin.err, "standard input: not a valid 8xv file\n");
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "prog.8xv", FILE_A);
   RunResult no_dir = run_command(srcunpack("-o nodir/x.asm prog.8xv"), dir);
   EXPECT_EQ(no_dir.status, 4);
@@ -325,11 +318,10 @@ TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
     EXPECT_EQ(full.status, 4);
     EXPECT_EQ(full.err, "Error writing standard output: No space left on device\n");
   }
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, OverwriteQuestion) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "prog.8xv", FILE_A);
   write_file(dir / "prog.asm", "old");
   const std::string question = "The file prog.asm already exists.  Overwrite? ";
@@ -360,7 +352,6 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.err, "");
   EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A + TEXT_A);
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
@@ -369,7 +360,7 @@ TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
                      word(87) + word(87) + word(1000) + std::string("\x00\x90", 2);
   body.resize(87, '\0');
   body += std::string(1, '\x01') + word(20) + word(22) + std::string("MAIN\0\0\0\0", 8);
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "prog.8xv", var_file({appvar(body)}));
   RunResult r = run_command(srcunpack("-o - prog.8xv"), dir);
   EXPECT_EQ(r.status, 0);
@@ -383,7 +374,6 @@ TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
   }
   EXPECT_GT(lines, 0u);
   EXPECT_EQ(reports, lines);
-  fs::remove_all(dir);
 }
 
 // Source text exercising most record kinds, operators and notations.
@@ -423,7 +413,7 @@ start:
 // itself.
 void expect_round_trip(const std::string& source, const char* what,
                        const std::vector<std::string>& printed_lines = {}) {
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "first.asm", source);
   RunResult pack1 = run_command(command_line("srcpack", "-o first.8xv first.asm"), dir);
   ASSERT_EQ(pack1.status, 0) << what << pack1.err;
@@ -441,7 +431,6 @@ void expect_round_trip(const std::string& source, const char* what,
   const std::string heading = ";#SECTION \"MAIN\", CODE\n\n";
   ASSERT_EQ(unpack1.out.rfind(heading, 0), 0u) << what << unpack1.out;
   EXPECT_EQ(unpack2.out, unpack1.out) << what;
-  fs::remove_all(dir);
 }
 
 TEST(SrcunpackCli, PrintedTextPacksBackToTheSameText) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/run.h"
+#include "tests/support/run.h"
 
 #ifdef QRN_HAVE_TIFILES
 // The library's headers are C and use C's restrict qualifier.
@@ -25,7 +25,7 @@ TEST(TifilesReadBack, PackedFileLoadsWithAMatchingChecksum) {
 #elif !defined(QRN_HAVE_TIFILES)
   GTEST_SKIP() << "the tifiles2 library (Debian libtifiles-dev) is not installed";
 #else
-  fs::path dir = make_temp_dir();
+  TempDir dir;
   write_file(dir / "empty.asm", "");
   std::string example = std::string(QRN_SOURCE_DIR) + "/examples/hello.asm";
   RunResult r = run_command(program("srcpack") + " -a -o both.8xv empty.asm '" + example + "'", dir);
@@ -58,7 +58,6 @@ TEST(TifilesReadBack, PackedFileLoadsWithAMatchingChecksum) {
   }
   tifiles_content_delete_regular(content);
   tifiles_library_exit();
-  fs::remove_all(dir);
 #endif
 }
 

@@ -2,31 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_stream.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/stream.h"
+#include "tests/support/unpack.h"
+
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Symbol 5 is "start", 300 exists without a name, everything else is absent.
-NameTable sample_names() {
-  NameTable table;
-  table.names.resize(301);
-  table.names[5] = "start";
-  return table;
-}
 
 std::string expr(const Bytes& code, bool label_context = false, const NameTable* names = nullptr) {
   NameTable fallback = sample_names();
   return capture([&](std::FILE* out) {
-    ExprPrinter printer{out, names ? names : &fallback, nullptr, nullptr};
-    print_expression(printer, code.data(), static_cast<int>(code.size()),
-                     label_context ? EXPR_LABEL : EXPR_OPERAND);
+    print_expression(out, code.data(), static_cast<int>(code.size()), label_context, 0, nullptr,
+                     nullptr, names ? names : &fallback);
   });
 }
 
@@ -150,8 +141,8 @@ std::string with_record(const Bytes& code, const Bytes& record, const int offset
                         unsigned mask = 0) {
   NameTable names = sample_names();
   return capture([&](std::FILE* out) {
-    ExprPrinter printer{out, &names, record.data(), offsets};
-    print_expression(printer, code.data(), static_cast<int>(code.size()), EXPR_OPERAND, mask);
+    print_expression(out, code.data(), static_cast<int>(code.size()), false, mask, record.data(),
+                     offsets, &names);
   });
 }
 

@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_stream.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
+#include "tests/support/stream.h"
+#include "tests/support/unpack.h"
+
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-NameTable sample_names() {
-  NameTable table;
-  table.names.resize(6);
-  table.names[5] = "start";
-  return table;
-}
 
 void append_section_entry(Bytes* body, std::uint8_t flags, int start, int end, const char* name) {
   body->push_back(flags);

@@ -2,24 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "common/test_stream.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/bytes.h"
+#include "tests/support/stream.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace {
 
 void put_word(Bytes* bytes, std::size_t at, int value) {
   (*bytes)[at] = static_cast<std::uint8_t>(value);
   (*bytes)[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void append(Bytes* bytes, const Bytes& more) {
-  for (std::uint8_t b : more) bytes->push_back(b);  // (insert trips a false array-bounds warning of g++ 12)
 }
 
 Bytes section_entry(std::uint8_t flags, int start, int end, const char* name) {
@@ -40,17 +35,17 @@ struct Regions {
 Bytes layout_body(const Regions& r) {
   Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
   body.resize(20);
-  append(&body, r.records);
+  body += r.records;
   put_word(&body, 8, static_cast<int>(body.size()));
-  append(&body, r.index);
+  body += r.index;
   put_word(&body, 10, static_cast<int>(body.size()));
-  append(&body, r.names);
+  body += r.names;
   put_word(&body, 12, static_cast<int>(body.size()));
-  append(&body, r.constants);
+  body += r.constants;
   put_word(&body, 14, static_cast<int>(body.size()));
-  append(&body, r.imports);
+  body += r.imports;
   put_word(&body, 16, static_cast<int>(body.size()));
-  append(&body, r.sections);
+  body += r.sections;
   put_word(&body, 18, static_cast<int>(body.size()));
   return body;
 }
@@ -78,9 +73,9 @@ Regions source_regions() {
                0xC3, 0x09, 0x00, 0x01, 0xC7, 0x41, 0x00, 0x02};
   r.index = {0x02, 0x00, 0x01, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00};
   r.names = {0x00, 0x01};
-  append(&r.names, NAME_START);
+  r.names += NAME_START;
   r.names.push_back(0x03);
-  append(&r.names, NAME_ABC);
+  r.names += NAME_ABC;
   r.sections = section_entry(1, 20, 20 + static_cast<int>(r.records.size()), "MAIN");
   return r;
 }
@@ -102,7 +97,7 @@ TEST(UnpackVariable, ConstantsLibraryPrintsAlignedEquates) {
   r.names = {0x00};
   // "tortellini" (ten characters) = 0A000h, "abc" = 12h.
   r.constants = {0x01, 0x01, 0x00, 0x00, 0xA0, 0xA7, 0x8A, 0x35, 0x54, 0x64, 0x00, 0x12, 0x00};
-  append(&r.constants, NAME_ABC);
+  r.constants += NAME_ABC;
   Bytes body = layout_body(r);
   body[6] = 1;
   // Names are padded with blanks to 32 columns, then one more blank.
@@ -114,11 +109,11 @@ TEST(UnpackVariable, ConstantsLibraryPrintsAlignedEquates) {
 
 TEST(UnpackVariable, HeaderSectionsFirstThenTheRestInTableOrder) {
   Regions r;
-  append(&r.sections, section_entry(0x01, 20, 20, "C"));
-  append(&r.sections, section_entry(0x00, 20, 20, "H"));
-  append(&r.sections, section_entry(0x84, 20, 20, "X"));
-  append(&r.sections, section_entry(0x80, 20, 20, "H2"));
-  append(&r.sections, section_entry(0x02, 20, 20, "D"));
+  r.sections += section_entry(0x01, 20, 20, "C");
+  r.sections += section_entry(0x00, 20, 20, "H");
+  r.sections += section_entry(0x84, 20, 20, "X");
+  r.sections += section_entry(0x80, 20, 20, "H2");
+  r.sections += section_entry(0x02, 20, 20, "D");
   EXPECT_EQ(print_variable(layout_body(r)), ";#SECTION \"H\", HEADER\n\n"
                                             ";#SECTION \"H2\", DISABLED_HEADER\n\n"
                                             ";#SECTION \"C\", CODE\n\n"
@@ -151,13 +146,13 @@ TEST(UnpackVariable, NamesStopAtTheBodyEnd) {
   // the header says it runs to offset 1000.
   Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
   body.resize(20);
-  append(&body, {0x41, 0x00, 0x00, 0x41, 0x00, 0x01});
+  body += {0x41, 0x00, 0x00, 0x41, 0x00, 0x01};
   int sections = static_cast<int>(body.size());
-  append(&body, section_entry(1, 20, 26, "MAIN"));
+  body += section_entry(1, 20, 26, "MAIN");
   int index = static_cast<int>(body.size());
-  append(&body, {0x02, 0x00, 0x01, 0xF0, 0xFF, 0x01});  // the second name is far outside
+  body += {0x02, 0x00, 0x01, 0xF0, 0xFF, 0x01};  // the second name is far outside
   int names = static_cast<int>(body.size());
-  append(&body, {0x00, 0x01, 0x9A, 0x18});
+  body += {0x00, 0x01, 0x9A, 0x18};
   put_word(&body, 8, index);
   put_word(&body, 10, names);
   put_word(&body, 12, 1000);
@@ -189,7 +184,7 @@ TEST(UnpackVariable, SectionTableRunningPastTheBody) {
   for (int at : {8, 10}) put_word(&body, at, 22);
   for (int at : {12, 14, 16}) put_word(&body, at, 87);
   put_word(&body, 18, 1000);
-  append(&body, section_entry(1, 20, 22, "MAIN"));
+  body += section_entry(1, 20, 22, "MAIN");
   ASSERT_EQ(body.size(), 100u);
   std::string err;
   std::string text = print_variable(body, &err);

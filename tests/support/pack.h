@@ -9,22 +9,22 @@
 
 #include "common/charset.h"
 #include "common/nibble.h"
-#include "common/test_stream.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
-#include "common/test_bytes.h"
 #include "pack/translate.h"
+#include "tests/support/bytes.h"
+#include "tests/support/stream.h"
 
-/// The dialect flags of srcpack without options and with -f tasm, spasm, zmasm.
-constexpr unsigned FLAGS_DEFAULT = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_AT_OCTAL;
-constexpr unsigned FLAGS_TASM = FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE;
-constexpr unsigned FLAGS_SPASM =
-    FLAGS_TASM | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE | DIALECT_REUSABLE_LABELS;
-constexpr unsigned FLAGS_ZMASM = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_DOLLAR_LOCALS;
+/// The dialect flags of srcpack without options and with -f tasm, spasm,
+/// zmasm, as the driver's dialect table gives them.
+inline const unsigned FLAGS_DEFAULT = srcpack_dialect_flags(nullptr);
+inline const unsigned FLAGS_TASM = srcpack_dialect_flags("tasm");
+inline const unsigned FLAGS_SPASM = srcpack_dialect_flags("spasm");
+inline const unsigned FLAGS_ZMASM = srcpack_dialect_flags("zmasm");
 
 /// Where the helpers' messages point: t.asm, line 1 unless a test says otherwise.
 inline const char TEST_FILE[] = "t.asm";

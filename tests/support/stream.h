@@ -1,6 +1,6 @@
-// Test helpers: streams over memory, for code that reads or writes a FILE*.
-// Windows has no memory streams; there a temporary file that is deleted when
-// closed takes their place.
+// Streams over memory, for code that reads or writes a FILE*. Windows has no
+// memory streams; there a temporary file that is deleted when closed takes
+// their place.
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// Test helpers: byte strings written as hexadecimal text ("C3 09 00 05 C7"),
-// shared by the tests of every directory.
+// Byte strings of the tests: written as hexadecimal text ("C3 09 00 05 C7"),
+// joined, and read back a little-endian word at a time.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,11 +35,6 @@ inline std::string hex_string(const std::string& text) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-inline Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 /// `count` bytes as hexadecimal text, the inverse of hex().
 inline std::string hex(const std::uint8_t* bytes, int count) {
   std::string text;
@@ -48,4 +44,20 @@ inline std::string hex(const std::uint8_t* bytes, int count) {
     text += piece;
   }
   return text;
+}
+
+/// The bytes of a string, such as a file read whole.
+inline Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+inline Bytes& operator+=(Bytes& a, const Bytes& b) {
+  for (std::uint8_t byte : b) a.push_back(byte);  // insert trips a false array-bounds warning of g++ 12
+  return a;
+}
+
+inline Bytes operator+(Bytes a, const Bytes& b) { return a += b; }
+
+/// The little-endian word at `at` of a byte string (Bytes or std::string).
+template <typename ByteString>
+int word_at(const ByteString& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }

@@ -1,4 +1,4 @@
-// Helpers for end-to-end tests that run the programs as processes.
+// End-to-end tests: the programs run as processes, their output and status.
 #pragma once
 #ifdef _WIN32
 #include <windows.h>
@@ -11,49 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 struct RunResult {
   int status = -1;        // exit status, or 128 + signal number
   std::string out;        // standard output
   std::string err;        // standard error
 };
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-/// A fresh empty directory under the system's temporary directory.
-inline std::filesystem::path make_temp_dir() {
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; attempt++) {
-    std::filesystem::path dir = base / ("qrn_test_" + std::to_string(random()));
-    std::error_code error;
-    if (std::filesystem::create_directory(dir, error)) return dir;
-  }
-  return std::filesystem::path();
-}
-
-/// A path from its UTF-8 spelling, and the UTF-8 spelling of a path, so that
-/// file names that are not ASCII mean the same on every system.
-inline std::filesystem::path utf8_path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-inline std::string path_utf8(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 /// Path of a built program, e.g. program("srcpack").
 inline std::string program(const char* name) { return std::string(QRN_BIN_DIR) + "/" + name; }

@@ -1,0 +1,14 @@
+// Text of the tests: output taken apart a line at a time.
+#pragma once
+#include <sstream>
+#include <string>
+#include <vector>
+
+/// The lines of `text` without their line ends; a last line without one counts.
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
