@@ -1,6 +1,7 @@
 #include "common/options.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "common/diag.h"
 
@@ -77,6 +78,11 @@ const char* option_program_name(int argc, char** argv, const char* fallback) {
   return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
 }
 
+void options_print_version(std::FILE* stream, const ProgramText& text) {
+  std::fprintf(stream, "%s (qrntools) %s\n", text.name, QRN_VERSION);
+  std::fputs("Free software: you may copy, change and pass it on; it comes with no warranty.\n", stream);
+}
+
 void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text) {
   std::fprintf(stream, "Usage: %s %s\n", program, text.synopsis);
   std::fputs(text.options, stream);
@@ -93,7 +99,7 @@ CommandLine options_usage_error(const CommandLine& command_line, const ProgramTe
 // The options every program has, tried after the program's own.
 enum CommonOption { COMMON_OPTION_HELP, COMMON_OPTION_VERSION };
 const OptionRow common_options[] = {
-    {0, "help", false},
+    {'h', "help", false},
     {0, "version", false},
 };
 
@@ -103,10 +109,15 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
   command_line.program = option_program_name(argc, argv, text.name);
   if (argc < 2) return options_usage_error(command_line, text);
   command_line.status = STATUS_USAGE_ERROR;
+  bool options_ended = false;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg == nullptr) continue;  // the value of the option before it
-    if (!option_is_option(arg)) {
+    if (!options_ended && std::strcmp(arg, "--") == 0) {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || !option_is_option(arg)) {
       command_line.inputs.push_back(arg);
       continue;
     }
@@ -131,7 +142,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
         std::fputs(text.help, stdout);
         return command_line;
       case COMMON_OPTION_VERSION:
-        std::fputs(text.version, stdout);
+        options_print_version(stdout, text);
         return command_line;
     }
     error_in(command_line.program, "unknown option %s", arg);

@@ -52,7 +52,6 @@ struct ProgramText {
   const char* synopsis;  // after "Usage: PROGRAM "
   const char* options;   // the lines under the usage line, each with its line end; may be ""
   const char* help;      // what --help prints after the usage text, each line with its line end
-  const char* version;   // what --version prints
 };
 
 /// The command line once its options are read.
@@ -69,13 +68,17 @@ struct CommandLine {
 using OptionHandler = std::function<bool(int row, const char* value)>;
 
 /// Read every option of argv in order and gather the other arguments as
-/// inputs. --help and --version print their text and end the reading (what
-/// comes after them is not looked at). No arguments at all, an unknown option
-/// (with the usage text), an option without its value and a refused value
-/// are command-line errors, reported on standard error.
+/// inputs; after "--" every argument is an input. -h/--help and --version
+/// print their text and end the reading (what comes after them is not looked
+/// at). No arguments at all, an unknown option (with the usage text), an
+/// option without its value and a refused value are command-line errors,
+/// reported on standard error.
 CommandLine options_read(int argc, char** argv, const ProgramText& text, std::span<const OptionRow> rows,
                          const OptionHandler& handle);
 
+/// What --version prints: the same two lines for every program, with the
+/// version of the tool chain.
+void options_print_version(std::FILE* stream, const ProgramText& text);
 /// "Usage: PROGRAM SYNOPSIS" and the option lines.
 void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text);
 /// A command-line error found after the options were read (an input is

@@ -164,8 +164,7 @@ TEST(OptionArguments, OptionsInputsAndConsumedValues) {
 }
 
 // A small program for the command-line loop.
-const ProgramText tool_text = {"tool", "[options] file ...", "Options:\n -o FILE\n", "More help.\n",
-                               "tool 1.0\n"};
+const ProgramText tool_text = {"tool", "[options] file ...", "Options:\n -o FILE\n", "More help.\n"};
 
 // One run of options_read over "tool" and `words`: what it returned, what
 // it printed and which options it handed over (row=value, or row alone).
@@ -203,6 +202,26 @@ TEST(OptionsRead, OptionsAnywhereInputsInOrder) {
   EXPECT_EQ(run.out + run.err, "");
 }
 
+TEST(OptionsRead, DoubleDashEndsTheOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> inputs;
+    std::vector<std::string> handled;
+  };
+  const Case cases[] = {
+      {{"-F", "--", "-o", "--", "-", "--help"}, {"-o", "--", "-", "--help"}, {"1"}},
+      {{"-o", "--", "--", "-x.asm"}, {"-x.asm"}, {"0=--"}},  // the first "--" is the value of -o
+      {{"a.asm", "--"}, {"a.asm"}, {}},
+  };
+  for (const Case& c : cases) {
+    ReadRun run = read_tool(c.words);
+    EXPECT_TRUE(run.result.go_on) << c.words[1];
+    EXPECT_EQ(run.inputs, c.inputs) << c.words[1];
+    EXPECT_EQ(run.handled, c.handled) << c.words[1];
+    EXPECT_EQ(run.out + run.err, "") << c.words[1];
+  }
+}
+
 TEST(OptionsRead, TextsAndCommandLineErrors) {
   const std::string usage = "Usage: tool [options] file ...\nOptions:\n -o FILE\n";
   struct Case {
@@ -214,7 +233,10 @@ TEST(OptionsRead, TextsAndCommandLineErrors) {
   const Case cases[] = {
       {{}, STATUS_USAGE_ERROR, "", usage, 0},
       {{"--help", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
-      {{"-F", "--Version", "--help"}, STATUS_DONE, "tool 1.0\n", "", 1},
+      {{"-h", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
+      {{"-F", "--Version", "--help"}, STATUS_DONE,
+       "tool (qrntools) " QRN_VERSION "\nFree software: you may copy, change and pass it on; it comes with no warranty.\n",
+       "", 1},
       {{"-Q", "--help"}, STATUS_USAGE_ERROR, "", "tool: unknown option -Q\n" + usage, 0},
       {{"--hel", "a"}, STATUS_USAGE_ERROR, "", "tool: unknown option --hel\n" + usage, 0},
       {{"a", "-o"}, STATUS_USAGE_ERROR, "", "tool: -o: requires an argument\n", 0},

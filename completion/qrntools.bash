@@ -23,6 +23,14 @@ _qrn_complete() {
   if [[ $prev == "=" ]] && ((COMP_CWORD > 1)); then prev=${COMP_WORDS[COMP_CWORD - 2]}; fi
   [[ $cur == "=" ]] && cur=
   COMPREPLY=()
+  # After "--" every word is an input.
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if [[ ${COMP_WORDS[i]} == "--" ]]; then
+      _qrn_files "$cur" "$kinds"
+      return 0
+    fi
+  done
   case " $2 " in
     *" $prev "*)
       case $prev in
@@ -44,14 +52,14 @@ _qrn_complete() {
 _srcpack() {
   _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
     -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
-    --no-precedence --normal-precedence --help --version" \
+    --no-precedence --normal-precedence -h --help --version" \
     "-o --output -f --format" "asm|z80|inc|s|txt" "8xv"
 }
 _srcunpack() {
-  _qrn_complete "-o --output -F --force --help --version" "-o --output" "8xv" "asm|txt"
+  _qrn_complete "-o --output -F --force -h --help --version" "-o --output" "8xv" "asm|txt"
 }
 _incpack() {
-  _qrn_complete "-o -n --output --name --strict --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"
+  _qrn_complete "-o -n --output --name --strict -h --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"
 }
 
 complete -F _srcpack srcpack

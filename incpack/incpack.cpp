@@ -18,23 +18,23 @@
 
 static const ProgramText incpack_text = {
     "incpack",
-    "[-o 8xv-file] [-n name] inc-file",
+    "[-o 8xv-file] [-n name] [--strict] inc-file ...",
     "",
     // What the usage line leaves out.
     " -o, --output FILE:    write the library to FILE (- is standard output)\n"
     " -n, --name NAME:      name the variable NAME (the first 8 characters are kept)\n"
     " --strict:             read only lines of the form 'name equ number' starting\n"
     "                       in the first column, as earlier versions did\n"
-    " --help:               print this help text and exit\n"
+    " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
-    "Without -n, the variable is named after the inc-file's base name in upper case;\n"
-    "without -o, the library goes to that name with .8xv in the current directory,\n"
-    "replacing an existing file. The inc-file '-' is standard input.\n"
+    "Each inc-file gives its own library. Without -n, the variable is named after\n"
+    "the inc-file's base name in upper case; without -o, the library goes to that\n"
+    "name with .8xv in the current directory, replacing an existing file. -o and\n"
+    "-n name one library: they take one inc-file. The inc-file '-' is standard\n"
+    "input, and '--' ends the options.\n"
     "Exit status: 0 done, 1 command-line error, 2 inc-file unreadable, 3 a line\n"
     "could not be read (the library is still written) or no definition at all,\n"
     "4 the library could not be written. See incpack(1).\n",
-    "incpack " QRN_VERSION "\n"
-    "Free software: you may copy, change and pass it on; it comes with no warranty.\n",
 };
 
 // incpack's options, in the order they are tried; the enum follows the rows.
@@ -65,9 +65,28 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
   });
   if (!command_line.go_on) return command_line;
   if (command_line.inputs.empty()) return options_usage_error(command_line, incpack_text);
-  // One library is made, from the last input named.
-  options->has_input = true;
-  options->input = command_line.inputs.back();
+  // One name for several libraries would give them one file or one name on the calculator.
+  int count = static_cast<int>(command_line.inputs.size());
+  if (count > 1 && (options->has_output || options->has_name)) {
+    error_in(command_line.program, "%s names one library, but %d inc-files were given; run incpack once for each",
+             options->has_output ? "-o" : "-n", count);
+    command_line.go_on = false;
+    command_line.status = STATUS_USAGE_ERROR;
+    return command_line;
+  }
+  // Two inputs of one base name would write one file, the second replacing the first.
+  for (int i = 0; !options->has_output && i < count; i++) {
+    for (int j = 0; j < i; j++) {
+      std::string first = output_variable_name(command_line.inputs[j]);
+      if (first != output_variable_name(command_line.inputs[i])) continue;
+      error_in(command_line.program, "%s and %s would both be written to %s.8xv; run incpack once for each",
+               display_name(command_line.inputs[j]).c_str(), display_name(command_line.inputs[i]).c_str(),
+               display_name(first.c_str()).c_str());
+      command_line.go_on = false;
+      command_line.status = STATUS_USAGE_ERROR;
+      return command_line;
+    }
+  }
   return command_line;
 }
 
@@ -260,28 +279,36 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
   return true;
 }
 
-int incpack_main(int argc, char** argv) {
-  IncOptions options;
-  CommandLine command_line = incpack_parse_args(argc, argv, &options);
-  if (!command_line.go_on) return command_line.status;
-  std::string var_name = options.has_name ? options.name : output_variable_name(options.input.c_str());
-  std::string out_path = options.has_output ? options.output : var_name + ".8xv";
+// The variable's name of `input` and the file its library goes to.
+static std::string incpack_variable_name(const char* input, const IncOptions& options) {
+  return options.has_name ? options.name : output_variable_name(input);
+}
+static std::string incpack_output_path(const char* input, const IncOptions& options) {
+  return options.has_output ? options.output : incpack_variable_name(input, options) + ".8xv";
+}
+
+// Whether the names that `input` gives can be used; false after the message.
+static bool incpack_names_usable(const char* input, const IncOptions& options, const CommandLine& command_line) {
+  std::string var_name = incpack_variable_name(input, options);
+  std::string out_path = incpack_output_path(input, options);
   // Without -n both names come from the input's name (the output's through the variable's).
   unsigned derived = options.has_name ? 0 : DERIVE_VARIABLE | (options.has_output ? 0 : DERIVE_OUTPUT);
-  if (!derived_names_usable(options.input.c_str(), derived)) return STATUS_USAGE_ERROR;
+  if (!derived_names_usable(input, derived)) return false;
   if (var_name.empty()) {
     error("%s: the variable name given with -n is empty", command_line.program);
-    return STATUS_USAGE_ERROR;
+    return false;
   }
-  if (!output_spares_terminal(out_path.c_str()) || !output_spares_inputs(out_path.c_str(), {options.input.c_str()}))
-    return STATUS_USAGE_ERROR;
+  return output_spares_terminal(out_path.c_str()) && output_spares_inputs(out_path.c_str(), command_line.inputs);
+}
 
-  std::FILE* in = open_input_file(options.input.c_str(), "r");
+// Make the library of one input; the exit status of that input.
+static int incpack_one(const char* input, const IncOptions& options) {
+  std::FILE* in = open_input_file(input, "r");
   if (in == nullptr) return STATUS_INPUT_ERROR;
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, display_name(options.input.c_str()), options.strict, &definitions, &syntax_error);
+  bool read_ok = incpack_read(in, display_name(input), options.strict, &definitions, &syntax_error);
   close_input_file(in);
   if (!read_ok) return STATUS_INPUT_ERROR;
   int status = syntax_error ? STATUS_LINE_ERROR : STATUS_DONE;
@@ -291,8 +318,28 @@ int incpack_main(int argc, char** argv) {
   }
 
   incpack_sort(&definitions);
-  std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
+  std::unique_ptr<VarFile> file =
+      incpack_build(definitions, incpack_variable_name(input, options), incpack_output_path(input, options));
   int failed = varfile_save(file.get());
   varfile_free(std::move(file));
   return failed ? STATUS_OUTPUT_ERROR : status;
+}
+
+// Each input gives its own library. The names of all are checked before any
+// is read; an input that cannot be read or a library that cannot be written
+// stops the run, lines with errors do not.
+int incpack_main(int argc, char** argv) {
+  IncOptions options;
+  CommandLine command_line = incpack_parse_args(argc, argv, &options);
+  if (!command_line.go_on) return command_line.status;
+  for (const char* input : command_line.inputs) {
+    if (!incpack_names_usable(input, options, command_line)) return STATUS_USAGE_ERROR;
+  }
+  int status = STATUS_DONE;
+  for (const char* input : command_line.inputs) {
+    int result = incpack_one(input, options);
+    if (result == STATUS_INPUT_ERROR || result == STATUS_OUTPUT_ERROR) return result;
+    if (result != STATUS_DONE) status = result;
+  }
+  return status;
 }

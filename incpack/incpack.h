@@ -34,8 +34,6 @@ struct IncReading {
 
 /// The command line after option handling.
 struct IncOptions {
-  bool has_input = false;
-  std::string input;       // "-" is standard input
   bool has_output = false;
   std::string output;      // "-" is standard output
   bool has_name = false;
@@ -46,8 +44,9 @@ struct IncOptions {
 /// What one input line turned out to be.
 enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
 
-/// Read the options and the input name; `go_on` is false after --help,
-/// --version and command-line errors.
+/// Read the options; the inputs are the result's. `go_on` is false after
+/// --help, --version and command-line errors: no input, or -o or -n with
+/// several inputs, or two inputs that would write one file.
 CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// Read every line of `in` into `definitions`, in input order, and report on
 /// standard error with `input_name`; a line that could not be read sets

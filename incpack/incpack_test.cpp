@@ -136,51 +136,61 @@ TEST(IncpackOrder, SortKeepsDuplicates) {
 struct ArgsCase {
   std::vector<const char*> args;   // after the program name
   int status;
-  const char* input;
+  std::vector<std::string> inputs;
   const char* output;              // null: no -o
   const char* name;                // null: no -n
 };
 
-TEST(IncpackArgs, ReadsOptionsAndInput) {
+TEST(IncpackArgs, ReadsOptionsAndInputs) {
   const ArgsCase cases[] = {
-      {{"keys.inc"}, 0, "keys.inc", nullptr, nullptr},
-      {{"-"}, 0, "-", nullptr, nullptr},
-      {{"-o", "lib.8xv", "keys.inc"}, 0, "keys.inc", "lib.8xv", nullptr},
-      {{"-olib.8xv", "keys.inc"}, 0, "keys.inc", "lib.8xv", nullptr},
-      {{"-output.8xv", "keys.inc"}, 0, "keys.inc", "utput.8xv", nullptr},
-      {{"keys.inc", "-n", "myconst"}, 0, "keys.inc", nullptr, "myconst"},
-      {{"-nmyconst", "keys.inc"}, 0, "keys.inc", nullptr, "myconst"},
-      {{"-o", "-", "-"}, 0, "-", "-", nullptr},
-      {{"-o", "-n", "keys.inc"}, 0, "keys.inc", "-n", nullptr},   // the next argument, whatever it is
-      {{"a.inc", "b.inc", "c.inc"}, 0, "c.inc", nullptr, nullptr},
-      {{"-o", "x", "-o", "y", "a.inc"}, 0, "a.inc", "y", nullptr},
-      {{}, 1, nullptr, nullptr, nullptr},
-      {{"-o", "lib.8xv"}, 1, nullptr, nullptr, nullptr},
-      {{"keys.inc", "-o"}, 1, nullptr, nullptr, nullptr},
-      {{"keys.inc", "-n"}, 1, nullptr, nullptr, nullptr},
-      {{"--output=x", "keys.inc"}, 0, "keys.inc", "x", nullptr},
-      {{"--OUTPUT", "x", "--name", "LIB", "keys.inc"}, 0, "keys.inc", "x", "LIB"},
-      {{"--name=", "keys.inc"}, 0, "keys.inc", nullptr, ""},
-      {{"keys.inc", "--strict"}, 0, "keys.inc", nullptr, nullptr},
-      {{"-x", "keys.inc"}, 1, nullptr, nullptr, nullptr},
-      {{"--outputx", "keys.inc"}, 1, nullptr, nullptr, nullptr},
-      {{"keys.inc", "--output"}, 1, nullptr, nullptr, nullptr},
+      {{"keys.inc"}, 0, {"keys.inc"}, nullptr, nullptr},
+      {{"-"}, 0, {"-"}, nullptr, nullptr},
+      {{"-o", "lib.8xv", "keys.inc"}, 0, {"keys.inc"}, "lib.8xv", nullptr},
+      {{"-olib.8xv", "keys.inc"}, 0, {"keys.inc"}, "lib.8xv", nullptr},
+      {{"-output.8xv", "keys.inc"}, 0, {"keys.inc"}, "utput.8xv", nullptr},
+      {{"keys.inc", "-n", "myconst"}, 0, {"keys.inc"}, nullptr, "myconst"},
+      {{"-nmyconst", "keys.inc"}, 0, {"keys.inc"}, nullptr, "myconst"},
+      {{"-o", "-", "-"}, 0, {"-"}, "-", nullptr},
+      {{"-o", "-n", "keys.inc"}, 0, {"keys.inc"}, "-n", nullptr},   // the next argument, whatever it is
+      // Each input gives its own library.
+      {{"a.inc", "b.inc", "--strict", "c.inc"}, 0, {"a.inc", "b.inc", "c.inc"}, nullptr, nullptr},
+      {{"-o", "x", "-o", "y", "a.inc"}, 0, {"a.inc"}, "y", nullptr},
+      {{"--", "-x.inc", "-"}, 0, {"-x.inc", "-"}, nullptr, nullptr},
+      {{"-o", "--", "--", "--strict"}, 0, {"--strict"}, "--", nullptr},  // the first "--" is the value of -o
+      {{}, 1, {}, nullptr, nullptr},
+      {{"-o", "lib.8xv"}, 1, {}, nullptr, nullptr},
+      {{"keys.inc", "-o"}, 1, {}, nullptr, nullptr},
+      {{"keys.inc", "-n"}, 1, {}, nullptr, nullptr},
+      {{"--output=x", "keys.inc"}, 0, {"keys.inc"}, "x", nullptr},
+      {{"--OUTPUT", "x", "--name", "LIB", "keys.inc"}, 0, {"keys.inc"}, "x", "LIB"},
+      {{"--name=", "keys.inc"}, 0, {"keys.inc"}, nullptr, ""},
+      {{"keys.inc", "--strict"}, 0, {"keys.inc"}, nullptr, nullptr},
+      {{"-x", "keys.inc"}, 1, {}, nullptr, nullptr},
+      {{"--outputx", "keys.inc"}, 1, {}, nullptr, nullptr},
+      {{"keys.inc", "--output"}, 1, {}, nullptr, nullptr},
+      // One library has one name and one file.
+      {{"-o", "lib.8xv", "a.inc", "b.inc"}, 1, {}, nullptr, nullptr},
+      {{"a.inc", "-n", "LIB", "b.inc"}, 1, {}, nullptr, nullptr},
+      {{"a.inc", "sub/A.inc"}, 1, {}, nullptr, nullptr},
+      {{"-", "-"}, 1, {}, nullptr, nullptr},
   };
   for (const ArgsCase& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("incpack")};
     for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
     IncOptions options;
     testing::internal::CaptureStderr();
-    int status = incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options).status;
+    CommandLine command_line = incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options);
     std::string err = testing::internal::GetCapturedStderr();
-    std::string shown = c.args.empty() ? "(none)" : c.args[0];
-    ASSERT_EQ(status, c.status) << shown << " " << err;
-    if (status != 0) {
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    ASSERT_EQ(command_line.status, c.status) << shown << " " << err;
+    EXPECT_EQ(command_line.go_on, c.status == 0) << shown;
+    if (c.status != 0) {
       EXPECT_FALSE(err.empty()) << shown;
       continue;
     }
     EXPECT_EQ(err, "");
-    EXPECT_EQ(options.input, c.input) << shown;
+    EXPECT_EQ(std::vector<std::string>(command_line.inputs.begin(), command_line.inputs.end()), c.inputs) << shown;
     EXPECT_EQ(options.has_output, c.output != nullptr) << shown;
     if (c.output) {
       EXPECT_EQ(options.output, c.output) << shown;
@@ -189,6 +199,29 @@ TEST(IncpackArgs, ReadsOptionsAndInput) {
     if (c.name) {
       EXPECT_EQ(options.name, c.name) << shown;
     }
+  }
+}
+
+TEST(IncpackArgs, SeveralInputsWithOneNameAreRefusedWithTheReason) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"-o", "lib.8xv", "a.inc", "b.inc"},
+       "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n"},
+      {{"-nLIB", "a.inc", "b.inc", "c.inc"},
+       "incpack: -n names one library, but 3 inc-files were given; run incpack once for each\n"},
+      {{"keys.inc", "b.inc", "old/Keys.h"},
+       "incpack: keys.inc and old/Keys.h would both be written to KEYS.8xv; run incpack once for each\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("incpack")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    IncOptions options;
+    testing::internal::CaptureStderr();
+    incpack_parse_args(static_cast<int>(argv.size()), argv.data(), &options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
   }
 }
 

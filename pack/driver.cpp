@@ -45,14 +45,13 @@ static const ProgramText srcpack_text = {
     " --normal-precedence:  use normal operator precedence\n"
     "                       ('1+2*3' = 7; default for other formats)\n",
     // What the usage text leaves out.
-    " --help:               print this help text and exit\n"
+    " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
     "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
     "Without -f, '@17' is octal, operators have normal precedence and symbols\n"
-    "are case-sensitive. The asm-file '-' is standard input.\n"
+    "are case-sensitive. The asm-file '-' is standard input; '--' ends the options.\n"
     "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
     "See srcpack(1) for what each format reads and what is kept as a comment.\n",
-    "srcpack " QRN_VERSION "\nThis is free software; you may redistribute it.\n",
 };
 
 /// One source dialect: the names -f knows it by and the dialect flags it sets.

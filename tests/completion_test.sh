@@ -51,4 +51,11 @@ expect "PROG2.ASM keys.inc prog.asm sub" _incpack incpack ""
 expect "prog.8xv sub" _incpack incpack -o ""
 expect "" _incpack incpack -n ""
 expect "--name" _incpack incpack --n
+expect "-h" _srcpack srcpack -h
+# After "--" a word that begins with '-' is a file name.
+touch -- -x.asm
+expect "--fold-case --force --format" _srcpack srcpack --f
+expect "-x.asm" _srcpack srcpack -F -- -
+expect "-x.asm" _srcpack srcpack -- -x
+expect "-o" _incpack incpack -o
 exit $((failures > 0))

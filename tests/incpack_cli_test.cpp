@@ -135,8 +135,9 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
 
 TEST_F(IncpackCli, CommandLineErrors) {
   const std::string p = program("incpack");
-  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] inc-file\n";
+  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [--strict] inc-file ...\n";
   write_file(dir / "a.inc", "abc equ 1\n");
+  write_file(dir / "b.inc", "abc equ 2\n");
   const std::pair<const char*, std::string> cases[] = {
       {"", usage},
       {"-o lib.8xv", usage},
@@ -146,34 +147,38 @@ TEST_F(IncpackCli, CommandLineErrors) {
       {"a.inc --output", p + ": --output: requires an argument\n"},
       {"-q a.inc", p + ": unknown option -q\n" + usage},
       {"--outputx=x a.inc", p + ": unknown option --outputx=x\n" + usage},
-      {"-h", p + ": unknown option -h\n" + usage},
+      {"-H", p + ": unknown option -H\n" + usage},
       {"-x --help", p + ": unknown option -x\n" + usage},
+      {"-o lib.8xv a.inc b.inc",
+       p + ": -o names one library, but 2 inc-files were given; run incpack once for each\n"},
+      {"a.inc b.inc -n LIB", p + ": -n names one library, but 2 inc-files were given; run incpack once for each\n"},
+      {"a.inc b.inc ./A.inc", p + ": a.inc and ./A.inc would both be written to A.8xv; run incpack once for each\n"},
   };
   for (const auto& [args, err] : cases) {
     RunResult r = incpack(args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_EQ(r.err, err) << args;
-    EXPECT_EQ(files(), std::vector<std::string>{"a.inc"}) << args;
+    EXPECT_EQ(files(), (std::vector<std::string>{"a.inc", "b.inc"})) << args;
   }
 }
 
 TEST_F(IncpackCli, HelpAndVersion) {
   const std::string p = program("incpack");
-  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] inc-file\n";
+  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [--strict] inc-file ...\n";
   write_file(dir / "a.inc", "abc equ 1\n");
-  for (const char* args : {"--help", "--HELP a.inc", "a.inc --help -x"}) {
+  for (const char* args : {"--help", "--HELP a.inc", "a.inc --help -x", "-h"}) {
     RunResult r = incpack(args);
     EXPECT_EQ(r.status, 0) << args;
     EXPECT_EQ(r.err, "") << args;
     // The usage line as it is, then a line for each option it leaves out.
     ASSERT_EQ(r.out.rfind(usage, 0), 0u) << args << r.out;
     std::string more = "\n" + r.out.substr(usage.size());
-    for (const char* option : {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " --help:", " --version:"})
+    for (const char* option : {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " -h, --help:", " --version:"})
       EXPECT_NE(more.find(std::string("\n") + option), std::string::npos) << option << "\n" << more;
   }
   RunResult r = incpack("--version a.inc");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("incpack " QRN_VERSION "\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("incpack (qrntools) " QRN_VERSION "\n", 0), 0u) << r.out;
   EXPECT_EQ(files(), std::vector<std::string>{"a.inc"});
 }
 
@@ -190,10 +195,14 @@ TEST_F(IncpackCli, InputThatCannotBeOpened) {
   EXPECT_EQ(r.err, "sub: Is a directory\n");
   EXPECT_FALSE(fs::exists(dir / "SUB.8xv"));
 
-  // Only the last input counts.
+  // Each input in turn, up to the one that cannot be read.
   write_file(dir / "a.inc", "abc equ 1\n");
   r = incpack("nosuch.inc a.inc");
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "nosuch.inc: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "A.8xv"));
+  r = incpack("a.inc nosuch.inc");
+  EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(fs::exists(dir / "A.8xv"));
 }
 

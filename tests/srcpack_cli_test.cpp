@@ -109,14 +109,14 @@ TEST_F(SrcpackCli, UsageHelpAndVersion) {
   // The usage text unchanged, then what it leaves out.
   ASSERT_EQ(r.out.substr(0, usage.size()), usage);
   const std::string more = r.out.substr(usage.size());
-  for (const char* named : {"\n --help:", "\n --version:", " quarn ", "Without -f,", "srcunpack's text"}) {
+  for (const char* named : {"\n -h, --help:", "\n --version:", " quarn ", "Without -f,", "srcunpack's text"}) {
     EXPECT_NE(("\n" + more).find(named), std::string::npos) << named << " in\n" << more;
   }
   EXPECT_EQ(r.err, "");
 
   r = srcpack("--VERSION");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind(std::string("srcpack ") + QRN_VERSION + "\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind(std::string("srcpack (qrntools) ") + QRN_VERSION + "\n", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
   EXPECT_EQ(r.err, "");
 }

@@ -106,7 +106,7 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
       // --help: the usage text unchanged, then the options it leaves out.
       EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args;
       const std::string more = r.out.substr(std::min(c.out.size(), r.out.size()));
-      EXPECT_EQ(more.rfind(" --help:", 0), 0u) << c.args << more;
+      EXPECT_EQ(more.rfind(" -h, --help:", 0), 0u) << c.args << more;
       EXPECT_NE(more.find("\n --version:"), std::string::npos) << c.args << more;
     } else {
       EXPECT_EQ(r.out, c.out) << c.args;
@@ -115,7 +115,7 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
   }
   RunResult version = run_command(srcunpack("--version"), dir);
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("srcunpack " QRN_VERSION "\n", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.rfind("srcunpack (qrntools) " QRN_VERSION "\n", 0), 0u) << version.out;
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -27,13 +27,11 @@ const ProgramText srcunpack_text = {
     " -o, --output FILE:    write output to FILE\n"
     " -F, --force:          overwrite output file if it exists\n",
     // What the usage text leaves out.
-    " --help:               print this help text and exit\n"
+    " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
     "Without -o, each 8xv-file gives a .asm file of its base name in the current\n"
-    "directory. The 8xv-file '-' is standard input; -o - is standard output.\n"
-    "See srcunpack(1).\n",
-    "srcunpack " QRN_VERSION "\n"
-    "Free software: you may copy, change and pass it on; it comes with no warranty.\n",
+    "directory. The 8xv-file '-' is standard input; -o - is standard output;\n"
+    "'--' ends the options. See srcunpack(1).\n",
 };
 
 // srcunpack's options, in the order they are tried; the enum follows the rows.
