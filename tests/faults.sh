@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Runs srcpack, srcunpack and incpack under faults: a full disk (a small
+# tmpfs, when this user may mount one), /dev/full, write and close errors and
+# a refused rename injected by strace, signals while the output is written,
+# and read-only folders (as another user). After every run:
+#   - a run that did not write what it should (its output is missing, old or
+#     not the bytes a clean run writes) exits non-zero with a message that
+#     names the output and the system's reason;
+#   - every file that existed before is byte-identical, unless it is the
+#     output and holds exactly what a clean run writes;
+#   - no temporary file (.NAME.tmp-XXXXXX) is left behind.
+# Parts whose tools are missing (mount, strace, setpriv) are skipped with a
+# line that says so. Usage: tests/faults.sh BIN_DIR
+set -u
+bin=$(cd "${1:?usage: tests/faults.sh BIN_DIR}" && pwd)
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  if [ -n "$mounted" ]; then umount "$mounted" 2>/dev/null; fi
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+runs=0
+failures=0
+fail() {
+  failures=$((failures + 1))
+  echo "faults: FAIL: $*"
+}
+
+# The system's reasons a message may give.
+reasons='No space left on device|Input/output error|Permission denied|Read-only file system|Disk quota exceeded|File too large|Operation not permitted|No such file or directory|not a valid 8xv file|unexpected EOF'
+
+# Inputs: a source of some 40 KiB packed, its variable file, an include file.
+src=$work/src
+mkdir "$src"
+awk 'BEGIN { for (i = 0; i < 1500; i++) { printf "lbl%d:\tld hl, %d ; step %d\n\tcall lbl%d\n", i, (i * 7) % 65536, i, (i * 13) % 1500 } }' >"$src/big.asm"
+awk 'BEGIN { for (i = 0; i < 2000; i++) printf "name%d equ %d\n", i, i }' >"$src/big.inc"
+"$bin/srcpack" -F -o "$src/big.8xv" "$src/big.asm" || { echo "faults: srcpack fails on the fixture"; exit 1; }
+
+# What a clean run writes, for each kind of output.
+ref=$work/ref
+mkdir "$ref"
+"$bin/srcpack" -F -o "$ref/pack" "$src/big.asm"
+"$bin/srcunpack" -F -o "$ref/unpack" "$src/big.8xv"
+"$bin/incpack" -o "$ref/inc" "$src/big.inc"
+
+# The command line of PROGRAM writing OUTPUT, and the clean output it must give.
+command_for() {  # program output
+  case $1 in
+    srcpack) echo "$bin/srcpack -F -o $2 $src/big.asm" ;;
+    srcunpack) echo "$bin/srcunpack -F -o $2 $src/big.8xv" ;;
+    incpack) echo "$bin/incpack -o $2 $src/big.inc" ;;
+  esac
+}
+reference_for() {
+  case $1 in
+    srcpack) echo "$ref/pack" ;;
+    srcunpack) echo "$ref/unpack" ;;
+    incpack) echo "$ref/inc" ;;
+  esac
+}
+
+# check WHAT FOLDER OUTPUT REFERENCE STATUS ERRFILE [KILLED] [NAMED]
+# The folder's files were saved in FOLDER.before; OUTPUT is the output's name
+# as given on the command line ("-": its bytes are in ERRFILE.out). A failure
+# must name NAMED (the output when not given) and a reason.
+check() {
+  local what=$1 folder=$2 output=$3 reference=$4 status=$5 err=$6 killed=${7:-}
+  runs=$((runs + 1))
+  local written=$output shown=${8:-$output}
+  if [ "$output" = - ]; then written=$err.out; shown=${8:-standard output}; fi
+  local complete=no
+  if [ -f "$written" ] && cmp -s "$written" "$reference"; then complete=yes; fi
+  if [ "$complete" = no ] && [ "$status" -eq 0 ]; then
+    fail "$what: exit status 0 without the complete output"
+  fi
+  if [ "$complete" = no ] && [ -z "$killed" ] && [ "$status" -ne 0 ]; then
+    grep -F -- "$shown" "$err" | grep -qE "$reasons" ||
+      fail "$what: status $status without a message naming $shown and a reason: $(head -c 300 "$err")"
+  fi
+  local name
+  for name in $(cd "$folder.before" && ls -A); do
+    if [ "$folder/$name" = "$output" ] && [ "$complete" = yes ]; then continue; fi
+    cmp -s "$folder.before/$name" "$folder/$name" || fail "$what: $name changed"
+  done
+  # Nothing new but the output.
+  for name in $(cd "$folder" && ls -A); do
+    if [ -e "$folder.before/$name" ] || [ "$folder/$name" = "$output" ]; then continue; fi
+    if [ "$killed" = KILL ] && [[ $name =~ ^\..*\.tmp-......$ ]]; then
+      rm -f "${folder:?}/$name"  # SIGKILL cannot be caught
+    else
+      fail "$what: left $name"
+    fi
+  done
+}
+
+# run_case WHAT FOLDER OUTPUT PROGRAM [WRAPPER...]: runs PROGRAM writing
+# OUTPUT in FOLDER under the wrapper command, and checks the run.
+run_case() {
+  local what=$1 folder=$2 output=$3 program=$4
+  shift 4
+  rm -rf "$folder.before"
+  cp -a "$folder" "$folder.before"
+  local err=$work/err status
+  # shellcheck disable=SC2046
+  (cd "$folder" && exec "$@" $(command_for "$program" "$output")) >"$err.out" 2>"$err"
+  status=$?
+  check "$what" "$folder" "$output" "$(reference_for "$program")" "$status" "$err"
+}
+
+programs="srcpack srcunpack incpack"
+
+# A folder with an old output in it; OLD is what the old output holds.
+fresh_folder() {  # folder
+  rm -rf "$1" "$1.before"
+  mkdir -p "$1"
+  printf 'old output\n' >"$1/out"
+}
+
+echo "faults: /dev/full and standard output on it"
+for program in $programs; do
+  fresh_folder "$work/dev"
+  run_case "$program -o /dev/full" "$work/dev" /dev/full "$program"
+  fresh_folder "$work/dev"
+  rm -rf "$work/dev.before"
+  cp -a "$work/dev" "$work/dev.before"
+  # shellcheck disable=SC2046
+  (cd "$work/dev" && exec $(command_for "$program" -)) >/dev/full 2>"$work/err"
+  status=$?
+  : >"$work/err.out"
+  check "$program -o - >/dev/full" "$work/dev" - "$(reference_for "$program")" "$status" "$work/err"
+done
+
+mkdir -p "$work/full"
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+  mounted=$work/full
+  echo "faults: a full disk (tmpfs of 64 KiB, filled to leave 0 to 48 KiB)"
+  for free in 0 4 8 16 24 32 48; do
+    for program in $programs; do
+      for existing in old new; do
+        rm -rf "${work:?}/full/"* "$work/full/".[!.]* "$work/full.before" 2>/dev/null
+        if [ "$existing" = old ]; then printf 'old output\n' >"$work/full/out"; fi
+        # The filler takes all but FREE KiB.
+        dd if=/dev/zero of="$work/full/filler" bs=1k count=64 2>/dev/null
+        [ "$free" -eq 0 ] || truncate -s "-${free}k" "$work/full/filler"
+        run_case "$program into a full disk ($free KiB free, $existing output)" "$work/full" "$work/full/out" "$program"
+      done
+    done
+  done
+  umount "$work/full"
+  mounted=
+  rm -rf "$work/full.before"
+else
+  echo "faults: cannot mount a tmpfs here; full-disk part skipped (/dev/full above)"
+fi
+
+if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
+  echo "faults: injected errors (strace): write EIO, close EIO, rename EACCES"
+  for program in $programs; do
+    for inject in write:error=EIO close:error=EIO rename:error=EACCES; do
+      for when in 1 2 3; do
+        syscall=${inject%%:*}
+        for existing in old new; do
+          fresh_folder "$work/inj"
+          [ "$existing" = new ] && rm -f "$work/inj/out"
+          run_case "$program, $syscall fails (call $when, $existing output)" "$work/inj" "$work/inj/out" "$program" \
+            strace -qq -f -o /dev/null -e trace="$syscall" -e inject="$inject:when=$when"
+        done
+      done
+    done
+    # Standard output: its first write fails (a later one would be that of
+    # the message), or every close, its own at the end included.
+    for inject in write:error=EIO:when=1 close:error=EIO:when=1+; do
+      fresh_folder "$work/inj"
+      syscall=${inject%%:*}
+      rm -rf "$work/inj.before"
+      cp -a "$work/inj" "$work/inj.before"
+      # The last close is that of standard output.
+      # shellcheck disable=SC2046
+      (cd "$work/inj" && exec strace -qq -o /dev/null -e trace="$syscall" -e inject="$inject" \
+        $(command_for "$program" -)) >"$work/err.out" 2>"$work/err"
+      status=$?
+      check "$program -o -, $inject" "$work/inj" - "$(reference_for "$program")" "$status" "$work/err"
+    done
+  done
+
+  echo "faults: signals while the output is written (each write slowed down by strace)"
+  # A job in the background would ignore SIGINT: reset it where env can.
+  default_signals=
+  if env --default-signal true 2>/dev/null; then default_signals=--default-signal; fi
+  signals="INT TERM HUP KILL"
+  count=0
+  during=0
+  for program in $programs; do
+    for signal in $signals; do
+      for delay in 0 10 20 40 60 90; do
+        fresh_folder "$work/sig"
+        rm -rf "$work/sig.before"
+        cp -a "$work/sig" "$work/sig.before"
+        # shellcheck disable=SC2046
+        (cd "$work/sig" && exec env $default_signals strace -qq -o /dev/null -e trace=write \
+          -e inject=write:delay_enter=30000 $(command_for "$program" "$work/sig/out")) >"$work/err.out" 2>"$work/err" &
+        tracer=$!
+        sleep "0.0$((delay / 10))$((delay % 10))"
+        tracee=$(cat /proc/$tracer/task/$tracer/children 2>/dev/null)
+        if [ -n "$(cd "$work/sig" && ls -A | grep -E '^\..*\.tmp-......$')" ]; then during=$((during + 1)); fi
+        for pid in $tracee; do kill -s "$signal" "$pid" 2>/dev/null; done
+        wait "$tracer" 2>/dev/null
+        status=$?
+        count=$((count + 1))
+        check "$program, SIG$signal after $delay ms" "$work/sig" "$work/sig/out" "$(reference_for "$program")" \
+          "$status" "$work/err" "$signal"
+      done
+    done
+  done
+  echo "faults: $count runs signalled, $during of them while a temporary existed"
+else
+  echo "faults: strace is not available (or may not trace here); injected errors and signals skipped"
+fi
+
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+  echo "faults: read-only folders and files (as the user nobody)"
+  as_nobody="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  for program in $programs; do
+    for case in "ro-folder-new" "ro-folder-old" "ro-file"; do
+      folder=$work/ro
+      chmod -R u+w "$folder" 2>/dev/null
+      fresh_folder "$folder"
+      chmod 755 "$work"
+      case $case in
+        ro-folder-new) rm -f "$folder/out"; chmod 555 "$folder" ;;
+        ro-folder-old) chmod 666 "$folder/out"; chmod 555 "$folder" ;;
+        ro-file) chmod 444 "$folder/out"; chmod 777 "$folder" ;;
+      esac
+      # shellcheck disable=SC2086
+      run_case "$program, $case" "$folder" "$folder/out" "$program" $as_nobody
+      chmod 755 "$folder"
+    done
+  done
+else
+  echo "faults: not root or no setpriv; read-only part skipped"
+fi
+
+echo "faults: bad inputs leave the old output as it was"
+head -c 1000 "$src/big.8xv" >"$src/cut.8xv"
+bad_input() {  # what folder named command...
+  local what=$1 folder=$2 named=$3
+  shift 3
+  rm -rf "$folder.before"
+  cp -a "$folder" "$folder.before"
+  (cd "$folder" && exec "$@") >"$work/err.out" 2>"$work/err"
+  local status=$?
+  check "$what" "$folder" "$folder/out" /nonexistent "$status" "$work/err" "" "$named"
+}
+fresh_folder "$work/bad"
+bad_input "srcunpack of a cut file" "$work/bad" "$src/cut.8xv" "$bin/srcunpack" -F -o out "$src/cut.8xv"
+bad_input "srcunpack, second input missing" "$work/bad" "$src/none.8xv" \
+  "$bin/srcunpack" -F -o out "$src/big.8xv" "$src/none.8xv"
+bad_input "srcpack, second input missing" "$work/bad" "$src/none.asm" \
+  "$bin/srcpack" -F -o out "$src/big.asm" "$src/none.asm"
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+  fresh_folder "$work/bad"
+  chmod 666 "$work/bad/out"
+  chmod 555 "$work/bad"
+  bad_input "srcunpack of a cut file, in place only" "$work/bad" "$src/cut.8xv" \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$bin/srcunpack" -F -o out "$src/cut.8xv"
+  chmod 755 "$work/bad"
+fi
+
+echo "faults: $runs runs checked, $failures failures"
+[ "$failures" -eq 0 ]
