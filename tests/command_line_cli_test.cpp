@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/run.h"
+#include "tests/support/files.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ namespace fs = std::filesystem;
 class CommandLineCli : public testing::Test {
  protected:
   void SetUp() override {
-    dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
+    ASSERT_FALSE(dir.path.empty());
     write_file(dir / "x.asm", " nop\n");
     write_file(dir / "-x.asm", " ret\n");
     write_file(dir / "a.inc", "abc equ 1\n");
@@ -29,7 +29,6 @@ class CommandLineCli : public testing::Test {
     ASSERT_EQ(run("srcpack -o p.8xv x.asm").status, 0);
     ASSERT_EQ(run("srcpack -o -p.8xv -- -x.asm").status, 0);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // `command` with the program's path in front.
   RunResult run(const std::string& command) {
@@ -42,7 +41,7 @@ class CommandLineCli : public testing::Test {
     return names;
   }
 
-  fs::path dir;
+  TempDir dir;
 };
 
 const std::vector<std::string> BEFORE = {"-k.inc", "-p.8xv", "-x.asm", "a.inc", "b.inc", "bad.inc", "p.8xv", "x.asm"};
