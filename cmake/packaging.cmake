@@ -84,15 +84,20 @@ endif()
 # Packages. `cpack -G DEB` in the build folder writes the Debian package.
 set(CPACK_PACKAGE_NAME qrntools)
 set(CPACK_PACKAGE_VENDOR "the qrntools developers")
-set(CPACK_PACKAGE_CONTACT "the qrntools developers <qrntools@localhost>")
+# A packager who builds the .deb for others puts their own name and address here.
+set(QRN_DEB_MAINTAINER "the qrntools developers <qrntools@qrntools.example>"
+    CACHE STRING "Maintainer field of the Debian package: Name <address>")
+set(CPACK_PACKAGE_CONTACT ${QRN_DEB_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "pack TI-83 Plus assembly source into calculator AppVars, and back")
+# Lines of at most 72 characters: Debian's tools show the description as it stands.
 set(CPACK_PACKAGE_DESCRIPTION [[
-Tools for TI-83 Plus assembly programmers who carry their source between the PC and
-Quarn, the assembler that runs on the calculator. srcpack packs assembly text written
-for one of several PC assemblers into tokenised AppVars (.8xv files) ready to send to
-the calculator; srcunpack prints such variables back as assembly text; incpack turns
-an include file of equates into a constants library that Quarn programs import.]])
+Tools for TI-83 Plus assembly programmers who carry their source between
+the PC and Quarn, the assembler that runs on the calculator. srcpack packs
+assembly text written for one of several PC assemblers into tokenised
+AppVars (.8xv files) ready to send to the calculator; srcunpack prints
+such variables back as assembly text; incpack turns an include file of
+equates into a constants library that Quarn programs import.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
@@ -102,6 +107,25 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those the programs are linked with, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# A Debian revision: the package is made from the release, not a native Debian
+# source, and its changelog is changelog.Debian.gz (cmake/changelog.Debian,
+# whose newest entry names this version).
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_QRN_DEB_CHANGELOG ${PROJECT_SOURCE_DIR}/cmake/changelog.Debian)
+if(NOT WIN32)
+  add_test(NAME deb_changelog
+           COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${CPACK_QRN_DEB_CHANGELOG} -DPACKAGE=${CPACK_PACKAGE_NAME}
+                   -DVERSION=${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_changelog.cmake)
+endif()
+# What deb_layout.cmake needs to know: the programs, whether they are linked
+# statically (a lintian override then says why), and objcopy.
+set(CPACK_QRN_PROGRAMS ${QRN_PROGRAMS})
+if(QRN_PROGRAM_LINK_OPTIONS STREQUAL "-static")
+  set(CPACK_QRN_STATIC_PROGRAMS ON)
+endif()
+set(CPACK_QRN_OBJCOPY ${CMAKE_OBJCOPY})
 
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

@@ -1,0 +1,23 @@
+# cmake -DCHANGELOG=changelog.Debian -DPACKAGE=name -DVERSION=1.0.0-1 -P check_changelog.cmake
+# The newest entry of the Debian changelog names the version being packaged,
+# and every entry ends with a maintainer line in Debian's date format.
+file(STRINGS ${CHANGELOG} lines)
+list(GET lines 0 head)
+if(NOT head MATCHES "^${PACKAGE} \\(([^)]+)\\) ")
+  message(FATAL_ERROR "${CHANGELOG} does not begin with an entry of ${PACKAGE}: ${head}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  message(FATAL_ERROR "the newest entry of ${CHANGELOG} is ${CMAKE_MATCH_1}, the package is ${VERSION}: add an entry")
+endif()
+set(entries 0)
+set(signed 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^${PACKAGE} \\(")
+    math(EXPR entries "${entries} + 1")
+  elseif(line MATCHES "^ -- [^<]+ <[^@> ]+@[^> ]+\\.[^> ]+>  (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-9][0-9]? (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [+-][0-9][0-9][0-9][0-9]$")
+    math(EXPR signed "${signed} + 1")
+  endif()
+endforeach()
+if(NOT entries EQUAL signed)
+  message(FATAL_ERROR "${CHANGELOG}: ${entries} entries but ${signed} maintainer lines of the form ' -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ'")
+endif()
