@@ -52,7 +52,7 @@ _qrn_complete() {
 _srcpack() {
   _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
     -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
-    --no-precedence --normal-precedence -h --help --version" \
+    --no-precedence --normal-precedence -v --verbose -h --help --version" \
     "-o --output -f --format" "asm|z80|inc|s|txt" "8xv"
 }
 _srcunpack() {

@@ -56,7 +56,7 @@ inline constexpr DirectiveRow DIRECTIVES[] = {
     {DIR_JQ_COND, "jq", OPERANDS_NOT_READ, DIRECTIVE_PRINT_SHORT_COND_VALUE, false, {}},
     {DIR_ALIGN, "align", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"align"}},
     {DIR_ASSERT, "assert", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"assert"}},
-    {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"ds", "block"}},
+    {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"ds", "block", "defs"}},
     {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"db", "byte", "defb"}},
     {DIR_ELSE, "else", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"else"}},
     {DIR_ENDIF, "endif", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"endif"}},

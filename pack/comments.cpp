@@ -1,6 +1,7 @@
 #include "pack/comments.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,15 +32,27 @@ std::uint8_t* scratch_room(ScratchBytes* scratch, std::size_t n) {
 }
 
 /// Nibble text of the first `length` characters of `text`, without trailing
-/// spaces, into `out` (room for `length` bytes); the number of bytes.
-std::size_t pack_text(const char* text, std::size_t length, std::uint8_t* out) {
+/// spaces, into `out` (room for `length` bytes); the number of bytes. The
+/// characters without a calculator form are counted, as of source line `line`.
+std::size_t pack_text(PackContext* context, const char* text, std::size_t length, std::uint8_t* out,
+                      long long line) {
   auto calc_of = [text](std::size_t i) {
     return static_cast<std::uint8_t>(ascii_to_calc_char(static_cast<unsigned char>(text[i])));
   };
   while (length > 0 && calc_of(length - 1) == ' ') length--;
   ScratchBytes scratch;
   std::uint8_t* calc = scratch_room(&scratch, length);
-  for (std::size_t i = 0; i < length; i++) calc[i] = calc_of(i);
+  for (std::size_t i = 0; i < length; i++) {
+    calc[i] = calc_of(i);
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    // Source kept as a '*' comment has its own message; only comments are counted.
+    if (!context->keeping_source && !comment_char_has_form(c)) {
+      if (context->replaced_characters++ == 0) {
+        context->replaced_first_line = line;
+        context->replaced_first = c;
+      }
+    }
+  }
   return nibble_pack_into(calc, length, comment_encoding_table, out);
 }
 
@@ -54,26 +67,50 @@ void append_packed(PackContext* context, const std::uint8_t* packed, std::size_t
 }
 
 /// One comment record of at most 64 characters of `text`.
-void emit_piece(PackContext* context, const char* text, std::size_t length) {
+void emit_piece(PackContext* context, const char* text, std::size_t length, long long line) {
   std::uint8_t packed[MAX_COMMENT_CHARS];
-  append_packed(context, packed, pack_text(text, length, packed));
+  append_packed(context, packed, pack_text(context, text, length, packed, line));
 }
 
 /// emit_comment on the first `length` characters of `text`, a comment that
 /// begins on source line `line`.
 void emit_text(PackContext* context, const char* text, std::size_t length, int line) {
   if (length <= MAX_COMMENT_CHARS) {
-    emit_piece(context, text, length);
+    emit_piece(context, text, length, line);
     return;
   }
-  warning_at(SourcePosition{context->position.file, line}, "comment line too long");
+  pack_warning_at(SourcePosition{context->position.file, line}, "comment line too long");
   for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
     std::size_t rest = length - start;
-    emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS);
+    emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS, line);
   }
 }
 
 }  // namespace
+
+bool comment_char_has_form(unsigned char c) {
+  return c >= ' ' && c < 0x7F && c != '`' && c != '{' && c != '|' && c != '}' && c != '~';
+}
+
+void report_replaced_characters(const PackContext* context) {
+  long long count = context->replaced_characters;
+  if (count == 0) return;
+  unsigned char c = context->replaced_first;
+  // What the calculator shows instead: the character through the comment alphabet and back.
+  std::uint8_t calc = static_cast<std::uint8_t>(ascii_to_calc_char(c));
+  std::vector<std::uint8_t> packed = nibble_pack(&calc, 1, comment_encoding_table);
+  std::string text = unpack_comment_text(packed.data(), static_cast<int>(packed.size()));
+  char shown = text.empty() ? ' ' : text[0];
+  char what[32];
+  if (c == '\t') std::snprintf(what, sizeof what, "a tab");
+  else if (c < ' ' || c == 0x7F) std::snprintf(what, sizeof what, "character %02Xh", c);
+  else if (c > 0x7F) std::snprintf(what, sizeof what, "byte %02Xh", c);
+  else std::snprintf(what, sizeof what, "'%c'", c);
+  warning_at(SourcePosition{context->position.file, context->replaced_first_line},
+             count == 1 ? "%lld character of comments has no calculator form and was replaced (%s shows as '%c')"
+                        : "%lld characters of comments have no calculator form and were replaced (%s shows as '%c')",
+             count, what, shown);
+}
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -85,7 +122,7 @@ void emit_comment_record(PackContext* context, const char* text) {
   std::size_t length = std::strlen(text);
   ScratchBytes scratch;
   std::uint8_t* packed = scratch_room(&scratch, length);
-  std::size_t size = pack_text(text, length, packed);
+  std::size_t size = pack_text(context, text, length, packed, context->position.line);
   if (size <= MAX_PACKED_BYTES) append_packed(context, packed, size);
   else emit_text(context, text, length, context->position.line);
 }
@@ -94,7 +131,9 @@ void emit_source_comment(PackContext* context, const char* text, int length) {
   std::string comment = "*";
   comment.append(text, length > 0 ? static_cast<std::size_t>(length) : 0);
   flush_comment(context);
+  context->keeping_source = true;
   emit_text(context, comment.data(), comment.size(), context->position.line);
+  context->keeping_source = false;
 }
 
 void flush_comment(PackContext* context) {

@@ -16,3 +16,8 @@ void flush_comment(PackContext* context);
 /// by srcunpack it is one record of the text after the ';' and one blank.
 void take_comment(PackContext* context, const char* field, unsigned flags);
 void take_blank_line(PackContext* context, unsigned flags);
+/// True when the calculator's comments can show character `c` as it is.
+bool comment_char_has_form(unsigned char c);
+/// The one warning of a file about comment characters that were replaced:
+/// how many, and the first of them with its line.
+void report_replaced_characters(const PackContext* context);

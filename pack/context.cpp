@@ -1,18 +1,73 @@
 #include "pack/context.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/diag.h"
+
 #include "format/expr_code.h"
 #include "format/records.h"
 #include "pack/symtab.h"
 
+namespace {
+
+// The file being packed, whose warnings are tallied; the readers of
+// expressions know only a position.
+PackContext* warned_context = nullptr;
+bool show_all_warnings = false;
+
+}  // namespace
+
 PackContext::~PackContext() {
   if (symbols != nullptr) symtab_free(symbols);
+  if (warned_context == this) warned_context = nullptr;
 }
 
 std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var) {
   std::unique_ptr<PackContext> context = std::make_unique<PackContext>();
   context->symbols = symtab_new(mode);
   context->var = var;
+  warned_context = context.get();
   return context;
+}
+
+void pack_show_all_warnings(bool all) { show_all_warnings = all; }
+
+void pack_warning_at(const SourcePosition& where, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (warned_context != nullptr && !show_all_warnings) {
+    std::vector<WarningKind>& kinds = warned_context->warning_kinds;
+    WarningKind* kind = nullptr;
+    for (WarningKind& known : kinds) {
+      if (known.format == format) kind = &known;
+    }
+    if (kind == nullptr) {
+      kinds.emplace_back();
+      kind = &kinds.back();
+      kind->format = format;
+    }
+    if (kind->shown == WARNINGS_SHOWN_PER_KIND) {
+      if (kind->more++ == 0) {
+        kind->first_more = where.line;
+        kind->first_text = text;
+      }
+      return;
+    }
+    kind->shown++;
+  }
+  warning_at(where, "%s", text);
+}
+
+void pack_warning_summary(const PackContext* context) {
+  for (const WarningKind& kind : context->warning_kinds) {
+    if (kind.more == 0) continue;
+    note_in(context->position.file, "%lld more warning%s like '%s' (first at line %lld)", kind.more,
+            kind.more == 1 ? "" : "s", kind.first_text.c_str(), kind.first_more);
+  }
 }
 
 // Count every symbol reference in the expression code from record[start] to

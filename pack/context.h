@@ -27,6 +27,18 @@ enum DialectFlags : unsigned {
   DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_ and +_ refer to one
 };
 
+/// Warnings of one kind in one input file: shown, then only counted.
+struct WarningKind {
+  std::string format;        // the message's format: what makes a kind
+  int shown = 0;
+  long long more = 0;        // not shown
+  long long first_more = 0;  // line of the first one not shown
+  std::string first_text;    // its message
+};
+
+/// How many warnings of one kind a file shows, unless -v asks for all.
+constexpr int WARNINGS_SHOWN_PER_KIND = 3;
+
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTable* symbols = nullptr;  // owned; released with symtab_free
@@ -44,6 +56,13 @@ struct PackContext {
   std::vector<SectionEntry> sections; // its headings, in file order
   std::vector<VarRef> imports;        // its ;#IMPORT lines, in file order
   std::vector<std::uint8_t> data_records;  // a data statement's records until all are encoded
+  long long macro_line = 0;          // line of a macro definition not yet ended; 0: none
+  // Comment characters without a calculator form, replaced as they were stored.
+  long long replaced_characters = 0;
+  long long replaced_first_line = 0;
+  unsigned char replaced_first = 0;  // the first such character
+  bool keeping_source = false;       // a '*' comment of source text is being stored
+  std::vector<WarningKind> warning_kinds;
   PackContext() = default;
   PackContext(const PackContext&) = delete;
   PackContext& operator=(const PackContext&) = delete;
@@ -53,6 +72,17 @@ struct PackContext {
 /// Create a context for a new file: symbol table in `mode`, counters zero,
 /// `var` as output.
 std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
+
+/// A warning about the source of the file being packed: each kind is shown
+/// WARNINGS_SHOWN_PER_KIND times, then counted for pack_warning_summary
+/// (all are shown after pack_show_all_warnings, and outside a file).
+void pack_warning_at(const SourcePosition& where, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+/// -v: every warning is shown.
+void pack_show_all_warnings(bool all);
+/// One line per kind of warning that was not shown in full:
+/// "file: N more warnings like '...' (first at line L)".
+void pack_warning_summary(const PackContext* context);
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

@@ -33,7 +33,7 @@ TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
       {"align", 12},   {"assert", 13},    {"block", 14},  {"ds", 14},       {"byte", 15},
       {"db", 15},      {"#defb", 15},     {"else", 16},   {"endif", 17},    {"if", 18},
       {"ifdef", 19},   {"ifndef", 20},    {"org", 21},    {".rorg", 22},    {"word", 23},
-      {"dw", 23},      {"defw", 23},
+      {"dw", 23},      {"defw", 23},      {"defs", 14},   {".defs", 14},
       // not directives: equates and instructions, two prefixes, case, partial words
       {"equ", 0},      {".equ", 0},       {"ld", 0},      {"..db", 0},      {".#db", 0},
       {"DB", 0},       {"d", 0},          {"dbx", 0},     {"db ", 0},       {"", 0},
@@ -59,6 +59,8 @@ TEST(TranslateDirective, OneValueDirectivesAndOrg) {
   const RecordCase cases[] = {
       {" ds 10", "C1 0E CA"},
       {" block 5", "C1 0E C5"},
+      {" defs 10", "C1 0E CA"},
+      {" .DEFS 5", "C1 0E C5"},
       {" align 256", "C3 0C 60 00 01"},
       {" assert $ < 9000h", "C5 0D A8 40 61 00 90"},
       {" .if 1", "C1 12 C1"},
@@ -270,7 +272,7 @@ TEST(TranslateDirective, IgnoredAndUnsupportedWords) {
   }
   EXPECT_EQ(pack_lines({"top: end start"}).records, hex("41 00 01") + comment_record("*end start"));
 
-  for (const char* word : {"macro", ".define", "elif", "#endm"}) {
+  for (const char* word : {".define", "elif", "#endm", "endmacro"}) {
     std::string line = std::string(word) + " foo";
     Packed p = pack_lines({" " + line});
     EXPECT_EQ(p.messages, "t.asm:1: Unknown instruction '" + std::string(word) + "'\n");

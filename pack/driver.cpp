@@ -45,6 +45,7 @@ static const ProgramText srcpack_text = {
     " --normal-precedence:  use normal operator precedence\n"
     "                       ('1+2*3' = 7; default for other formats)\n",
     // What the usage text leaves out.
+    " -v, --verbose:        print every warning (else three of a kind per file)\n"
     " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
     "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
@@ -119,6 +120,7 @@ enum PackOption {
   PACK_OPTION_CASE_SENSITIVE,
   PACK_OPTION_PRESERVE_CASE,
   PACK_OPTION_FOLD_CASE,
+  PACK_OPTION_VERBOSE,
 };
 
 static const OptionRow pack_options[] = {
@@ -127,7 +129,7 @@ static const OptionRow pack_options[] = {
     {'b', "blank-lines", false},    {'l', "long-comments", false},
     {0, "no-precedence", false},    {0, "normal-precedence", false},
     {'s', "case-sensitive", false}, {'i', "preserve-case", false},
-    {'I', "fold-case", false},
+    {'I', "fold-case", false},      {'v', "verbose", false},
 };
 
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
@@ -180,6 +182,9 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
       case PACK_OPTION_FOLD_CASE:
         mask &= ~case_bits;
         base = (base & ~case_bits) | DIALECT_FOLD_CASE;
+        break;
+      case PACK_OPTION_VERBOSE:
+        options->verbose = true;
         break;
     }
     return true;
@@ -329,7 +334,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     varfile_free(std::move(own));
     return STATUS_INPUT_ERROR;
   }
-  flush_comment(context.get());
+  translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();
 
@@ -355,6 +360,7 @@ int srcpack_main(int argc, char** argv) {
     if (!derived_names_usable(input, DERIVE_VARIABLE | (own_output ? DERIVE_OUTPUT : 0))) return STATUS_USAGE_ERROR;
     if (own_output && !output_spares_inputs(pack_output_name(input).c_str(), inputs)) return STATUS_USAGE_ERROR;
   }
+  pack_show_all_warnings(options.verbose);
 
   std::unique_ptr<VarFile> shared;
   if (options.output_path != nullptr) shared = varfile_new(options.output_path);

@@ -12,6 +12,7 @@ struct PackOptions {
   const char* output_path = nullptr;  // -o; null: one file per input
   bool force = false;                 // -F
   bool archive = false;               // -a
+  bool verbose = false;               // -v: every warning, not three of a kind per file
   unsigned flags = 0;                 // dialect flags passed with every line; symtab_case_for
                                       // reads the symbol case from them
 };

@@ -235,7 +235,7 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
-      warning_at(where, "this looks like ZMASM source (try -f zmasm)");
+      pack_warning_at(where, "this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
   if ((flags & DIALECT_REUSABLE_LABELS) && std::strcmp(text, "_") == 0) return expr_new(EX_ANON_FWD);

@@ -184,7 +184,8 @@ TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
   std::string err;
   std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, SymbolCase::SENSITIVE, &err));
   EXPECT_EQ(err, "t.asm:7: cannot read import reference\n"
-                 "t.asm:8: warning: comment line too long\n");
+                 "t.asm:8: warning: comment line too long\n"
+                 "t.asm:7: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
   ASSERT_EQ(records.size(), 10u);
   EXPECT_EQ(comment_text(records[0]), "abc");
   EXPECT_EQ(comment_text(records[1]), "def");

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
+#include "common/diag.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/records.h"
@@ -74,6 +76,57 @@ const char* skip_in_flags(const char* cursor) {
   if (*cursor != 'f' && *cursor != 'F') return cursor;
   const char* after = skip_space(cursor + 1);
   return *after == ',' ? skip_space(after + 1) : cursor;
+}
+
+/// The word without one leading '.' or '#'.
+std::string_view without_prefix(std::string_view word) {
+  if (!word.empty() && (word[0] == '.' || word[0] == '#')) word.remove_prefix(1);
+  return word;
+}
+
+/// macro, .macro, #macro: the start of a macro definition.
+bool is_macro_word(std::string_view mnemonic) { return without_prefix(mnemonic) == "macro"; }
+
+/// endm, .endm, #endm, endmacro, #endmacro...: the end of a macro definition.
+bool is_macro_end_word(std::string_view mnemonic) {
+  std::string_view word = without_prefix(mnemonic);
+  return word == "endm" || word == "endmacro";
+}
+
+bool is_define_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.'; }
+bool is_define_name_char(char c) { return is_define_name_start(c) || (c >= '0' && c <= '9'); }
+
+bool same_name(const std::string& a, const std::string& b, bool ignore_case) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i++) {
+    char x = a[i], y = b[i];
+    if (ignore_case) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
+/// True when the symbol `name` (in calculator codes) occurs in the tree.
+bool uses_symbol(const ExprNode* node, const std::string& name, bool ignore_case) {
+  for (; node != nullptr; node = node->right.get()) {
+    if (node->kind == EX_SYMBOL && node->symbol != nullptr &&
+        same_name(node->symbol->source_name, name, ignore_case))
+      return true;
+    if (uses_symbol(node->left.get(), name, ignore_case)) return true;
+  }
+  return false;
+}
+
+/// True when '$', '$$' or an anonymous label occurs in the tree.
+bool uses_position(const ExprNode* node) {
+  for (; node != nullptr; node = node->right.get()) {
+    if (node->kind >= EX_PC && node->kind <= EX_ANON_FWD) return true;
+    if (uses_position(node->left.get())) return true;
+  }
+  return false;
 }
 
 /// Working state of one statement.
@@ -160,7 +213,7 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
     keep_as_comment(s, cursor);
     return;
   }
-  if (is_set) error_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
+  if (is_set) pack_warning_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
@@ -217,6 +270,36 @@ const char* read_label(Statement* s, const char* cursor) {
   return after;
 }
 
+/// "#define NAME value" whose value is one constant that does not use NAME:
+/// the equate "NAME equ value". Returns the cursor after the value, or null
+/// when the line is no such definition (it is then refused as before). An
+/// equate that cannot be stored is kept whole, after its message.
+const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
+  const char* name_start = cursor;
+  const char* name_end = name_start;
+  if (!is_define_name_start(*name_end)) return nullptr;
+  while (is_define_name_char(*name_end)) name_end++;
+  // "NAME(" is a macro with parameters; a name alone is a flag for #ifdef.
+  if (!at_space(name_end)) return nullptr;
+  const char* value = skip_space(name_end);
+  if (ends_statement(*value)) return nullptr;
+  PackContext* context = s->context;
+  const char* end = value;
+  ExprPtr operands = parse_expression_list(&end, context->symbols, flags, context->position);
+  // A name alone is a word for the preprocessor to substitute (#define end .end);
+  // '$' and the anonymous labels would be read where the macro is used.
+  if (!operands || *end == '\\' || operands->kind == TOK_COMMA || operands->kind == EX_SYMBOL ||
+      !is_plain_value(operands.get()) || uses_position(operands.get()))
+    return nullptr;
+  std::string name(name_start, name_end);
+  bool ignore_case = (flags & (DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE)) != 0;
+  if (uses_symbol(operands.get(), ascii_to_calc(name), ignore_case)) return nullptr;
+  if (!encode_equate(context, name.c_str(), s->mnemonic.c_str(), operands.get(), flags)) {
+    keep_as_comment(*s, end);
+  }
+  return end;
+}
+
 /// One statement from `cursor`; returns where the next one begins, or
 /// `line_end` (the line's terminating NUL).
 const char* translate_statement(PackContext* context, const char* cursor, const char* line_end,
@@ -254,6 +337,16 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
       keep_as_comment(s, line_end);
       return line_end;
     }
+  } else if (is_macro_word(s.mnemonic)) {
+    // The definition's lines are the macro's text, not code here: all kept, name and all.
+    if (s.has_label) s.start = s.label_start;
+    error_at(s.context->position, "macro definitions are not supported; the definition is kept as comments");
+    keep_as_comment(s, line_end);
+    context->macro_line = context->position.line;
+    return line_end;
+  } else if (const char* after = s.mnemonic == "#define" ? translate_define(&s, cursor, flags) : nullptr;
+             after != nullptr) {
+    cursor = after;  // stored as an equate; the comment field follows
   } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
     // Refused: the rest of the line, from the directive word on, is kept.
     if (label_recorded(&s)) {
@@ -293,6 +386,27 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   return line_end;
 }
 
+/// A line inside a macro definition: kept whole as a '*' comment; an end
+/// word ends the definition.
+void translate_macro_line(PackContext* context, const char* line) {
+  const char* text = skip_space(line);
+  // The end word stands first, or after the label column's word.
+  const char* word = text;
+  for (int field = 0; field < 2; field++) {
+    const char* end = word;
+    while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+    if (is_macro_end_word(lower_copy(word, static_cast<std::size_t>(end - word)))) {
+      context->macro_line = 0;
+      break;
+    }
+    if (*end == ':') end++;
+    word = skip_space(end);
+  }
+  std::size_t length = std::strlen(text);
+  while (length > 0 && at_space(text + length - 1)) length--;
+  emit_source_comment(context, text, static_cast<int>(length));
+}
+
 }  // namespace
 
 void translate_line(PackContext* context, const char* line, int line_number, unsigned flags) {
@@ -301,9 +415,23 @@ void translate_line(PackContext* context, const char* line, int line_number, uns
     take_blank_line(context, flags);
     return;
   }
+  if (context->macro_line != 0) {
+    translate_macro_line(context, line);
+    return;
+  }
   const char* line_end = line + std::strlen(line);
   const char* cursor = line;
   while (*cursor != '\0') cursor = translate_statement(context, cursor, line_end, flags);
+}
+
+void translate_end(PackContext* context) {
+  flush_comment(context);
+  if (context->macro_line != 0) {
+    error_at(SourcePosition{context->position.file, context->macro_line},
+             "this macro definition has no end; the lines to the end of the file are kept as comments");
+  }
+  report_replaced_characters(context);
+  pack_warning_summary(context);
 }
 
 void emit_label(PackContext* context, const char* label, unsigned flags) {

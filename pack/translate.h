@@ -5,5 +5,8 @@ struct PackContext;
 
 /// Translate line `line_number` of the input (the position of its messages).
 void translate_line(PackContext* context, const char* line, int line_number, unsigned flags);
+/// After the last line of an input: the pending comment, a macro definition
+/// left open, the comment characters replaced, and the warnings not shown.
+void translate_end(PackContext* context);
 /// The label record of `label`, with messages at the line being translated.
 void emit_label(PackContext* context, const char* label, unsigned flags);

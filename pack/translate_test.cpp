@@ -104,7 +104,7 @@ TEST(TranslateLine, Equates) {
       {"x equ 5", equate, ""},
       {"X .EQU 5", equate, ""},
       {"x: .equ 5 ; five", equate + comment_record("five"), ""},
-      {"x .set 5", equate, ".SET directive is not supported (using .EQU instead)"},
+      {"x .set 5", equate, "warning: .SET directive is not supported (using .EQU instead)"},
       {"= 5", comment_record("*= 5"), "Missing label before .EQU"},
       {"  equ 5", comment_record("*equ 5"), "Missing label before .EQU"},
       {" .set 5", comment_record("*.set 5"), "Missing label before .SET"},
@@ -131,7 +131,7 @@ TEST(TranslateLine, Equates) {
        comment_record("*hi equ ((input & $ffff0000) >> 16) ; high word"), "value FFFF0000h does not fit in 16 bits"},
       {"lo = -32768", hex("C6 09 00 00 92 60 00 80"), ""},  // a negative value written with a minus fits
       {"y .set", comment_record("*y") + comment_record("*.set"),
-       ".SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
+       "warning: .SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
       // `#equ` is no equate word
       {"x #equ 5", hex("41 00 00") + comment_record("*#equ 5"), "Unknown instruction '#equ'"},
   });
@@ -144,7 +144,7 @@ TEST(TranslateLine, RefusedDirectivesKeepTheRestOfTheLine) {
       {" include \"a.inc\" \\ nop", comment_record("*include \"a.inc\" \\ nop"),
        "#INCLUDE directive is not supported"},
       {" .INCLUDE a.inc", comment_record("*.INCLUDE a.inc"), "#INCLUDE directive is not supported"},
-      {"#define X 1", comment_record("*#define X 1"), "#DEFINE directive is not supported"},
+      {"#define X(a) a+1", comment_record("*#define X(a) a+1"), "#DEFINE directive is not supported"},
       {"#defcont \\ 2", comment_record("*#defcont \\ 2"), "#DEFINE directive is not supported"},
       // other spellings are unknown instructions
       {" .define X", comment_record("*.define X"), "Unknown instruction '.define'"},
@@ -216,6 +216,69 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
   });
 }
 
+TEST(TranslateLine, MacroDefinitionsAreKeptAsComments) {
+  // The body is the macro's text: no record of it is code. One message, at the definition.
+  const char* const message = "t.asm:1: macro definitions are not supported; the definition is kept as comments\n";
+  Packed p = pack_lines({"#macro swap(a,b)", "\tpush a", "", "\tld a,b ; body", "\tpop b", "#endmacro", "\tnop"});
+  EXPECT_EQ(p.records, comment_record("*#macro swap(a,b)") + comment_record("*push a") +
+                           comment_record("*ld a,b ; body") + comment_record("*pop b") +
+                           comment_record("*#endmacro") + hex("00 90"));
+  EXPECT_EQ(p.messages, message);
+
+  // the spellings of the dialects, with and without a name and parameters
+  struct Spelling {
+    const char* definition;
+    const char* definition_kept;
+    const char* end;
+    const char* end_kept;
+  };
+  const Spelling spellings[] = {
+      {".macro name", "*.macro name", ".endm", "*.endm"},
+      {"name macro p1,p2", "*name macro p1,p2", "  endm", "*endm"},
+      {"\tMACRO", "*MACRO", "#ENDM", "*#ENDM"},
+      {"swap: .macro", "*swap: .macro", ".endmacro", "*.endmacro"},
+      {"#macro m ; note", "*#macro m ; note", "  ENDMACRO", "*ENDMACRO"},
+      {"name .MACRO", "*name .MACRO", "name .endm", "*name .endm"},
+  };
+  for (const Spelling& spelling : spellings) {
+    Packed q = pack_lines({spelling.definition, "\tld a,b", spelling.end, "\tnop"});
+    EXPECT_EQ(q.records, comment_record(spelling.definition_kept) + comment_record("*ld a,b") +
+                             comment_record(spelling.end_kept) + hex("00 90"))
+        << spelling.definition;
+    EXPECT_EQ(q.messages, message) << spelling.definition;
+  }
+
+  // a definition that never ends keeps the rest of the file, and says so
+  Packed open = pack_lines({"#macro m", "\tnop", "\tret"});
+  EXPECT_EQ(open.records, comment_record("*#macro m") + comment_record("*nop") + comment_record("*ret"));
+  EXPECT_EQ(open.messages, std::string(message) +
+                               "t.asm:1: this macro definition has no end; the lines to the end of the file "
+                               "are kept as comments\n");
+  // an end word outside a definition is unknown, as before
+  expect_lines({{" endm", comment_record("*endm"), "Unknown instruction 'endm'"}});
+}
+
+TEST(TranslateLine, DefinesOfConstantsAreEquates) {
+  // `name equ value` records: C0h + operand bytes, 09h, the name's ID, the value
+  expect_lines({
+      {"#define X 1", hex("C3 09 00 00 C1"), ""},
+      {"#define LIMIT 1337d ; most", hex("C5 09 00 00 60 39 05") + comment_record("most"), ""},
+      // the value's symbols are read first: BASE is ID 0, NEXT ID 1
+      {"#define NEXT BASE+1", hex("C6 09 00 01 A3 00 00 C1"), ""},
+      {"#DEFINE Y (2)", hex("C3 09 00 00 C2"), ""},
+      {"#define curRow 5", comment_record("*#define curRow 5"),
+       "'curRow' is a system name (844Bh here); this file's definition (5h) is kept as a comment"},
+  });
+  // text for the preprocessor, not a constant: refused as before, the line kept
+  for (const char* line : {"#define bcall(x) rst 28h", "#define DEBUG", "#define DEBUG ; on", "#define end .end",
+                           "#define N N+1", "#define N (n*2)", "#define HERE $+2", "#define MSG \"hi\"",
+                           "#define TWO 1,2", "#define X 1 \\ nop", "#define 9x 1"}) {
+    Packed p = pack_lines({line}, FLAGS_SPASM);
+    EXPECT_EQ(p.records, comment_record(std::string("*") + line)) << line;
+    EXPECT_EQ(p.messages, "t.asm:1: #DEFINE directive is not supported\n") << line;
+  }
+}
+
 TEST(TranslateLine, ReusableLabelsOfSpasm) {
   // `_` in the label column is the anonymous label (40 43); -_ is @b (42h),
   // +_ is @f (43h). djnz is form 34h and `jr z,` form 55h with z as E9h.
@@ -279,7 +342,6 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
       {" ld a,(x))", comment_record("*ld a,(x))"), stray_close},
       {"ld a,b) x ; c", comment_record("*ld a,b) x ; c"), stray_close},
       {" ld b,4(ix)", comment_record("*ld b,4(ix)"), stray_open},
-      {"#macro swap()", comment_record("*#macro swap()"), stray_open},
       {"top: db 1)2 ; two", hex("41 00 00") + comment_record("*db 1)2 ; two"), stray_close},
       // a character that starts no field
       {"foo: (1)", hex("41 00 00") + comment_record("*(1)"), "Unexpected '(' in instruction"},
@@ -338,16 +400,21 @@ TEST(TranslateLine, BlankLinesAndCommentFields) {
 }
 
 TEST(TranslateLine, BytesAboveAsciiNeverBreakTheLine) {
+  // Each byte above ASCII is stored as '?' in a comment: one warning per file
+  // says so. Source kept as a '*' comment has its own message instead.
+  const std::string two = "\nwarning: 2 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
+  const std::string four = "\nwarning: 4 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
   expect_lines({
       // in a label: reported by the lexer and kept as a comment
       {"caf\xC3\xA9: nop", comment_record("*caf\xC3\xA9: nop"), "Unexpected '\xC3' in expression"},
       {"\xC3\xA9t\xC3\xA9", comment_record("*\xC3\xA9t\xC3\xA9"), "Unexpected '\xC3' in expression"},
       // in a comment: mapped like any other character
-      {"nop ; caf\xC3\xA9", hex("00 90") + comment_record("caf??"), ""},
+      {"nop ; caf\xC3\xA9", hex("00 90") + comment_record("caf??"), two.c_str() + 1},
       // in a string: kept as they are
       {" ascii \"\xE2\x82\xAC\"", hex("C3 81 E2 82 AC"), ""},
       // as a mnemonic: an unknown instruction
       {" \xC3\xA9 1", comment_record("*\xC3\xA9 1"), "Unknown instruction '\xC3\xA9'"},
+      {"nop ; \xC3\xA9t\xC3\xA9", hex("00 90") + comment_record("??t??"), four.c_str() + 1},
       {"nop \x80", comment_record("*nop \x80"), "Unexpected '\x80' in expression"},
   });
 }

@@ -399,12 +399,65 @@ TEST_F(SrcpackCli, AsksBeforeOverwriting) {
 // Lines in the notations of other assemblers: each one that is reported comes
 // back whole from srcunpack (label, then '*' comment), and none of them gives
 // an instruction or data line built from part of it.
+// Three warnings of a kind per input file, then one line for the rest of that
+// kind; errors are all printed; -v prints every warning.
+TEST_F(SrcpackCli, WarningsOfAKindAreSummarisedPerFile) {
+  const std::string ruler = "; " + std::string(77, '-') + "\n";
+  std::string text;
+  for (int i = 0; i < 5; i++) text += ruler;                  // lines 1-5
+  text += "s1 .set 1\ns2 .set 2\n\tfoo\ns3 .set 3\ns4 .set 4\n";  // lines 6-10
+  text += "\tbar\n" + ruler;                                  // lines 11-12
+  touch("w.asm", text);
+  touch("v.asm", ruler + ruler);
+  const std::string set = ".SET directive is not supported (using .EQU instead)";
+  const std::string too_long = "warning: comment line too long\n";
+  RunResult r = srcpack("-F -l -o w.8xv w.asm v.asm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "w.asm:1: " + too_long + "w.asm:2: " + too_long + "w.asm:3: " + too_long +
+                       "w.asm:6: warning: " + set + "\nw.asm:7: warning: " + set +
+                       "\nw.asm:8: Unknown instruction 'foo'\nw.asm:9: warning: " + set +
+                       "\nw.asm:11: Unknown instruction 'bar'\n"
+                       "w.asm: 3 more warnings like 'comment line too long' (first at line 4)\n"
+                       "w.asm: 1 more warning like '" + set + "' (first at line 10)\n"
+                       // a file of its own counts from the start
+                       "v.asm:1: " + too_long + "v.asm:2: " + too_long);
+
+  RunResult all = srcpack("-F -l -v -o w.8xv w.asm");
+  EXPECT_EQ(all.status, 0);
+  for (int line : {1, 2, 3, 4, 5, 12})
+    EXPECT_NE(all.err.find("w.asm:" + std::to_string(line) + ": " + too_long), std::string::npos) << line;
+  EXPECT_NE(all.err.find("w.asm:10: warning: " + set), std::string::npos);
+  EXPECT_EQ(all.err.find("more warning"), std::string::npos);
+  EXPECT_EQ(srcpack("-F -l --verbose -o w.8xv w.asm").err, all.err);
+}
+
+// Comment characters that the calculator shows otherwise: one warning per
+// file with the count and the first; srcunpack prints what was stored.
+TEST_F(SrcpackCli, ReplacedCommentCharactersAreCountedOncePerFile) {
+  touch("c.asm", "\tnop ; plain\n\tnop ; {x} | `y` ~\n; caf\xC3\xA9\tbar\n\tld a,'{'\n");
+  RunResult r = srcpack("-F c.asm");
+  EXPECT_EQ(r.status, 0);
+  // { } | ` ` ~, the two bytes of the UTF-8 letter and the tab; the quoted '{' is data
+  EXPECT_EQ(r.err,
+            "c.asm:2: warning: 9 characters of comments have no calculator form and were replaced "
+            "('{' shows as '[')\n");
+  RunResult back = run_command(program("srcunpack") + " -o - c.8xv", dir);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.out.find("; [x] ! 'y' ^\n"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find("; caf?? bar\n"), std::string::npos) << back.out;
+  EXPECT_EQ(srcpack("-F -o d.8xv -", "; a\tb\n").err,
+            "standard input:1: warning: 1 character of comments has no calculator form and was replaced "
+            "(a tab shows as ' ')\n");
+}
+
 TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
   touch("foreign.asm",
         "; foreign lines\n"
         "start:\tld b,4(ix)\n"
         ".echoln \"Page 0\" ; shown while assembling\n"
         "#macro swap()\n"
+        "\tld a,b\n"
+        "#endmacro\n"
         "name?:\n"
         "\t.db '\\', 1, 2\n"
         "\tdb 1)2\n"
@@ -417,13 +470,13 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
   EXPECT_EQ(r.err,
             "foreign.asm:2: Unexpected '(' at end of expression\n"
             "foreign.asm:3: Unknown instruction '.echoln'\n"
-            "foreign.asm:4: Unexpected '(' at end of expression\n"
-            "foreign.asm:5: Unexpected '?' in instruction\n"
-            "foreign.asm:6: Unterminated character constant\n"
-            "foreign.asm:7: Unexpected ')' at end of expression\n"
+            "foreign.asm:4: macro definitions are not supported; the definition is kept as comments\n"
+            "foreign.asm:7: Unexpected '?' in instruction\n"
             "foreign.asm:8: Unterminated character constant\n"
-            "foreign.asm:9: 'textFlags' is a system name; choose another label\n"
-            "foreign.asm:10: Invalid arguments to 'equ'\n");
+            "foreign.asm:9: Unexpected ')' at end of expression\n"
+            "foreign.asm:10: Unterminated character constant\n"
+            "foreign.asm:11: 'textFlags' is a system name; choose another label\n"
+            "foreign.asm:12: Invalid arguments to 'equ'\n");
   RunResult back = run_command(program("srcunpack") + " -o - foreign.8xv", dir);
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out,
@@ -435,6 +488,8 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
             "; *.echoln \"Page 0\"\n"
             "; shown while assembling\n"
             "; *#macro swap()\n"
+            "; *ld a,b\n"
+            "; *#endmacro\n"
             "name:\n"
             "; *?:\n"
             "; *.db '\\', 1, 2\n"

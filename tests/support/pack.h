@@ -49,14 +49,14 @@ struct Packed {
 };
 
 /// Translate `lines` (numbered from 1) into a fresh variable as the driver
-/// does, then flush the pending comment.
+/// does, then end the input as it does.
 inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags = FLAGS_DEFAULT,
                          SymbolCase mode = SymbolCase::SENSITIVE) {
   TestPacker p(mode);
   testing::internal::CaptureStderr();
   int line_number = 1;
   for (const std::string& line : lines) translate_line(p.context.get(), line.c_str(), line_number++, flags);
-  flush_comment(p.context.get());
+  translate_end(p.context.get());
   Packed result;
   result.messages = testing::internal::GetCapturedStderr();
   result.records = p.records();
@@ -85,7 +85,7 @@ inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT
   if (stream == nullptr) return Bytes();
   testing::internal::CaptureStderr();
   EXPECT_TRUE(srcpack_translate_stream(p.context.get(), stream, flags));
-  flush_comment(p.context.get());
+  translate_end(p.context.get());
   srcpack_complete_variable(p.context.get());
   std::string err = testing::internal::GetCapturedStderr();
   if (messages != nullptr) *messages = err;
