@@ -29,63 +29,62 @@ void print_symbol(std::FILE* out, int id, const NameTable* names) {
 
 // Slot k of the record as (start, length); false for slot 3, which has no end
 // position in the operand offset table.
-bool record_slot(const std::uint8_t* record, const int* offsets, int k, const std::uint8_t** start,
-                 int* length) {
+bool record_slot(const ExprPrinter& p, int k, const std::uint8_t** start, int* length) {
   if (k > 2) return false;
-  *start = record + offsets[k];
-  *length = offsets[k + 1] - offsets[k];
+  *start = p.record + p.offsets[k];
+  *length = p.offsets[k + 1] - p.offsets[k];
   return true;
 }
 
 // True when `code` lies in the record's slots 0-2, that is when it is the
 // content of a slot rather than template code.
-bool inside_slots(const std::uint8_t* code, const std::uint8_t* record, const int* offsets) {
+bool inside_slots(const ExprPrinter& p, const std::uint8_t* code) {
   std::less_equal<const std::uint8_t*> at_or_before;
-  return at_or_before(record + offsets[0], code) && !at_or_before(record + offsets[3], code);
+  return at_or_before(p.record + p.offsets[0], code) && !at_or_before(p.record + p.offsets[3], code);
 }
 
-void print_register(std::FILE* out, const std::uint8_t* o, int m, const std::uint8_t* record,
-                    const int* offsets, const NameTable* names) {
+// The same output and names, without the record: operand references in what
+// it prints are not resolved again.
+ExprPrinter without_record(const ExprPrinter& p) { return ExprPrinter{p.out, p.names, nullptr, nullptr}; }
+
+void print_register(const ExprPrinter& p, const std::uint8_t* o, int m) {
   // A register form inside a slot is not resolved again, so that a slot that
   // names itself cannot send the printer round forever.
-  if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && offsets != nullptr &&
-      !inside_slots(o, record, offsets)) {
-    if (!record_slot(record, offsets, template_slot(o[1]), &o, &m)) {
-      std::fputs(INCOMPLETE, out);
+  if (m == 2 && o[0] == EX_OPERAND_REF && o[1] >= EX_SMALL && p.offsets != nullptr && !inside_slots(p, o)) {
+    if (!record_slot(p, template_slot(o[1]), &o, &m)) {
+      std::fputs(INCOMPLETE, p.out);
       return;
     }
   }
   if (m == 1 && o[0] >= EX_SMALL && register_name(expr_small_value(o[0])) != nullptr) {
-    std::fputs(register_name(expr_small_value(o[0])), out);
+    std::fputs(register_name(expr_small_value(o[0])), p.out);
     return;
   }
   // With the record and table, so that an operand reference in the slot is
   // resolved; that rule prints its slot without them.
-  std::fputs("{**REGISTER**}(", out);
-  print_expression(out, o, m, false, 0, record, offsets, names);
-  std::fputc(')', out);
+  std::fputs("{**REGISTER**}(", p.out);
+  print_expression(p, o, m);
+  std::fputc(')', p.out);
 }
 
-void print_operand_ref(std::FILE* out, const std::uint8_t* o, int m, bool label_context,
-                       unsigned context_mask, const std::uint8_t* record, const int* offsets,
-                       const NameTable* names) {
-  if (m == 1 && o[0] >= EX_SMALL && offsets != nullptr) {
+void print_operand_ref(const ExprPrinter& p, const std::uint8_t* o, int m, ExprPlace place,
+                       unsigned context_mask) {
+  if (m == 1 && o[0] >= EX_SMALL && p.offsets != nullptr) {
     const std::uint8_t* slot;
     int slot_length;
-    if (!record_slot(record, offsets, template_slot(o[0]), &slot, &slot_length)) {
-      std::fputs(INCOMPLETE, out);
+    if (!record_slot(p, template_slot(o[0]), &slot, &slot_length)) {
+      std::fputs(INCOMPLETE, p.out);
       return;
     }
-    print_expression(out, slot, slot_length, label_context, context_mask, nullptr, nullptr, names);
+    print_expression(without_record(p), slot, slot_length, place, context_mask);
     return;
   }
-  std::fputc('#', out);
-  print_expression(out, o, m, false, CONTEXT_TIGHTEST, record, offsets, names);
+  std::fputc('#', p.out);
+  print_expression(p, o, m, EXPR_OPERAND, CONTEXT_TIGHTEST);
 }
 
-void print_unary(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
-                 unsigned context_mask, const std::uint8_t* record, const int* offsets,
-                 const NameTable* names) {
+void print_unary(const ExprPrinter& p, const std::uint8_t* code, int length, ExprPlace place,
+                 unsigned context_mask) {
   std::uint8_t c = code[0];
   const std::uint8_t* o = code + 1;
   int m = expr_code_length_bounded(o, length - 1);
@@ -93,59 +92,58 @@ void print_unary(std::FILE* out, const std::uint8_t* code, int length, bool labe
     case EX_LSB:
     case EX_MSB:
     case EX_PAREN:
-      std::fputs(c == EX_LSB ? "lsb(" : c == EX_MSB ? "msb(" : "(", out);
-      print_expression(out, o, m, false, 0, record, offsets, names);
-      std::fputc(')', out);
+      std::fputs(c == EX_LSB ? "lsb(" : c == EX_MSB ? "msb(" : "(", p.out);
+      print_expression(p, o, m);
+      std::fputc(')', p.out);
       break;
     case EX_NEG:
     case EX_NOT:
     case EX_LNOT:
-      std::fputc(c == EX_NEG ? '-' : c == EX_NOT ? '~' : '!', out);
-      print_expression(out, o, m, false, CONTEXT_TIGHTEST, record, offsets, names);
+      std::fputc(c == EX_NEG ? '-' : c == EX_NOT ? '~' : '!', p.out);
+      print_expression(p, o, m, EXPR_OPERAND, CONTEXT_TIGHTEST);
       break;
     case EX_REGISTER:
-      print_register(out, o, m, record, offsets, names);
+      print_register(p, o, m);
       break;
     case EX_OPERAND_REF:
-      print_operand_ref(out, o, m, label_context, context_mask, record, offsets, names);
+      print_operand_ref(p, o, m, place, context_mask);
       break;
     default:
-      std::fprintf(out, "{**UNARY-%02X**}(", c);
-      print_expression(out, o, m, false, 0, record, offsets, names);
-      std::fputc(')', out);
+      std::fprintf(p.out, "{**UNARY-%02X**}(", c);
+      print_expression(p, o, m);
+      std::fputc(')', p.out);
       break;
   }
 }
 
-void print_binary(std::FILE* out, const std::uint8_t* code, int length, unsigned context_mask,
-                  const std::uint8_t* record, const int* offsets, const NameTable* names) {
+void print_binary(const ExprPrinter& p, const std::uint8_t* code, int length, unsigned context_mask) {
   std::uint8_t c = code[0];
   const std::uint8_t* left = code + 1;
   int left_length = expr_code_length_bounded(left, length - 1);
   const std::uint8_t* right = left + left_length;
   int right_length = expr_code_length_bounded(right, length - 1 - left_length);
   if (c > EX_OR) {
-    std::fprintf(out, "{**BINARY-%02X**}(", c);
-    print_expression(out, left, left_length, false, 0, record, offsets, names);
-    std::fputs(", ", out);
-    print_expression(out, right, right_length, false, 0, record, offsets, names);
-    std::fputc(')', out);
+    std::fprintf(p.out, "{**BINARY-%02X**}(", c);
+    print_expression(p, left, left_length);
+    std::fputs(", ", p.out);
+    print_expression(p, right, right_length);
+    std::fputc(')', p.out);
     return;
   }
   const BinaryOperator& op = binary_operators[c - EX_MUL];
   bool parenthesise = (context_mask & op.class_bit) != 0;
-  if (parenthesise) std::fputc('(', out);
-  print_expression(out, left, left_length, false, op.left_mask, record, offsets, names);
-  std::fprintf(out, " %s ", op.text);
-  print_expression(out, right, right_length, false, op.right_mask, record, offsets, names);
-  if (parenthesise) std::fputc(')', out);
+  if (parenthesise) std::fputc('(', p.out);
+  print_expression(p, left, left_length, EXPR_OPERAND, op.left_mask);
+  std::fprintf(p.out, " %s ", op.text);
+  print_expression(p, right, right_length, EXPR_OPERAND, op.right_mask);
+  if (parenthesise) std::fputc(')', p.out);
 }
 
 }  // namespace
 
-void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool label_context,
-                      unsigned context_mask, const std::uint8_t* record, const int* offsets,
-                      const NameTable* names) {
+void print_expression(const ExprPrinter& p, const std::uint8_t* code, int length, ExprPlace place,
+                      unsigned context_mask) {
+  std::FILE* out = p.out;
   if (length <= 0 || length < expr_lead_size(code[0])) {
     std::fputs(INCOMPLETE, out);
     return;
@@ -153,7 +151,7 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
   std::uint8_t c = code[0];
   unsigned v = length >= 3 ? code[1] + 256u * code[2] : 0;
   if (c <= EX_SYMBOL_LAST) {
-    print_symbol(out, expr_symbol_id(c, code[1]), names);
+    print_symbol(out, expr_symbol_id(c, code[1]), p.names);
   } else if (c == EX_PC) {
     std::fputs("$", out);
   } else if (c == EX_LPC) {
@@ -161,7 +159,7 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
   } else if (c == EX_ANON_BACK) {
     std::fputs("@B", out);
   } else if (c == EX_ANON_FWD) {
-    std::fputs(label_context ? "@" : "@F", out);
+    std::fputs(place == EXPR_LABEL ? "@" : "@F", out);
   } else if (c < EX_BYTE_DATA_FIRST || (c >= EX_INVALID_FIRST && c < EX_UNARY_FIRST)) {
     std::fprintf(out, "{**EXPR-%02X**}", c);
   } else if (c == EX_DEC8) {
@@ -197,9 +195,9 @@ void print_expression(std::FILE* out, const std::uint8_t* code, int length, bool
     if (name != nullptr) std::fputs(name, out);
     else print_hex(out, v, 2);
   } else if (c < EX_BINARY_FIRST) {
-    print_unary(out, code, length, label_context, context_mask, record, offsets, names);
+    print_unary(p, code, length, place, context_mask);
   } else if (c < EX_SMALL) {
-    print_binary(out, code, length, context_mask, record, offsets, names);
+    print_binary(p, code, length, context_mask);
   } else {
     std::fprintf(out, "%d", expr_small_value(c));
   }

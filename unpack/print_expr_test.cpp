@@ -16,8 +16,9 @@ namespace {
 std::string expr(const Bytes& code, bool label_context = false, const NameTable* names = nullptr) {
   NameTable fallback = sample_names();
   return capture([&](std::FILE* out) {
-    print_expression(out, code.data(), static_cast<int>(code.size()), label_context, 0, nullptr,
-                     nullptr, names ? names : &fallback);
+    ExprPrinter printer{out, names ? names : &fallback, nullptr, nullptr};
+    print_expression(printer, code.data(), static_cast<int>(code.size()),
+                     label_context ? EXPR_LABEL : EXPR_OPERAND);
   });
 }
 
@@ -141,8 +142,8 @@ std::string with_record(const Bytes& code, const Bytes& record, const int offset
                         unsigned mask = 0) {
   NameTable names = sample_names();
   return capture([&](std::FILE* out) {
-    print_expression(out, code.data(), static_cast<int>(code.size()), false, mask, record.data(),
-                     offsets, &names);
+    ExprPrinter printer{out, &names, record.data(), offsets};
+    print_expression(printer, code.data(), static_cast<int>(code.size()), EXPR_OPERAND, mask);
   });
 }
 

@@ -22,8 +22,11 @@ void print_tab_word(std::FILE* out, const char* word) {
 }
 
 // The record bytes from position 2 as expressions: tab, then ", " between.
-void print_expression_list(std::FILE* out, const std::uint8_t* record, int n,
-                           const NameTable* names) {
+// Operand references in them are not resolved.
+void print_expression_list(const ExprPrinter& p, int n) {
+  std::FILE* out = p.out;
+  const std::uint8_t* record = p.record;
+  ExprPrinter plain{out, p.names, nullptr, nullptr};
   int position = 2;
   bool first = true;
   while (position < n) {
@@ -31,23 +34,23 @@ void print_expression_list(std::FILE* out, const std::uint8_t* record, int n,
     else print_separator(out);
     first = false;
     int length = expr_code_length_bounded(record + position, n - position);
-    print_expression(out, record + position, length, false, 0, nullptr, nullptr, names);
+    print_expression(plain, record + position, length);
     position += length;
   }
 }
 
-void print_instruction(std::FILE* out, const std::uint8_t* record, int n, const int* offsets,
-                       const NameTable* names) {
-  int opcode = record[1];
+void print_instruction(const ExprPrinter& p, int n) {
+  std::FILE* out = p.out;
+  int opcode = p.record[1];
   const char* mnemonic = instruction_mnemonic(opcode);
   const std::uint8_t* template_bytes = instruction_template(opcode);
   if (mnemonic == nullptr || template_bytes == nullptr) {
     std::fprintf(out, "\t{**OPCODE-%02X**}", opcode);
-    print_expression_list(out, record, n, names);
+    print_expression_list(p, n);
     return;
   }
   print_tab_word(out, mnemonic);
-  print_operands(out, template_bytes, record, offsets, names);
+  print_operands(p, template_bytes);
   if (instruction_has(opcode, INSTRUCTION_ENDS_FLOW)) std::fputc('\n', out);
 }
 
@@ -66,13 +69,16 @@ void print_quoted_bytes(std::FILE* out, const std::uint8_t* bytes, int count) {
   std::fputc('"', out);
 }
 
-void print_directive(std::FILE* out, const std::uint8_t* record, int n, const int* offsets,
-                     const NameTable* names) {
+void print_directive(const ExprPrinter& p, int n) {
+  std::FILE* out = p.out;
+  const std::uint8_t* record = p.record;
+  const int* offsets = p.offsets;
+  ExprPrinter plain{out, p.names, nullptr, nullptr};
   int code = record[1];
   const DirectiveRow* row = directive_row(code);
   if (row == nullptr) {
     std::fprintf(out, "\t##SPECIAL-%02X##", code);
-    print_expression_list(out, record, n, names);
+    print_expression_list(p, n);
     return;
   }
   switch (row->print) {
@@ -81,28 +87,26 @@ void print_directive(std::FILE* out, const std::uint8_t* record, int n, const in
       break;
     case DIRECTIVE_PRINT_LIST:
       print_tab_word(out, row->name);
-      print_expression_list(out, record, n, names);
+      print_expression_list(p, n);
       break;
     case DIRECTIVE_PRINT_ONE_VALUE:
       print_tab_word(out, row->name);
-      print_operands(out, TEMPLATE_ONE_VALUE, record, offsets, names);
+      print_operands(p, TEMPLATE_ONE_VALUE);
       break;
     case DIRECTIVE_PRINT_CONDITION:
       print_tab_word(out, row->name);
-      print_operands(out, TEMPLATE_CONDITION, record, offsets, names);
+      print_operands(p, TEMPLATE_CONDITION);
       break;
     case DIRECTIVE_PRINT_SHORT_COND_VALUE:
       print_tab_word(out, row->name);
-      print_operands(out, TEMPLATE_SHORT_COND_VALUE, record, offsets, names);
+      print_operands(p, TEMPLATE_SHORT_COND_VALUE);
       break;
     case DIRECTIVE_PRINT_EQUATE:
-      print_expression(out, record + offsets[0], offsets[1] - offsets[0], true, 0, nullptr, nullptr,
-                       names);
+      print_expression(plain, record + offsets[0], offsets[1] - offsets[0], EXPR_LABEL);
       std::fputc(' ', out);
       std::fputs(row->name, out);
       print_tab(out);
-      print_expression(out, record + offsets[1], offsets[2] - offsets[1], false, 0, nullptr,
-                       nullptr, names);
+      print_expression(plain, record + offsets[1], offsets[2] - offsets[1]);
       break;
     case DIRECTIVE_PRINT_STRING:
     case DIRECTIVE_PRINT_STRING_ZERO:
@@ -157,19 +161,20 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
     }
     int offsets[4];
     record_operand_offsets(record, n, offsets);
+    ExprPrinter printer{out, names, record, offsets};
     switch (record_kind(record[0])) {
       case RECORD_INSTRUCTION:
-        print_instruction(out, record, n, offsets, names);
+        print_instruction(printer, n);
         break;
       case RECORD_LABEL:
-        print_expression(out, record + 1, n - 1, true, 0, nullptr, nullptr, names);
+        print_expression(ExprPrinter{out, names, nullptr, nullptr}, record + 1, n - 1, EXPR_LABEL);
         std::fputc(':', out);
         break;
       case RECORD_COMMENT:
         print_comment(out, record, n);
         break;
       default:
-        print_directive(out, record, n, offsets, names);
+        print_directive(printer, n);
         break;
     }
     std::fputc('\n', out);
@@ -177,8 +182,10 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
   } while (position < end && position < body_len);
 }
 
-void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const std::uint8_t* record,
-                    const int* offsets, const NameTable* names) {
+void print_operands(const ExprPrinter& p, const std::uint8_t* template_bytes) {
+  std::FILE* out = p.out;
+  const std::uint8_t* record = p.record;
+  const int* offsets = p.offsets;
   int t = template_bytes[0];
   if (t == 0) return;
   const std::uint8_t* code = template_bytes + 1;
@@ -202,7 +209,7 @@ void print_operands(std::FILE* out, const std::uint8_t* template_bytes, const st
     else print_separator(out);
     first = false;
     int length = expr_code_length_bounded(code + position, t - position);
-    print_expression(out, code + position, length, false, 0, record, offsets, names);
+    print_expression(p, code + position, length);
     position += length;
   }
 }
