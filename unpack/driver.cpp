@@ -1,5 +1,6 @@
 #include "unpack/driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,12 +43,22 @@ const OptionRow unpack_options[] = {
     {'F', "force", false},
 };
 
+// How many characters of symbol names a variable may print per byte of its
+// body, and beyond that in all. A sound variable stays far below: a reference
+// takes two bytes and names are seldom longer than 30 characters.
+constexpr long long NAME_PRINT_FACTOR = 24;
+constexpr long long NAME_PRINT_SLACK = 4096;
+
 // Bytes from `start` that lie both before `limit` and inside the body.
 int bytes_available(long start, long limit, long body_len) {
   long end = limit < body_len ? limit : body_len;
   return start < end ? static_cast<int>(end - start) : 0;
 }
 
+// Names are decoded from the name block, each from its own offset. In a
+// sound variable they lie apart, so all of them together are no longer than
+// the block; names that run into each other further are damage, and they
+// would cost time and memory without bound.
 NameTable read_symbol_names(const std::uint8_t* body, long body_len, const SourceHeader& header) {
   NameTable table;
   long index_start = header.indexStart, names_start = header.namesStart;
@@ -55,15 +66,35 @@ NameTable read_symbol_names(const std::uint8_t* body, long body_len, const Sourc
   if (!(index_start < names_start && names_start < constants_start)) return table;
   long count = (names_start - index_start) / SYMBOL_INDEX_ENTRY_SIZE;
   table.names.resize(count);
+  // Twice the block, and some: a writer might let two IDs share a name.
+  long budget = 2L * bytes_available(names_start, constants_start, body_len) + 256;
   for (long i = 0; i < count; i++) {
     long entry = index_start + SYMBOL_INDEX_ENTRY_SIZE * i;
+    if (entry >= body_len) {
+      body_byte(body, body_len, entry);  // reports the first entry outside the body
+      break;
+    }
     long name_offset = body_word(body, body_len, entry);
     int ref_count = body_byte(body, body_len, entry + 2);
     if (ref_count == 0) continue;
     long start = names_start + name_offset;
     int available = bytes_available(start, constants_start, body_len);
-    table.names[i] = available > 0 ? unpack_name_text(body + start, available) : std::string();
+    if (available <= 0) {
+      table.names[i] = std::string();
+      continue;
+    }
+    int scanned = name_text_length(body + start, static_cast<int>(std::min<long>(available, budget)));
+    bool ended = scanned > 0 && (body[start + scanned - 1] & 0x0F) == 0;
+    if (scanned == 0 || (!ended && scanned < available)) {
+      error("symbol names overlap; the rest print as __Invalid_Sym_N (the file is damaged)");
+      break;
+    }
+    budget -= scanned;
+    table.names[i] = unpack_name_text(body + start, scanned);
   }
+  // Names may print at most this often in all: a name is printed for every
+  // reference, and a damaged variable could refer to a long one everywhere.
+  table.print_budget = NAME_PRINT_FACTOR * body_len + NAME_PRINT_SLACK;
   return table;
 }
 
@@ -72,6 +103,10 @@ void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
   long imports_start = header.importsStart;
   std::fprintf(out, "%s\n\n", PRINTED_CONSTANTS);
   for (long p = header.constantsStart + static_cast<long>(sizeof CONSTANTS_HEAD); p + 2 < imports_start;) {
+    if (p >= body_len) {
+      body_byte(body, body_len, p);  // reports the first entry outside the body; no more are read
+      break;
+    }
     int value = body_word(body, body_len, p);
     int available = bytes_available(p + 2, imports_start, body_len);
     std::string name;
@@ -118,11 +153,18 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
   if (header.constantsStart != header.importsStart) print_constants(out, body, body_len, header);
   long sections_start = header.sectionsStart, sections_end = header.sectionsEnd;
   if (sections_start < sections_end) {
-    // Header sections first, then all others, each pass in table order.
+    // Header sections first, then all others, each pass in table order. A
+    // table that runs past the body is read up to the body's end.
+    PrintedRanges printed;
     for (int pass = 0; pass < 2; pass++) {
-      for (long p = sections_start; p < sections_end; p += SECTION_ENTRY_SIZE) {
+      int number = 1;
+      for (long p = sections_start; p < sections_end; p += SECTION_ENTRY_SIZE, number++) {
+        if (p >= body_len) {
+          if (pass == 0) body_byte(body, body_len, p);  // reports the first entry outside
+          break;
+        }
         bool header_section = (body_byte(body, body_len, p) & ~SECTION_DISABLED) == SECTION_HEADER;
-        if (header_section == (pass == 0)) print_section(out, body, body_len, p, &names);
+        if (header_section == (pass == 0)) print_section(out, body, body_len, p, &names, number, &printed);
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "common/diag.h"
+
 #include "format/builtins.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
@@ -19,8 +21,24 @@ void print_binary_digits(std::FILE* out, unsigned value, int digits) {
   std::fputc('b', out);
 }
 
+// Spends the name's length from the table's print budget; false when it
+// does not hold the name any more.
+bool spend_name_budget(const NameTable* names, std::size_t length) {
+  if (names->print_budget < 0) return true;
+  if (names->print_budget == 0) return false;
+  long long cost = static_cast<long long>(length);
+  if (cost > names->print_budget) {
+    names->print_budget = 0;
+    error("symbol names print more than the file can hold; the rest print as __Invalid_Sym_N (the file is damaged)");
+    return false;
+  }
+  names->print_budget -= cost;
+  return true;
+}
+
 void print_symbol(std::FILE* out, int id, const NameTable* names) {
-  if (names != nullptr && id < static_cast<int>(names->names.size()) && names->names[id]) {
+  if (names != nullptr && id < static_cast<int>(names->names.size()) && names->names[id] &&
+      spend_name_budget(names, names->names[id]->size())) {
     std::fputs(names->names[id]->c_str(), out);
   } else {
     std::fprintf(out, "__Invalid_Sym_%d", id);

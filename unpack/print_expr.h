@@ -9,6 +9,9 @@
 /// Decoded symbol names of a variable, indexed by symbol ID (none: no name).
 struct NameTable {
   std::vector<std::optional<std::string>> names;
+  /// Characters of names that may still be printed (negative: no bound);
+  /// beyond it names print as unknown, after one message.
+  mutable long long print_budget = -1;
 };
 
 /// Where expressions are printed, with the names of the variable and, for

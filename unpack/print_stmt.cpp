@@ -1,8 +1,11 @@
 #include "unpack/print_stmt.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "common/charset.h"
+#include "common/diag.h"
 #include "common/nibble.h"
 #include "format/builtins.h"
 #include "format/directive_table.h"
@@ -135,10 +138,39 @@ void print_directive(const ExprPrinter& p, int n) {
   if (row->ends_flow) std::fputc('\n', out);
 }
 
+// The end of the span that holds `position`, or `position` when none does.
+long skip_printed(const PrintedRanges& printed, long position) {
+  auto after = printed.spans.upper_bound(position);
+  if (after == printed.spans.begin()) return position;
+  auto span = std::prev(after);
+  return position < span->second ? span->second : position;
+}
+
+// The number of a section printed before whose span meets [start, end), or 0.
+int overlapped_section(const PrintedRanges& printed, long start, long end) {
+  for (const PrintedRanges::Section& section : printed.sections) {
+    if (section.start < end && start < section.end) return section.number;
+  }
+  return 0;
+}
+
+void add_printed(PrintedRanges* printed, long start, long end, int number) {
+  printed->sections.push_back({start, end, number});
+  // Merge with the spans that touch [start, end).
+  auto at = printed->spans.upper_bound(start);
+  if (at != printed->spans.begin() && std::prev(at)->second >= start) at = std::prev(at);
+  while (at != printed->spans.end() && at->first <= end) {
+    start = std::min(start, at->first);
+    end = std::max(end, at->second);
+    at = printed->spans.erase(at);
+  }
+  printed->spans[start] = end;
+}
+
 }  // namespace
 
 void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long entry_offset,
-                   const NameTable* names) {
+                   const NameTable* names, int number, PrintedRanges* printed) {
   int flags = body_byte(body, body_len, entry_offset);
   long start = body_word(body, body_len, entry_offset + 1);
   long end = body_word(body, body_len, entry_offset + 3);
@@ -152,8 +184,19 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
                PRINTED_SECTION_SEPARATOR, (flags & SECTION_DISABLED) ? PRINTED_DISABLED : "",
                PRINTED_SECTION_KINDS[flags & SECTION_KIND_MASK]);
   if (start >= end || start >= body_len) return;
+  long limit = std::min(end, body_len);
+  int other = overlapped_section(*printed, start, limit);
+  if (other != 0 && !printed->overlap_reported) {
+    error("section %d overlaps section %d (the file is damaged)", number, other);
+    printed->overlap_reported = true;
+  }
   long position = start;
-  do {
+  while (position < end && position < body_len) {
+    long past = skip_printed(*printed, position);
+    if (past != position) {
+      position = past;
+      continue;
+    }
     std::uint8_t record[RECORD_MAX_LENGTH] = {};
     int n = record_length(static_cast<std::uint8_t>(body_byte(body, body_len, position)));
     for (int i = 0; i < n; i++) {
@@ -179,7 +222,8 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
     }
     std::fputc('\n', out);
     position += n;
-  } while (position < end && position < body_len);
+  }
+  add_printed(printed, start, limit, number);
 }
 
 void print_operands(const ExprPrinter& p, const std::uint8_t* template_bytes) {

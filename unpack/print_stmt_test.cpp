@@ -27,7 +27,8 @@ void append_section_entry(Bytes* body, std::uint8_t flags, int start, int end, c
 std::string print_body_section(const Bytes& body, long entry) {
   NameTable names = sample_names();
   return capture([&](std::FILE* out) {
-    print_section(out, body.data(), static_cast<long>(body.size()), entry, &names);
+    PrintedRanges printed;
+    print_section(out, body.data(), static_cast<long>(body.size()), entry, &names, 1, &printed);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/nibble.h"
 #include "tests/support/bytes.h"
 #include "tests/support/stream.h"
 
@@ -121,6 +122,109 @@ TEST(UnpackVariable, HeaderSectionsFirstThenTheRestInTableOrder) {
                                             ";#SECTION \"D\", DATA\n\n");
 }
 
+// Records at 20: nop (20-21), ret (22-23), ld a,b (24-26), nop (27-28).
+const Bytes FOUR_RECORDS = {0x00, 0x90, 0x00, 0xA9, 0x01, 0x5D, 0xC0, 0x00, 0x90};
+
+TEST(UnpackVariable, OverlappingSectionsPrintEachRecordOnce) {
+  struct Case {
+    const char* what;
+    Bytes sections;
+    const char* text;
+    const char* err;
+  };
+  auto table = [](std::initializer_list<Bytes> entries) {
+    Bytes all;
+    for (const Bytes& e : entries) all += e;
+    return all;
+  };
+  const Case cases[] = {
+      {"a section inside and one over the whole",
+       table({section_entry(1, 20, 24, "A"), section_entry(1, 22, 29, "B"), section_entry(1, 20, 29, "C")}),
+       ";#SECTION \"A\", CODE\n\n\tnop\n\tret\n\n"
+       ";#SECTION \"B\", CODE\n\n\tld\ta, b\n\tnop\n"
+       ";#SECTION \"C\", CODE\n\n",
+       "section 2 overlaps section 1 (the file is damaged)\n"},
+      // The header section is printed first, so the other one overlaps it.
+      {"printing order decides",
+       table({section_entry(1, 20, 29, "CODE"), section_entry(0, 24, 27, "HEAD")}),
+       ";#SECTION \"HEAD\", HEADER\n\n\tld\ta, b\n"
+       ";#SECTION \"CODE\", CODE\n\n\tnop\n\tret\n\n\tnop\n",
+       "section 1 overlaps section 2 (the file is damaged)\n"},
+      // Sections that only touch do not overlap.
+      {"back to back", table({section_entry(1, 20, 24, "A"), section_entry(1, 24, 29, "B")}),
+       ";#SECTION \"A\", CODE\n\n\tnop\n\tret\n\n"
+       ";#SECTION \"B\", CODE\n\n\tld\ta, b\n\tnop\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    Regions r;
+    r.records = FOUR_RECORDS;
+    r.names = {0x00};
+    r.sections = c.sections;
+    std::string err;
+    EXPECT_EQ(print_variable(layout_body(r), &err), c.text) << c.what;
+    EXPECT_EQ(err, c.err) << c.what;
+  }
+}
+
+// The figure: however the table is damaged, the text stays a small
+// multiple of the body. 400 entries that all span the whole records area.
+TEST(UnpackVariable, SectionsSpanningTheBodyPrintItOnce) {
+  Regions r;
+  for (int i = 0; i < 200; i++) r.records += FOUR_RECORDS;
+  r.names = {0x00};
+  int end = 20 + static_cast<int>(r.records.size());
+  for (int i = 0; i < 400; i++) r.sections += section_entry(1, 20, end, "ALL");
+  Bytes body = layout_body(r);
+  std::string err;
+  std::string text = print_variable(body, &err);
+  EXPECT_EQ(err, "section 2 overlaps section 1 (the file is damaged)\n");
+  std::size_t nops = 0;
+  for (std::size_t at = text.find("\tnop\n"); at != std::string::npos; at = text.find("\tnop\n", at + 1)) nops++;
+  EXPECT_EQ(nops, 400u);  // two in each of the 200 groups, in the first section only
+  EXPECT_LE(text.size(), 64 * body.size());
+}
+
+Bytes repeated(const Bytes& bytes, int times) {
+  Bytes all;
+  for (int i = 0; i < times; i++) all += bytes;
+  return all;
+}
+
+TEST(UnpackVariable, NamesThatRunIntoEachOtherAreDamage) {
+  // Twenty symbols whose index entries all point at one 60-character name.
+  Regions r;
+  r.records = {0xC2, 0x17, 0x00, 0x13};  // dw of symbol 19, the last
+  r.index = repeated({0x01, 0x00, 0x01}, 20);
+  r.names = {0x00};
+  r.names += pack_name_text(std::string(60, 'q'));
+  r.sections = section_entry(1, 20, 24, "MAIN");
+  std::string err;
+  std::string text = print_variable(layout_body(r), &err);
+  EXPECT_EQ(text, ";#SECTION \"MAIN\", CODE\n\n\tdw\t__Invalid_Sym_19\n");
+  EXPECT_EQ(err, "symbol names overlap; the rest print as __Invalid_Sym_N (the file is damaged)\n");
+}
+
+TEST(UnpackVariable, ALongNameReferredToEverywhereIsCut) {
+  // dw records of 31 references each to one 200-character name.
+  Regions r;
+  Bytes dw = {0xFE, 0x17};
+  dw += repeated({0x00, 0x00}, 31);
+  r.records = repeated(dw, 8);
+  r.index = {0x01, 0x00, 0xFF};
+  r.names = {0x00, 0x01};
+  r.names += pack_name_text(std::string(200, 'w'));
+  r.sections = section_entry(1, 20, 20 + static_cast<int>(r.records.size()), "MAIN");
+  Bytes body = layout_body(r);
+  std::string err;
+  std::string text = print_variable(body, &err);
+  EXPECT_EQ(err, "symbol names print more than the file can hold; the rest print as __Invalid_Sym_N "
+                 "(the file is damaged)\n");
+  EXPECT_NE(text.find(std::string(200, 'w')), std::string::npos);
+  EXPECT_NE(text.find("__Invalid_Sym_0"), std::string::npos);
+  EXPECT_LE(text.size(), 64 * body.size() + 4096);
+}
+
 TEST(UnpackVariable, ImportsComeAfterSectionsAndOnlyWholeEntries) {
   Regions r;
   r.records = {0x00, 0x90};
@@ -176,7 +280,8 @@ TEST(UnpackVariable, ConstantNamesStopAtTheBodyEnd) {
 }
 
 TEST(UnpackVariable, SectionTableRunningPastTheBody) {
-  // A 100-byte body whose section table claims to end at 1000.
+  // A 100-byte body whose section table claims to end at 1000: the one entry
+  // inside the body is printed, and the first one outside is reported once.
   Bytes body = {'Q', 'r', 'n', 'S', 1, 1, 0, 0};
   body.resize(87);
   body[20] = 0x00;
@@ -188,16 +293,8 @@ TEST(UnpackVariable, SectionTableRunningPastTheBody) {
   ASSERT_EQ(body.size(), 100u);
   std::string err;
   std::string text = print_variable(body, &err);
-  // Entries at 100, 113, ... 997 read as empty header sections.
-  std::string expected;
-  for (int i = 0; i < 70; i++) expected += ";#SECTION \"\", HEADER\n\n";
-  expected += ";#SECTION \"MAIN\", CODE\n\n\tnop\n";
-  EXPECT_EQ(text, expected);
-  const std::string first = "Input file corrupted (offset 64 out of bounds)\n";
-  EXPECT_EQ(err.compare(0, first.size(), first), 0) << err.substr(0, 200);
-  int lines = 0;
-  for (char c : err) lines += c == '\n';
-  EXPECT_EQ(lines, 70 * 5 + 70);  // flags + entry reads per pass-one entry, flags again in pass two
+  EXPECT_EQ(text, ";#SECTION \"MAIN\", CODE\n\n\tnop\n");
+  EXPECT_EQ(err, "Input file corrupted (offset 64 out of bounds)\n");
 }
 
 }  // namespace
