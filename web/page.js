@@ -16,6 +16,7 @@
   let generation = 0;   // a newer conversion makes an older one's results void
   let worker = null;
   let current = null;   // the conversion under way or shown last
+  let warmed = () => {};  // called once the worker has srcpack ready
 
   function newWorker() {
     const w = new Worker('worker.js');
@@ -125,6 +126,10 @@
   }
 
   function received(message) {
+    if (message.type === 'warmed') {
+      warmed();
+      return;
+    }
     const run = current;
     if (!run || message.run !== run.run || run.finished) return;
     if (message.type === 'result') {
@@ -138,23 +143,32 @@
     }
   }
 
+  // Cards are made as results come in, within a time budget per task, so
+  // that the page keeps answering; what is left waits for the next frame.
   function scheduleRender(run) {
     if (run.scheduled) return;
+    if (renderSome(run)) return;
     run.scheduled = true;
     requestAnimationFrame(() => {
       run.scheduled = false;
-      if (run !== current || run.finished) return;
-      const started = performance.now();
-      while (run.pending.length > 0 && performance.now() - started < RENDER_BUDGET_MS) {
-        const message = run.pending.shift();
-        const card = resultCard(run, run.files[message.index], message.result);
-        run.cards.push(card);
-        outputs.append(card);
-        run.rendered++;
-      }
-      if (run.pending.length > 0) scheduleRender(run);
-      else if (run.workerDone) finish(run, 'done');
+      if (run === current && !run.finished) scheduleRender(run);
     });
+  }
+
+  // Returns true when nothing is left to do for now.
+  function renderSome(run) {
+    if (run !== current || run.finished) return true;
+    const started = performance.now();
+    while (run.pending.length > 0 && performance.now() - started < RENDER_BUDGET_MS) {
+      const message = run.pending.shift();
+      const card = resultCard(run, run.files[message.index], message.result);
+      run.cards.push(card);
+      outputs.append(card);
+      run.rendered++;
+    }
+    if (run.pending.length > 0) return false;
+    if (run.workerDone) finish(run, 'done');
+    return true;
   }
 
   function finish(run, how) {
@@ -216,22 +230,27 @@
     return item;
   }
 
-  // Renders the rest of a card's messages, a slice per frame.
+  // Renders the rest of a card's messages, a slice per frame, in lists of
+  // their own that the browser lays out only when they are on screen.
   function showRest(button, list, rest, fileName) {
     button.disabled = true;
     const lines = rest.split('\n');
+    const CHUNK = 250;
     let at = 0;
     const step = () => {
       const started = performance.now();
       const part = document.createDocumentFragment();
       while (at < lines.length && performance.now() - started < RENDER_BUDGET_MS) {
-        for (const end = Math.min(at + 100, lines.length); at < end; at++) {
+        const chunk = element('ul', 'messages chunk');
+        chunk.setAttribute('aria-label', `Messages for ${fileName}, continued`);
+        for (const end = Math.min(at + CHUNK, lines.length); at < end; at++) {
           const line = lines[at];
           const kind = { e: 'error', w: 'warning', n: 'note' }[line[0]];
-          part.append(messageItem(kind, line.slice(1), fileName));
+          chunk.append(messageItem(kind, line.slice(1), fileName));
         }
+        part.append(chunk);
       }
-      list.append(part);
+      button.before(part);
       if (at < lines.length) {
         button.textContent = `Showing ${at.toLocaleString('en')} of ${lines.length.toLocaleString('en')} more…`;
         requestAnimationFrame(step);
@@ -508,12 +527,23 @@
     } else if (early.length > 0) {
       choose(early[early.length - 1], false);
     }
-    // Kept for offline use once the page has shown: the page and the programs.
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      const register = () => navigator.serviceWorker.register('sw.js').catch(() => {});
-      if (document.readyState === 'complete') setTimeout(register, 0);
-      else addEventListener('load', () => setTimeout(register, 0), { once: true });
-    }
+    // Once the page has shown: srcpack, the program most files need, is
+    // made ready in idle time, and the service worker keeps a copy of the
+    // page and the programs for offline use.
+    const afterLoad = () => {
+      const idle = window.requestIdleCallback || ((f) => setTimeout(f, 1));
+      idle(() => { if (worker) worker.postMessage({ type: 'warm', mode: 'pack' }); }, { timeout: 500 });
+      // After the warm-up, or a while after the page has shown without one.
+      warmed = () => {
+        warmed = () => {};
+        if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+          navigator.serviceWorker.register('sw.js').catch(() => {});
+        }
+      };
+      setTimeout(() => warmed(), 3000);
+    };
+    if (document.readyState === 'complete') afterLoad();
+    else addEventListener('load', afterLoad, { once: true });
   }
 
   start();

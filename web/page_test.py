@@ -12,8 +12,11 @@ its driver or selenium is not available.
 import argparse
 import base64
 import functools
+import gzip
 import http.server
+import random
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -21,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -76,6 +80,17 @@ PutNibble:
          ret
 """
 
+# Packed with -l: a warning at line 2 (the long comment), an error at line 4.
+MIXED_ASM = b"""; Mixed messages.
+; This comment is far longer than the sixty-four characters of a comment line on the calculator.
+        ld a,1
+        frobnicate
+        ret
+"""
+
+# No text at all: what an editor never writes.
+BINARY = bytes(random.Random(25).randrange(256) for _ in range(3000))
+
 failures = []
 
 
@@ -117,17 +132,44 @@ def native(bin_dir, program, args, files):
         return run.returncode, run.stderr.decode("utf-8", "replace").splitlines(), outputs
 
 
+SLOW_PREFIX = "/slow/"  # pages under it get page.js late: a choice made before it runs must count
+SLOW_SECONDS = 1.5
+
+
 def serve(directory):
+    """Serves `directory` on 127.0.0.1; server.served lists the paths asked for, in order."""
+    served = []
+
     class Handler(http.server.SimpleHTTPRequestHandler):
         extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                          ".wasm": "application/wasm", ".js": "text/javascript"}
+                          ".wasm": "application/wasm", ".js": "text/javascript",
+                          ".webmanifest": "application/manifest+json"}
+
+        def do_GET(self):
+            served.append(self.path)
+            if self.path.startswith(SLOW_PREFIX):
+                self.path = "/" + self.path[len(SLOW_PREFIX):]
+                if self.path.split("?")[0] == "/page.js":
+                    time.sleep(SLOW_SECONDS)
+            super().do_GET()
 
         def log_message(self, *args):
             pass
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=directory))
+    server.served = served
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def gzip_size(directory, paths):
+    """The gzip -9 size of the files behind the served `paths`."""
+    total = 0
+    for path in paths:
+        name = path.split("?")[0].lstrip("/") or "index.html"
+        with open(os.path.join(directory, name), "rb") as f:
+            total += len(gzip.compress(f.read(), 9))
+    return total
 
 
 def start_browser(chromium, chromedriver, profile, downloads):
@@ -189,7 +231,7 @@ class Page:
                 control.send_keys("\n")
         self.settle()
 
-    def upload(self, paths):
+    def upload(self, paths, expand=True, read=True):
         from selenium.webdriver.common.by import By
         before = self.settle()
         # Listening after the page, this sees what is on the page once the
@@ -200,7 +242,7 @@ class Page:
               window.staleResults = document.querySelectorAll('#outputs a[download], #outputs .msg').length;
             }, {once: true});""")
         self.driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(paths))
-        result = self.wait_after(before)
+        result = self.wait_after(before, expand, read)
         check(self.driver.execute_script("return window.staleResults;") == 0,
               "no results of earlier files are shown once new ones are chosen")
         return result
@@ -217,14 +259,14 @@ class Page:
         """, name, base64.b64encode(data).decode())
         return self.wait_after(before)
 
-    def wait_after(self, before):
+    def wait_after(self, before, expand=True, read=True):
         from selenium.webdriver.support.ui import WebDriverWait
         started = time.monotonic()
         WebDriverWait(self.driver, self.timeout, poll_frequency=0.02).until(lambda d: d.execute_script(
             "const r = document.getElementById('results');"
             "return r.dataset.state === 'done' && Number(r.dataset.run) > arguments[0];", before))
         self.waits.append(time.monotonic() - started)
-        return self.results()
+        return self.results(expand) if read else None
 
     def expand_messages(self):
         """Shows every card's messages in full, through the cards' own buttons."""
@@ -233,11 +275,12 @@ class Page:
         WebDriverWait(self.driver, self.timeout, poll_frequency=0.02).until(lambda d: d.execute_script(
             "return document.querySelector('#outputs button.more') === null;"))
 
-    def results(self):
+    def results(self, expand=True):
         """The downloads ({name: bytes}, in page order), the messages (the
         cards' in page order, each card's in full), the printed listings and
         the cards' exit statuses."""
-        self.expand_messages()
+        if expand:
+            self.expand_messages()
         links = self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             Promise.all(Array.from(document.querySelectorAll('#outputs a[download]'), async (a) => {
@@ -324,6 +367,137 @@ def png_is_drawn(path):
     return width >= 800 and len(rows) > 50
 
 
+# Watches the next choice: when the file input changes (t0), when the first
+# card has been painted (first), the longest main-thread tasks, and every
+# text the summary beside the picker showed.
+WATCH_JS = """
+const w = window.watch = {t0: null, first: null, longTasks: [], summaries: []};
+document.addEventListener('change', (e) => { if (e.target.type === 'file' && w.t0 === null) w.t0 = performance.now(); }, true);
+new MutationObserver((records, observer) => {
+  if (w.first !== null || !document.querySelector('#outputs .card')) return;
+  observer.disconnect();
+  requestAnimationFrame(() => setTimeout(() => { w.first = performance.now(); }, 0));
+}).observe(document.getElementById('outputs'), {childList: true});
+new MutationObserver(() => { w.summaries.push(document.getElementById('summary').textContent); w.lastSummary = performance.now() - w.t0; })
+  .observe(document.getElementById('summary'), {childList: true, characterData: true, subtree: true});
+try {
+  new PerformanceObserver((list) => { 
+    // From the choice on: the browser's own work of taking the files into the input comes before it.
+    for (const e of list.getEntries()) if (w.t0 !== null && e.startTime >= w.t0) w.longTasks.push(Math.round(e.duration)); })
+    .observe({type: 'longtask'});
+} catch (e) { w.longTasks = null; }
+"""
+
+
+def watched(driver):
+    w = driver.execute_script("return window.watch;")
+    first_ms = (w["first"] - w["t0"]) if w["first"] is not None and w["t0"] is not None else None
+    return first_ms, w["longTasks"], w["summaries"]
+
+
+def varfile(name, data, archived=False):
+    """A TI-83 Plus variable file holding one AppVar, laid out by hand:
+    55-byte header, 17-byte entry header, data, 16-bit sum of the entries."""
+    entry = struct.pack("<HHB8sBBH", 13, len(data), 0x15, name, 0, 0x80 if archived else 0, len(data)) + data
+    header = b"**TI83F*\x1a\x0a\x00" + b"made by the page test".ljust(42, b"\0") + struct.pack("<H", len(entry))
+    return header + entry + struct.pack("<H", sum(entry) & 0xFFFF)
+
+
+def card_info(driver):
+    """Per card: file name, classes, downloads, variables, messages, explanations, notes."""
+    return driver.execute_script("""
+        return Array.from(document.querySelectorAll('#outputs .card'), (c) => ({
+          file: c.querySelector('h3').textContent,
+          kind: c.className,
+          status: c.dataset.status,
+          downloads: Array.from(c.querySelectorAll('a[download]'), (a) => a.getAttribute('download')),
+          variables: Array.from(c.querySelectorAll('.variable'), (v) =>
+            ({name: v.dataset.name, archived: v.dataset.archived === 'true', text: v.textContent})),
+          messages: Array.from(c.querySelectorAll('.msg'), (m) => ({
+            kind: m.querySelector('.kind').textContent, text: m.querySelector('.text').textContent,
+            classes: m.className, shown: m.offsetParent !== null,
+            background: getComputedStyle(m).backgroundColor})),
+          more: Array.from(c.querySelectorAll('button.more'), (b) => b.textContent),
+          explained: Array.from(c.querySelectorAll('.explain p'), (p) => [p.dataset.message, p.textContent]),
+          duplicate: Array.from(c.querySelectorAll('.duplicate'), (p) => p.textContent),
+        }));""")
+
+
+def wait_for_file(path, timeout):
+    deadline = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    return os.path.exists(path)
+
+
+def reveal(driver, element_id):
+    """Makes a control that the page keeps hidden (the second file input) reachable for send_keys."""
+    driver.execute_script("document.getElementById(arguments[0]).hidden = false;", element_id)
+
+
+def phone_checks(driver, page, widths, shot_base, paths):
+    """At each phone width: no horizontal scrolling, every control inside the
+    screen, line numbers in one piece; a screenshot of each."""
+    for width in widths:
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+        page.upload(paths)
+        layout = driver.execute_script("""
+            const width = window.innerWidth;
+            const outside = Array.from(document.querySelectorAll('a, button, input, select, textarea, .card, h3, .msg'))
+              .filter((e) => e.offsetParent !== null)
+              .filter((e) => { const r = e.getBoundingClientRect(); return r.left < -1 || r.right > width + 1; })
+              .map((e) => e.tagName + ' ' + (e.id || e.className) + ' ' + e.textContent.slice(0, 40));
+            const broken = Array.from(document.querySelectorAll('.line-no')).filter((e) => e.getClientRects().length !== 1)
+              .map((e) => e.textContent);
+            return {width, scroll: document.documentElement.scrollWidth, outside, broken,
+                    lineNumbers: document.querySelectorAll('.line-no').length};""")
+        check(layout["width"] == width, f"the phone width {width} is emulated: {layout['width']}")
+        check(layout["scroll"] <= width, f"{width} px: no horizontal scrolling (page {layout['scroll']} px wide)")
+        check(not layout["outside"], f"{width} px: everything inside the screen: {layout['outside']}")
+        check(layout["lineNumbers"] > 0 and not layout["broken"],
+              f"{width} px: line numbers are not broken: {layout['lineNumbers']} shown, broken {layout['broken']}")
+        shot = f"{shot_base}-{width}.png"
+        driver.save_screenshot(shot)
+        print(f"page test: screenshot at {width} px: {shot}")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+ACCESSIBILITY_JS = """
+const problems = [];
+const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
+for (const e of document.querySelectorAll('input, select, textarea')) {
+  if (!visible(e) || e.type === 'hidden') continue;
+  if (e.labels.length === 0 && !e.getAttribute('aria-label')) problems.push('no label: ' + (e.id || e.name));
+}
+for (const e of document.querySelectorAll('button, a[href]')) {
+  if (visible(e) && e.textContent.trim() === '' && !e.getAttribute('aria-label')) problems.push('no text: ' + e.outerHTML.slice(0, 60));
+}
+if (!document.documentElement.lang) problems.push('no lang');
+if (document.querySelectorAll('h1').length !== 1) problems.push('not one h1');
+// Contrast of text against the first painted background behind it.
+const rgb = (c) => (c.match(/[\\d.]+/g) || []).map(Number);
+const lum = ([r, g, b]) => [r, g, b].map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; })
+  .reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0);
+for (const e of document.querySelectorAll('body *')) {
+  if (!visible(e) || ![...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim())) continue;
+  const style = getComputedStyle(e);
+  let back = null;
+  for (let a = e; a && !back; a = a.parentElement) {
+    const c = rgb(getComputedStyle(a).backgroundColor);
+    if (c.length === 3 || (c.length === 4 && c[3] > 0.5)) back = c;
+  }
+  back = back || [255, 255, 255];
+  const [l1, l2] = [lum(rgb(style.color)), lum(back)].sort((x, y) => y - x);
+  const ratio = (l1 + 0.05) / (l2 + 0.05);
+  const large = parseFloat(style.fontSize) >= 24 || (parseFloat(style.fontSize) >= 18.6 && Number(style.fontWeight) >= 700);
+  if (ratio < (large ? 3 : 4.5)) problems.push(`contrast ${ratio.toFixed(2)}: ${e.tagName}.${e.className} ${e.textContent.slice(0, 30)}`);
+}
+return problems;
+"""
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--web", required=True, help="the built page (build-web/web)")
@@ -374,9 +548,39 @@ def main():
     driver = start_browser(chromium, chromedriver, os.path.join(temp, "profile"), downloads_dir)
     compared = 0
     runs = 0
+    figures = {}
     page = None
     try:
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import WebDriverWait
         page = Page(driver, url, args.timeout)
+
+        # A cold page (first visit, nothing cached): only the page itself is
+        # loaded at first; srcpack is made ready in idle time after the page
+        # has shown, and then the service worker keeps a copy of everything.
+        served = list(server.served)
+        later = ("/sw.js", "/srcpack.js", "/srcpack.wasm", "/srcunpack.js", "/srcunpack.wasm", "/incpack.js", "/incpack.wasm")
+        cut = min([served.index(p) for p in later if p in served] + [len(served)])
+        before_first = served[:cut]
+        initial = gzip_size(args.web, before_first)
+        figures["initial transfer (gzip)"] = f"{initial / 1024:.1f} KB: {' '.join(before_first)}"
+        check(initial <= 40 * 1024, f"the initial transfer is at most 40 KB gzip: {initial} bytes")
+        check(driver.execute_script("return Array.from(document.scripts, (s) => s.src.split('/').pop()).filter((s) => s);")
+              == ["page.js"], "the page itself loads no program")
+        # A student reads the page for a moment before choosing a file.
+        time.sleep(1)
+        driver.execute_script(WATCH_JS)
+        cold = page.upload([fixture("hello.asm", hello)])
+        compared += expect_same("cold page", cold, [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
+        runs += 1
+        first_ms, long_tasks, _ = watched(driver)
+        figures["cold page, first result painted"] = f"{first_ms:.0f} ms"
+        served = list(server.served)
+        figures["loaded in idle time after the page has shown"] = (
+            f"{gzip_size(args.web, [p for p in served[cut:] if p != '/sw.js' and p in later[1:]][:2]) / 1024:.1f} KB gzip "
+            f"(srcpack); the service worker's copy of everything: "
+            f"{gzip_size(args.web, [p for p in served[cut:] if p != '/sw.js' and p != '/']) / 1024:.1f} KB gzip")
+        check(first_ms is not None and first_ms <= 100, f"cold page: first result painted within 100 ms: {first_ms} ms")
 
         # Sources under several option sets, one page session: each run must
         # give what a fresh native process gives.
@@ -503,6 +707,242 @@ def main():
             with open(saved, "rb") as f:
                 check(f.read() == result[0].get("hello.8xv"), "the saved file holds the link's bytes")
 
+        # Each file's messages under its card: errors first, each labelled in
+        # words, warnings not styled as errors, an "errors only" filter.
+        page.set_options({"long-comments": True})
+        page.upload([fixture("mixed.asm", MIXED_ASM)])
+        want = native(args.bin, "srcpack", ["-F", "-l", "mixed.asm"], {"mixed.asm": MIXED_ASM})
+        cards = card_info(driver)
+        got = [(m["kind"], m["text"]) for m in cards[0]["messages"]] if cards else []
+        check(want[1] == ["mixed.asm:2: warning: comment line too long", "mixed.asm:4: Unknown instruction 'frobnicate'"],
+              f"the mixed fixture gives a warning, then an error: {want[1]}")
+        check(got == [("error", "mixed.asm:4: Unknown instruction 'frobnicate'"),
+                      ("warning", "mixed.asm:2: warning: comment line too long")],
+              f"the error comes first, each labelled: {got}")
+        if len(got) == 2:
+            check(cards[0]["messages"][0]["background"] != cards[0]["messages"][1]["background"]
+                  and "error" not in cards[0]["messages"][1]["classes"], "the warning is not styled as an error")
+        check(driver.execute_script("return document.getElementById('errors-only-row').offsetParent !== null;"),
+              "the errors-only filter is offered when there are warnings")
+        driver.find_element(By.ID, "errors-only").click()
+        shown = [m["kind"] for m in card_info(driver)[0]["messages"] if m["shown"]]
+        check(shown == ["error"], f"errors only: the warning is hidden: {shown}")
+        driver.find_element(By.ID, "errors-only").click()
+        page.upload([fixture("hello.asm", hello)])
+        check(driver.execute_script("return document.getElementById('errors-only-row').offsetParent === null;"),
+              "no errors-only filter without warnings")
+
+        # Past 20 messages a card shows 20 and a button for the rest.
+        many = b"".join(b"        frobnicate %d\n" % i for i in range(25)) + MIXED_ASM
+        page.upload([fixture("many.asm", many)], expand=False)
+        want = native(args.bin, "srcpack", ["-F", "-l", "many.asm"], {"many.asm": many})
+        cards = card_info(driver)
+        check(len(want[1]) == 27, f"the many fixture gives 27 messages: {len(want[1])}")
+        check(len(cards[0]["messages"]) == 20 and cards[0]["more"] == ["Show all 27 messages"],
+              f"a card shows 20 messages and a button: {len(cards[0]['messages'])}, {cards[0]['more']}")
+        compared += expect_same("27 messages", page.results(), [want])
+        runs += 1
+        page.set_options({})
+
+        # The table of explanations: every row is met by a real message of a
+        # real fixture, and the card that shows it explains it.
+        table = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const s = document.createElement('script');
+            s.src = 'explain.js';
+            s.onload = () => done(self.QRN_EXPLANATIONS);
+            s.onerror = () => done(null);
+            document.head.append(s);""")
+        cut_8xv = greet[:70]
+        explained = {
+            "#INCLUDE directive is not supported": ({}, "srcpack", "inc.asm", b'#include "ti83plus.inc"\n        ret\n'),
+            "#DEFINE directive is not supported": ({}, "srcpack", "def.asm", b"#define COUNT 5\n        ret\n"),
+            "Unknown instruction '": ({}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
+            "comment line too long": ({"long-comments": True}, "srcpack", "mixed.asm", MIXED_ASM),
+            "not a valid 8xv file": ({}, "srcunpack", "short.8xv", b"**TI83F"),
+            "unexpected EOF": ({}, "srcunpack", "cut.8xv", cut_8xv),
+            "not a valid Quarn source file": ({}, "srcunpack", "other.8xv", varfile(b"NOTES", b"\x05\x00hello")),
+            "this does not look like assembly source": ({}, None, "blob.asm", BINARY),
+        }
+        check(isinstance(table, list) and sorted(r["message"] for r in table) == sorted(explained),
+              f"every row of the explanation table has a fixture here: {table and [r['message'] for r in table]}")
+        for row in table or []:
+            if row["message"] not in explained:
+                continue
+            options, program, name, data = explained[row["message"]]
+            page.set_options(options)
+            result = page.upload([fixture(name, data)])
+            cards = card_info(driver)
+            if program:
+                extra = ["-F"] + (["-l"] if options.get("long-comments") else [])
+                want = native(args.bin, program, extra + [name], {name: data})
+                compared += expect_same(f"explained {name}", result, [want])
+                runs += 1
+                check(any(row["message"] in line for line in want[1]),
+                      f"{program} on {name} prints a message with {row['message']!r}: {want[1]}")
+            check(cards and [row["message"], row["message"].rstrip(" '") + ": " + row["text"]] in cards[0]["explained"],
+                  f"{name}: the card explains {row['message']!r}: {cards and cards[0]['explained']}")
+        page.set_options({})
+
+        # A file that is no text is not packed into thousands of lines.
+        page.upload([fixture("blob.asm", BINARY)])
+        cards = card_info(driver)
+        check(cards and [(m["kind"], m["text"]) for m in cards[0]["messages"]]
+              == [("error", "blob.asm: this does not look like assembly source")] and not cards[0]["downloads"],
+              f"binary input: one clear message and nothing to download: {cards}")
+
+        # A failed run offers no download of the empty file it leaves.
+        status, _, outputs = native(args.bin, "srcunpack", ["-F", "cut.8xv"], {"cut.8xv": cut_8xv})
+        check(status == 2 and outputs == {"cut.asm": b""}, f"native srcunpack leaves an empty cut.asm: {status} {outputs}")
+        page.upload([fixture("cut.8xv", cut_8xv)])
+        cards = card_info(driver)
+        check(cards and cards[0]["downloads"] == [] and "failed" in cards[0]["kind"],
+              f"the failed run offers no download: {cards and cards[0]['downloads']}")
+
+        # What the calculator will show: the variable's name and memory, read
+        # here from the bytes of the native output.
+        for options in ({}, {"archive": True}):
+            page.set_options(options)
+            page.upload([fixture("hello.asm", hello)])
+            _, _, outputs = native(args.bin, "srcpack", srcpack_args(options) + ["hello.asm"], {"hello.asm": hello})
+            data = outputs["hello.8xv"]
+            name, archived = data[60:68].rstrip(b"\0").decode(), bool(data[69] & 0x80)
+            check(archived == bool(options), f"native srcpack {options}: archived flag {archived}")
+            variables = card_info(driver)[0]["variables"]
+            check(len(variables) == 1 and variables[0]["name"] == name and variables[0]["archived"] == archived
+                  and ("archived" if archived else "in RAM") in variables[0]["text"]
+                  and "Quarn" in variables[0]["text"] and "hello.8xv" in variables[0]["text"],
+                  f"{options}: the card names {name}, {'archived' if archived else 'in RAM'}, and the next step: {variables}")
+        page.set_options({})
+
+        # The summary beside the picker, and the focus on the failed file.
+        page.upload([fixture("hello.asm", hello), fixture("cut.8xv", cut_8xv), fixture("greet.8xv", greet)])
+        where = driver.execute_script("""
+            const a = document.activeElement, r = a.getBoundingClientRect();
+            return {summary: document.getElementById('summary').textContent,
+                    focused: a.classList.contains('card') ? a.querySelector('h3').textContent : a.tagName,
+                    inView: r.top >= 0 && r.top < window.innerHeight};""")
+        check(where["summary"] == "3 files converted, 1 with errors", f"the summary beside the picker: {where['summary']!r}")
+        check(where["focused"] == "cut.8xv" and where["inView"], f"the failed file's card has the focus, in view: {where}")
+
+        # Two results with one download name say so; the ZIP keeps both.
+        page.upload([fixture("hello.asm", hello), fixture("hello.z80", hello)], read=False)
+        cards = card_info(driver)
+        check([c["downloads"] for c in cards] == [["hello.8xv"], ["hello.8xv"]] and all(c["duplicate"] for c in cards),
+              f"both cards say that they download under one name: {[(c['downloads'], c['duplicate']) for c in cards]}")
+        zip_path = os.path.join(downloads_dir, "qrntools-results.zip")
+        for case, paths, names in [
+                ("the same name twice", None, ["hello.8xv", "hello (2).8xv"]),
+                ("a source, a .8xv and an include file",
+                 [fixture("hello.asm", hello), fixture("greet.8xv", greet), fixture("keys.inc", keys)],
+                 ["hello.8xv", "greet.asm", "KEYS.8xv"])]:
+            if paths:
+                result = page.upload(paths)
+            want = [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})[2]["hello.8xv"]]
+            if paths:
+                want = list(result[0].values())
+            else:
+                want = want * 2
+            if os.path.exists(zip_path):
+                os.remove(zip_path)
+            driver.find_element(By.ID, "download-all").click()
+            if check(wait_for_file(zip_path, args.timeout), f"{case}: download all saves {zip_path}"):
+                with zipfile.ZipFile(zip_path) as z:
+                    check(z.testzip() is None, f"{case}: the ZIP's checksums are right")
+                    check(z.namelist() == names, f"{case}: the ZIP holds {z.namelist()}")
+                    check([z.read(n) for n in z.namelist()] == want, f"{case}: the ZIP holds the downloads' bytes")
+                    check(all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist()), f"{case}: stored entries")
+
+        # Adding files to the set, and source typed into the paste box.
+        page.upload([fixture("hello.asm", hello)])
+        before = page.settle()
+        reveal(driver, "more-files")
+        driver.find_element(By.ID, "more-files").send_keys(fixture("keys.inc", keys))
+        compared += expect_same("a file added to the set", page.wait_after(before),
+                                [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello}),
+                                 native(args.bin, "incpack", ["keys.inc"], {"keys.inc": keys})])
+        runs += 2
+        driver.find_element(By.ID, "clear").click()
+        page.settle()
+        page.set_options({"format": "tasm"})
+        driver.find_element(By.CSS_SELECTOR, "#paste-box summary").click()
+        typed = OPTIONS_ASM.decode()
+        driver.find_element(By.ID, "paste").send_keys(typed)
+        name_box = driver.find_element(By.ID, "paste-name")
+        name_box.clear()
+        name_box.send_keys("typed.asm")
+        before = page.settle()
+        driver.find_element(By.ID, "pack-pasted").click()
+        compared += expect_same("typed source", page.wait_after(before),
+                                [native(args.bin, "srcpack", ["-F", "-f", "tasm", "typed.asm"], {"typed.asm": OPTIONS_ASM})])
+        runs += 1
+        driver.find_element(By.ID, "clear").click()
+        page.set_options({})
+
+        # 200 files: the first result soon, progress as they come, no long task.
+        batch = []
+        for i in range(200):
+            data = (hello, OPTIONS_ASM, ERRORS_ASM, MIXED_ASM)[i % 4]
+            batch.append((f"file{i:03}.asm", data))
+        driver.execute_script(WATCH_JS)
+        page.upload([fixture(n, d) for n, d in batch], read=False)
+        first_ms, long_tasks, summaries = watched(driver)
+        want = [native(args.bin, "srcpack", ["-F", n], {n: d}) for n, d in batch]
+        compared += expect_same("200 files", page.results(), want)
+        runs += 200
+        figures["200 files, first result visible"] = f"{first_ms:.0f} ms"
+        figures["200 files, long tasks"] = f"{long_tasks}, all done after {driver.execute_script('return window.watch.lastSummary;'):.0f} ms"
+        check(first_ms is not None and first_ms <= 300, f"200 files: first result within 300 ms: {first_ms} ms")
+        check(long_tasks is not None and not [t for t in long_tasks if t > 50],
+              f"200 files: no main-thread task over 50 ms: {long_tasks}")
+        progress = [t for t in summaries if re.fullmatch(r"Converting: (\d+) of 200", t) and 0 < int(t.split()[1]) < 200]
+        check(progress, f"200 files: the progress is shown as 'N of 200': {summaries[:5]}")
+        with_errors = sum(1 for status, stderr, _ in want if status != 0 or any(": warning: " not in l for l in stderr))
+        with_warnings = sum(1 for status, stderr, _ in want if status == 0 and stderr
+                            and all(": warning: " in l for l in stderr))
+        check(summaries and summaries[-1] == f"200 files converted, {with_errors} with errors"
+              + (f", {with_warnings} with warnings" if with_warnings else ""), f"200 files: summary {summaries[-1:]}")
+
+        # A 5 MB source with tens of thousands of messages: no long task.
+        big = (hello + ERRORS_ASM * 40) * (5 * 1024 * 1024 // (len(hello) + 40 * len(ERRORS_ASM)) + 1)
+        big_path = fixture("big.asm", big)
+        driver.execute_script(WATCH_JS)
+        page.upload([big_path], read=False)
+        first_ms, long_tasks, _ = watched(driver)
+        want = native(args.bin, "srcpack", ["-F", "big.asm"], {"big.asm": big})
+        figures["5 MB source"] = f"{len(want[1])} messages, first result after {first_ms:.0f} ms, long tasks {long_tasks}"
+        check(long_tasks is not None and not [t for t in long_tasks if t > 50],
+              f"5 MB: no main-thread task over 50 ms: {long_tasks}")
+        cards = card_info(driver)
+        check(cards and [m["text"] for m in cards[0]["messages"]] == card_order(want[1])[:20]
+              and cards[0]["more"] == [f"Show all {len(want[1]):,} messages"],
+              f"5 MB: the first 20 messages and a button for all {len(want[1])}: {cards and cards[0]['more']}")
+        driver.execute_script(WATCH_JS)
+        driver.find_element(By.CSS_SELECTOR, "#outputs button.more").click()
+        WebDriverWait(driver, 120, poll_frequency=0.1).until(
+            lambda d: d.execute_script("return document.querySelector('#outputs button.more') === null;"))
+        _, long_tasks, _ = watched(driver)
+        shown = driver.execute_script("return document.querySelectorAll('#outputs .msg').length;")
+        figures["5 MB source, all messages shown"] = f"{shown} messages, long tasks {long_tasks}"
+        check(shown == len(want[1]), f"5 MB: all {len(want[1])} messages shown when asked: {shown}")
+        check(long_tasks is not None and not [t for t in long_tasks if t > 50],
+              f"5 MB: no task over 50 ms while all messages are shown: {long_tasks}")
+
+        # Cancel stops the work at once; the next choice works.
+        before = page.settle()
+        driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join([big_path, fixture("hello.asm", hello)]))
+        WebDriverWait(driver, args.timeout, poll_frequency=0.01).until(lambda d: d.execute_script(
+            "return document.getElementById('cancel').offsetParent !== null;"))
+        driver.find_element(By.ID, "cancel").click()
+        state = driver.execute_script("return [document.getElementById('results').dataset.state,"
+                                      " document.getElementById('summary').textContent];")
+        check(state[0] == "cancelled" and state[1].startswith("Cancelled: ") and state[1].endswith("of 2 files converted"),
+              f"Cancel: {state}")
+        page.settle()
+        compared += expect_same("after Cancel", page.upload([fixture("hello.asm", hello)]),
+                                [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
+        runs += 1
+
         # Everything came from the page's own server, and nothing went wrong in it.
         origin = f"http://127.0.0.1:{server.server_address[1]}/"
         resources = driver.execute_script(
@@ -533,6 +973,8 @@ def main():
     print(f"page test: {runs} conversions in the browser, {compared} bytes compared with the native programs, "
           f"{len(failures)} failure(s), {seconds:.1f} s; files chosen to results shown: "
           f"median {waits[len(waits) // 2] * 1000:.0f} ms, slowest {waits[-1] * 1000:.0f} ms")
+    for name, value in figures.items():
+        print(f"page test: {name}: {value}")
     if failures:
         print(f"page test: files kept in {temp}")
     return 1 if failures else 0

@@ -37,20 +37,20 @@ async function fetchOwn(url) {
 const loaded = {};
 function loadProgram(program) {
   if (!loaded[program.name]) {
-    loaded[program.name] = (async () => {
-      if (typeof self[program.factory] !== 'function') {
-        const script = await (await fetchOwn(program.name + '.js')).blob();
-        const url = URL.createObjectURL(script);
+    // The script and the code are fetched side by side.
+    const code = fetchOwn(program.name + '.wasm')
+      .then((response) => response.arrayBuffer())
+      .then((bytes) => WebAssembly.compile(bytes));  // from the bytes: a host may serve .wasm as any type
+    const script = typeof self[program.factory] === 'function' ? Promise.resolve()
+      : fetchOwn(program.name + '.js').then((response) => response.blob()).then((blob) => {
+        const url = URL.createObjectURL(blob);
         try {
           importScripts(url);
         } finally {
           URL.revokeObjectURL(url);
         }
-      }
-      // From the bytes, so that a host serving .wasm with another type works too.
-      const bytes = await (await fetchOwn(program.name + '.wasm')).arrayBuffer();
-      return WebAssembly.compile(bytes);
-    })();
+      });
+    loaded[program.name] = Promise.all([code, script]).then(([compiled]) => compiled);
     loaded[program.name].catch(() => { delete loaded[program.name]; });
   }
   return loaded[program.name];
@@ -276,6 +276,10 @@ function explanationsFor(lines) {
 let queue = Promise.resolve();
 self.onmessage = (event) => {
   const job = event.data;
+  if (job.type === 'warm') {
+    loadProgram(PROGRAMS[job.mode]).catch(() => {}).then(() => self.postMessage({ type: 'warmed' }));
+    return;
+  }
   if (job.type !== 'run') return;
   // Runs are done in the order they came; the page starts a new worker
   // when it no longer wants the results of a running one.
