@@ -61,8 +61,13 @@
     return e;
   }
 
+  // 47281 as 47,281 (without Intl, whose first use costs a frame).
+  function count(n) {
+    return String(n).replace(/\B(?=(\d{3})+$)/g, ',');
+  }
+
   function plural(n, word) {
-    return `${n.toLocaleString('en')} ${word}${n === 1 ? '' : 's'}`;
+    return `${count(n)} ${word}${n === 1 ? '' : 's'}`;
   }
 
   function showAlert(message) {
@@ -252,7 +257,7 @@
       }
       button.before(part);
       if (at < lines.length) {
-        button.textContent = `Showing ${at.toLocaleString('en')} of ${lines.length.toLocaleString('en')} more…`;
+        button.textContent = `Showing ${count(at)} of ${count(lines.length)} more…`;
         requestAnimationFrame(step);
       } else {
         button.remove();
@@ -344,7 +349,7 @@
       for (const message of m.shown) list.append(messageItem(message.kind, message.text, file.name));
       card.append(list);
       if (m.rest !== '') {
-        const more = element('button', 'more', `Show all ${m.total.toLocaleString('en')} messages`);
+        const more = element('button', 'more', `Show all ${count(m.total)} messages`);
         more.type = 'button';
         more.addEventListener('click', () => showRest(more, list, m.rest, file.name));
         card.append(more);

@@ -276,7 +276,7 @@ class Page:
             "return document.querySelector('#outputs button.more') === null;"))
 
     def results(self, expand=True):
-        """The downloads ({name: bytes}, in page order), the messages (the
+        """The downloads ([(name, bytes)], in page order), the messages (the
         cards' in page order, each card's in full), the printed listings and
         the cards' exit statuses."""
         if expand:
@@ -291,10 +291,8 @@ class Page:
             })).then(done, (e) => done(String(e)));
         """)
         check(isinstance(links, list), f"the download links can be read: {links}")
-        downloads = {}
-        for name, data in links if isinstance(links, list) else []:
-            check(name not in downloads, f"one download named {name}")
-            downloads[name] = base64.b64decode(data)
+        # In page order; two files may give outputs of one name.
+        downloads = [(name, base64.b64decode(data)) for name, data in (links if isinstance(links, list) else [])]
         messages = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs .msg'), (e) =>"
             "  [e.querySelector('.kind').textContent, e.querySelector('.text').textContent]);")
@@ -319,20 +317,18 @@ def expect_same(label, page_result, native_results):
     downloads, diagnostics, _, statuses = page_result
     check(statuses == [status for status, _, _ in native_results],
           f"{label}: exit statuses {statuses}, native {[status for status, _, _ in native_results]}")
-    want_downloads, want_diagnostics = {}, []
+    want_downloads, want_diagnostics = [], []
     for status, stderr, outputs in native_results:
         # A failed run's empty file is not offered for download.
-        want_downloads.update({n: d for n, d in outputs.items() if status == 0 or d})
+        want_downloads += [(n, d) for n, d in outputs.items() if status == 0 or d]
         want_diagnostics += card_order(stderr)
-    check(list(downloads) == list(want_downloads),
-          f"{label}: downloads {list(downloads)}, native programs write {list(want_downloads)}")
-    for name, data in want_downloads.items():
-        if name in downloads:
-            check(downloads[name] == data, f"{label}: {name} ({len(downloads[name])} bytes) "
-                                           f"differs from the native output ({len(data)} bytes)")
+    check([n for n, _ in downloads] == [n for n, _ in want_downloads],
+          f"{label}: downloads {[n for n, _ in downloads]}, native programs write {[n for n, _ in want_downloads]}")
+    for (name, data), (_, want) in zip(downloads, want_downloads):
+        check(data == want, f"{label}: {name} ({len(data)} bytes) differs from the native output ({len(want)} bytes)")
     check(diagnostics == want_diagnostics,
           f"{label}: diagnostics {diagnostics!r}, native programs print {want_diagnostics!r}")
-    return sum(len(d) for d in want_downloads.values())
+    return sum(len(d) for _, d in want_downloads)
 
 
 def srcpack_args(options):
@@ -620,8 +616,8 @@ def main():
                 native(args.bin, "incpack", ["keys.inc"], {"keys.inc": keys})]
         compared += expect_same("source, .8xv and include file", result, want)
         runs += 3
-        check(list(result[0]) == ["hello.8xv", "greet.asm", "KEYS.8xv"],
-              f"downloads named as the programs name them: {list(result[0])}")
+        check([n for n, _ in result[0]] == ["hello.8xv", "greet.asm", "KEYS.8xv"],
+              f"downloads named as the programs name them: {result[0]}")
         check(result[2].get("greet.asm") == want[1][2].get("greet.asm", b"").decode("utf-8", "replace"),
               "the printed text of the .8xv is shown in a <pre>")
 
@@ -705,7 +701,7 @@ def main():
         time.sleep(0.2)
         if check(os.path.exists(saved), "clicking the link saves hello.8xv"):
             with open(saved, "rb") as f:
-                check(f.read() == result[0].get("hello.8xv"), "the saved file holds the link's bytes")
+                check(f.read() == dict(result[0]).get("hello.8xv"), "the saved file holds the link's bytes")
 
         # Each file's messages under its card: errors first, each labelled in
         # words, warnings not styled as errors, an "errors only" filter.
@@ -791,9 +787,7 @@ def main():
               == [("error", "blob.asm: this does not look like assembly source")] and not cards[0]["downloads"],
               f"binary input: one clear message and nothing to download: {cards}")
 
-        # A failed run offers no download of the empty file it leaves.
-        status, _, outputs = native(args.bin, "srcunpack", ["-F", "cut.8xv"], {"cut.8xv": cut_8xv})
-        check(status == 2 and outputs == {"cut.asm": b""}, f"native srcunpack leaves an empty cut.asm: {status} {outputs}")
+        # A failed run offers no download of an empty file (should a program leave one).
         page.upload([fixture("cut.8xv", cut_8xv)])
         cards = card_info(driver)
         check(cards and cards[0]["downloads"] == [] and "failed" in cards[0]["kind"],
@@ -840,7 +834,7 @@ def main():
                 result = page.upload(paths)
             want = [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})[2]["hello.8xv"]]
             if paths:
-                want = list(result[0].values())
+                want = [d for _, d in result[0]]
             else:
                 want = want * 2
             if os.path.exists(zip_path):

@@ -56,39 +56,63 @@ function loadProgram(program) {
   return loaded[program.name];
 }
 
-// Runs one program's main with `args` in WORK_DIR holding `input`.
-// Returns {status, stderr: text, notes: [lines], outputs: [{name, bytes}]}.
-async function runProgram(program, args, input) {
+// A fresh instance of a program, not yet run, with what it writes to
+// standard error collected in `state`.
+async function newInstance(program) {
   const wasm = await loadProgram(program);
   const factory = self[program.factory];
   if (typeof factory !== 'function') throw new Error(`${program.name}.js did not load`);
-  let errorBytes = new Uint8Array(4096);  // standard error as written
-  let errorLength = 0;
-  const notes = [];                       // what the runtime itself reports
-  let exitStatus = null;
+  const state = {
+    errorBytes: new Uint8Array(4096),  // standard error as written
+    errorLength: 0,
+    notes: [],                         // what the runtime itself reports
+    exitStatus: null,
+  };
   let failInstantiate;
   const instantiateFailed = new Promise((resolve, reject) => { failInstantiate = reject; });
   const module = await Promise.race([instantiateFailed, factory({
     noInitialRun: true,
     thisProgram: program.name,
     print: () => {},
-    printErr: (line) => notes.push(line),
+    printErr: (line) => state.notes.push(line),
     stdin: () => null,  // no one to answer a question: end of input
     stderr: (byte) => {
       if (byte === null) return;
-      if (errorLength === errorBytes.length) {
-        const grown = new Uint8Array(errorBytes.length * 2);
-        grown.set(errorBytes);
-        errorBytes = grown;
+      if (state.errorLength === state.errorBytes.length) {
+        const grown = new Uint8Array(state.errorBytes.length * 2);
+        grown.set(state.errorBytes);
+        state.errorBytes = grown;
       }
-      errorBytes[errorLength++] = byte;
+      state.errorBytes[state.errorLength++] = byte;
     },
-    onExit: (status) => { exitStatus = status; },
+    onExit: (status) => { state.exitStatus = status; },
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failInstantiate);
       return {};
     },
   })]);
+  return { module, state };
+}
+
+// One unused instance per program is kept ready, so that a file does not
+// wait for its program to be set up.
+const spare = {};
+function takeInstance(program) {
+  const ready = spare[program.name] || newInstance(program);
+  delete spare[program.name];
+  return ready;
+}
+function prepareSpare(program) {
+  if (spare[program.name]) return;
+  spare[program.name] = newInstance(program);
+  spare[program.name].catch(() => { delete spare[program.name]; });
+}
+
+// Runs one program's main with `args` in WORK_DIR holding `input`.
+// Returns {status, stderr: text, notes: [lines], outputs: [{name, bytes}]}.
+async function runProgram(program, args, input) {
+  const { module, state } = await takeInstance(program);
+  const notes = state.notes;
   const fs = module.FS;
   fs.mkdir(WORK_DIR);
   fs.chdir(WORK_DIR);
@@ -100,7 +124,7 @@ async function runProgram(program, args, input) {
     notes.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
     status = -1;
   }
-  if (exitStatus !== null) status = exitStatus;
+  if (state.exitStatus !== null) status = state.exitStatus;
   // The outputs: every file that is new or no longer holds the input.
   // Emscripten's C library starts with the umask 0777, so the files the
   // programs create have no permission bits: read them regardless.
@@ -114,7 +138,8 @@ async function runProgram(program, args, input) {
     if (name === input.name && sameBytes(bytes, input.bytes)) continue;
     outputs.push({ name, bytes });
   }
-  const stderr = new TextDecoder().decode(errorBytes.subarray(0, errorLength));
+  const stderr = new TextDecoder().decode(state.errorBytes.subarray(0, state.errorLength));
+  prepareSpare(program);
   return { status, stderr, notes, outputs };
 }
 
@@ -277,7 +302,8 @@ let queue = Promise.resolve();
 self.onmessage = (event) => {
   const job = event.data;
   if (job.type === 'warm') {
-    loadProgram(PROGRAMS[job.mode]).catch(() => {}).then(() => self.postMessage({ type: 'warmed' }));
+    const program = PROGRAMS[job.mode];
+    loadProgram(program).then(() => prepareSpare(program), () => {}).then(() => self.postMessage({ type: 'warmed' }));
     return;
   }
   if (job.type !== 'run') return;
