@@ -12,13 +12,19 @@ self.QRN_EXPLANATIONS = [
   },
   {
     message: '#DEFINE directive is not supported',
-    text: 'Write the value as an equate instead: NAME equ value.',
+    text: 'A #define with parameters is a macro, and Quarn has no macros: write out what it stands for ' +
+      'where it is used.',
+  },
+  {
+    message: 'macro definitions are not supported',
+    text: 'Quarn has no macros: the definition is kept as comments. Where the macro is used, write out ' +
+      'the instructions it stands for.',
   },
   {
     message: "Unknown instruction '",
     text: 'srcpack does not know this instruction or directive; the line is kept as a comment starting ' +
-      'with *. Quarn has no macros: where this is a macro or its definition, write the instructions out ' +
-      'in its place. Otherwise check the spelling and the assembler chosen under -f.',
+      'with *. Where it is the name of a macro, write out the instructions the macro stands for (Quarn ' +
+      'has no macros). Otherwise check the spelling and the assembler chosen under -f.',
   },
   {
     message: 'comment line too long',

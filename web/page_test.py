@@ -752,8 +752,9 @@ def main():
         cut_8xv = greet[:70]
         explained = {
             "#INCLUDE directive is not supported": ({}, "srcpack", "inc.asm", b'#include "ti83plus.inc"\n        ret\n'),
-            "#DEFINE directive is not supported": ({}, "srcpack", "def.asm", b"#define COUNT 5\n        ret\n"),
-            "Unknown instruction '": ({}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
+            "#DEFINE directive is not supported": ({}, "srcpack", "def.asm", b"#define twice(x) x*2\n        ret\n"),
+            "macro definitions are not supported": ({}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
+            "Unknown instruction '": ({}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
             "comment line too long": ({"long-comments": True}, "srcpack", "mixed.asm", MIXED_ASM),
             "not a valid 8xv file": ({}, "srcunpack", "short.8xv", b"**TI83F"),
             "unexpected EOF": ({}, "srcunpack", "cut.8xv", cut_8xv),
