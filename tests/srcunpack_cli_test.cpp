@@ -205,7 +205,9 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       {"52 header bytes", header.substr(0, 52), "not a valid 8xv file"},
       {"wrong signature", "**TI83P*" + header.substr(8) + word(0), "not a valid 8xv file"},
       {"no data length", header, "not a valid Quarn source file"},
-      {"data length 0", header + word(0), "not a valid Quarn source file"},
+      // 55 bytes: the data section is empty, and the two checksum bytes are missing
+      {"data length 0", header + word(0),
+       "warning: the file ends before its checksum (it may be cut short)\nin.8xv: not a valid Quarn source file"},
       {"no variables", header + word(0) + word(0), "not a valid Quarn source file"},
       {"program only", program_only, "not a valid Quarn source file"},
       {"22 data bytes", too_short, "not a valid Quarn source file"},
@@ -238,6 +240,7 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
 
 TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   const std::string warning = ": warning: checksum mismatch (the file may be damaged)\n";
+  const std::string cut = ": warning: the file ends before its checksum (it may be cut short)\n";
   std::string wrong_sum = FILE_A;
   wrong_sum.back() = static_cast<char>(wrong_sum.back() + 1);
   std::string renamed = FILE_A;  // a byte of the entry header, inside the summed data
@@ -246,14 +249,14 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   struct {
     const char* what;
     std::string bytes;
-    bool warned;
+    std::string warning;  // after the file's name
   } cases[] = {
-      {"intact", FILE_A, false},
-      {"checksum changed", wrong_sum, true},
-      {"data changed", renamed, true},
-      {"checksum bytes missing", no_sum, false},
-      {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), false},
-      {"bytes after the checksum", FILE_A + "xyz", false},
+      {"intact", FILE_A, ""},
+      {"checksum changed", wrong_sum, warning},
+      {"data changed", renamed, warning},
+      {"checksum bytes missing", no_sum, cut},
+      {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), cut},
+      {"bytes after the checksum", FILE_A + "xyz", ""},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -261,7 +264,7 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
     RunResult r = run_command(srcunpack("-o - in.8xv"), dir);
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.out, TEXT_A) << c.what;
-    EXPECT_EQ(r.err, c.warned ? "in.8xv" + warning : "") << c.what;
+    EXPECT_EQ(r.err, c.warning.empty() ? "" : "in.8xv" + c.warning) << c.what;
   }
   // each input is checked on its own, standard input too
   write_file(dir / "bad.8xv", wrong_sum);

@@ -137,6 +137,8 @@ UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_
   if (read.status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
   if (read.checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");
+  } else if (read.checksum == VARFILE_CHECKSUM_MISSING) {
+    warning_in(input_name, "the file ends before its checksum (it may be cut short)");
   }
   for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
     if (!unpack_is_source_variable(*entry)) continue;
