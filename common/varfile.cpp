@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/diag.h"
@@ -64,13 +65,27 @@ static unsigned long varfile_data_length(const VarFile* file) {
   return total;
 }
 
-// False after "Cannot write PATH: contents too large (N)" when the data
-// section does not fit its 16-bit length word.
+// False after "Cannot write PATH: contents too large (...)" when the data
+// section does not fit its 16-bit length word. The figures are the
+// variables' data and what they may hold: the data section less the header
+// of each entry (65 518 bytes for one variable).
 static bool varfile_fits(const VarFile* file) {
   unsigned long total = varfile_data_length(file);
   if (total <= VARFILE_MAX_DATA) return true;
-  std::fprintf(stderr, "Cannot write %s: contents too large (%u)", display_name(varfile_path(file)).c_str(),
-               static_cast<unsigned>(total));
+  unsigned long count = static_cast<unsigned long>(file->entries.size());
+  unsigned long headers = count * VARFILE_ENTRY_HEADER_SIZE;
+  unsigned long room = headers < VARFILE_MAX_DATA ? VARFILE_MAX_DATA - headers : 0;
+  char limit[32];
+  if (room >= 1000) std::snprintf(limit, sizeof limit, "%lu %03lu", room / 1000, room % 1000);
+  else std::snprintf(limit, sizeof limit, "%lu", room);
+  std::string name = display_name(varfile_path(file));
+  if (count <= 1) {
+    std::fprintf(stderr, "Cannot write %s: contents too large (%lu bytes; a variable holds at most %s)\n",
+                 name.c_str(), total - headers, limit);
+  } else {
+    std::fprintf(stderr, "Cannot write %s: contents too large (%lu bytes; %lu variables hold at most %s together)\n",
+                 name.c_str(), total - headers, count, limit);
+  }
   return false;
 }
 

@@ -105,9 +105,20 @@ TEST(VarFileWrite, DataSectionLimit) {
   testing::internal::CaptureStderr();
   bytes = written_bytes(file.get(), &result);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write big.8xv: contents too large (65536)");
+            "Cannot write big.8xv: contents too large (65519 bytes; a variable holds at most 65 518)\n");
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(bytes.empty());
+
+  // Two variables share the 65 535 bytes with two entry headers: 65 501 for their data.
+  std::unique_ptr<VarFile> two = varfile_new("two.8xv");
+  std::vector<std::uint8_t> half(40000, 0x11);
+  varentry_append(varfile_add(two.get(), 0x15, "A", false), half.data(), half.size());
+  varentry_append(varfile_add(two.get(), 0x15, "B", false), half.data(), half.size());
+  testing::internal::CaptureStderr();
+  bytes = written_bytes(two.get(), &result);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write two.8xv: contents too large (80000 bytes; 2 variables hold at most 65 501 together)\n");
+  EXPECT_EQ(result, 1);
 }
 
 TEST(VarFileWrite, ShortWriteIsReported) {
@@ -283,7 +294,7 @@ TEST_F(VarFileSave, FailedWriteLeavesExistingFileUntouched) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_save(file.get()), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write " + path.string() + ": contents too large (65553)");
+            "Cannot write " + path.string() + ": contents too large (65536 bytes; a variable holds at most 65 518)\n");
   EXPECT_EQ(read_file(path), std::string("precious\0bytes", 14));
   EXPECT_EQ(entries_in_dir(), 1u);
 }

@@ -291,7 +291,7 @@ TEST_F(IncpackCli, OutputFailures) {
   write_file(dir / "lib.8xv", "old library");
   r = incpack("-o lib.8xv big.inc");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "Cannot write lib.8xv: contents too large (80043)");
+  EXPECT_EQ(r.err, "Cannot write lib.8xv: contents too large (80026 bytes; a variable holds at most 65 518)\n");
   EXPECT_EQ(read_file(dir / "lib.8xv"), "old library");
   EXPECT_EQ(files(), (std::vector<std::string>{"a.inc", "big.inc", "lib.8xv"}));
 }
