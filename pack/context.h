@@ -25,6 +25,7 @@ enum DialectFlags : unsigned {
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
   DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_ and +_ refer to one
+  DIALECT_PRINTED_TEXT = 0x800,     // srcunpack's text: no hint about other dialects
 };
 
 /// Warnings of one kind in one input file: shown, then only counted.

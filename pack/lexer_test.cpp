@@ -181,6 +181,7 @@ TEST_F(LexerTest, ReusableLabelReferences) {
       {"-_", 0, 0x92, "_", hint},
       {"--_", 0, 0x92, "-_", hint},
       {"-_x", 0, 0x92, "_x", ""},
+      {"-_", DIALECT_PRINTED_TEXT, 0x92, "_", ""},  // srcunpack's text is no spasm source
   };
   for (const Case& c : cases) {
     const char* cursor = c.input;

@@ -40,6 +40,15 @@ const char* const LINES[] = {
     "\tjp (de)",
     "\tld a,\xC3\xA9",
     "\t.echo \"a message that is longer than one comment record can hold, by far\" ; and a comment",
+    "\tjr z,+_ ; spasm's next reusable label",
+    "\tdjnz --_",
+    "#macro m(a)",
+    "\tdw 65536",
+    "big equ ($ffff0000 >> 16)",
+    "curRow equ 1234h",
+    "kenter: ret",
+    ".fill 768,0",
+    "\tdb a",
     // lines that pack
     "\tout (c),0",
     "\trst 28h",
@@ -56,6 +65,14 @@ const char* const LINES[] = {
     "\tld a,%1010 & $0F | 0x80",
     "\tld a,(hl) \\ inc hl",
     "label equ $ ; here",
+    "_:\tdjnz -_",
+    "\tsub a,(ix+2)",
+    "\tcp a,'x'",
+    "\tin f,(c)",
+    "\tex hl,de",
+    "\tdefs 3",
+    "\tld a,48d",
+    "#define W 96",
 };
 
 const char* const FORMATS[] = {"", "-f tasm ", "-f spasm ", "-f zmasm ", "-f tpasm ", "-f miniasm ", "-f quarn "};

@@ -1,0 +1,35 @@
+; Lines of the PC assemblers' dialects that srcpack reads as their authors
+; meant, or keeps whole as comments: {braces} | and ~ stand in comments too.
+.module	dotstar
+#define	SCREEN_W	96
+#define	HALF	SCREEN_W/2
+#define	bcall(x)	rst 28h \ .dw x
+#define	DEBUG
+curRow	equ	1234h
+big	equ	($ffff0000 >> 16)
+count	.equ	48d
+	.org	9D95h
+start:
+	ld	b,count
+_:	djnz	-_
+	jr	z,+_
+	dec	a
+_	sub	a,b
+	and	a,0Fh
+	cp	a,(hl)
+	in	f,(c)
+	ex	hl,de
+	dw	65536
+	defs	4
+	db	a
+	db	"unterminated
+#macro	pause(n)
+	ld	b,n
+	djnz	$
+#endmacro
+swap	.macro
+	push	hl
+	.endm
+kenter:	ret
+	.fill	768,0
+	END	start
