@@ -52,8 +52,8 @@ _qrn_complete() {
 _srcpack() {
   _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
     -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
-    --no-precedence --normal-precedence -v --verbose -h --help --version" \
-    "-o --output -f --format" "asm|z80|inc|s|txt" "8xv"
+    --no-precedence --normal-precedence -v --verbose -n --name -h --help --version" \
+    "-o --output -f --format -n --name" "asm|z80|inc|s|txt" "8xv"
 }
 _srcunpack() {
   _qrn_complete "-o --output -F --force -h --help --version" "-o --output" "8xv" "asm|txt"

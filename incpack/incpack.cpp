@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "common/charset.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
+#include "common/names.h"
 #include "common/nibble.h"
 #include "common/options.h"
+#include "common/platform.h"
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
@@ -32,6 +36,8 @@ static const ProgramText incpack_text = {
     "name with .8xv in the current directory, replacing an existing file. -o and\n"
     "-n name one library: they take one inc-file. The inc-file '-' is standard\n"
     "input, and '--' ends the options.\n"
+    "On the calculator a library and a program source of the same name clash\n"
+    "(mygame.inc and mygame.asm both give MYGAME): choose another name with -n.\n"
     "Exit status: 0 done, 1 command-line error, 2 inc-file unreadable, 3 a line\n"
     "could not be read (the library is still written) or no definition at all,\n"
     "4 the library could not be written. See incpack(1).\n",
@@ -186,7 +192,7 @@ void incpack_sort(std::vector<IncDefinition>* definitions) {
 std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions,
                                        const std::string& var_name, const std::string& path) {
   std::unique_ptr<VarFile> file = varfile_new(path.c_str());
-  VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, var_name.c_str(), true);
+  VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, names_stored(var_name).c_str(), true);
   // Size word and header, filled in last; then the empty name block and the
   // head of the constants block.
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
@@ -287,6 +293,69 @@ static std::string incpack_output_path(const char* input, const IncOptions& opti
   return options.has_output ? options.output : incpack_variable_name(input, options) + ".8xv";
 }
 
+// The name of the first program source variable in the variable file at
+// `path` (`name` empty: of any name, else of that name); empty when there is
+// none or the file cannot be read as a variable file.
+static std::string incpack_program_in(const std::string& path, const std::string& name) {
+  std::FILE* stream = platform_fopen(path.c_str(), "rb");
+  if (stream == nullptr) return "";
+  VarFileRead read = varfile_read(stream);
+  std::fclose(stream);
+  for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
+    const std::vector<std::uint8_t>& data = entry->data;
+    if (entry->type != APPVAR_TYPE || data.size() <= APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE) continue;
+    const std::uint8_t* body = data.data() + APPVAR_SIZE_WORD;
+    if (std::memcmp(body, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) != 0) continue;
+    if (layout_read_header(body, static_cast<long>(data.size() - APPVAR_SIZE_WORD)).kind != SOURCE_KIND_PROGRAM)
+      continue;
+    if (name.empty() || name == entry->name) return entry->name;
+  }
+  return "";
+}
+
+// An existing output that holds a program source (srcpack's) is not replaced
+// by a library; false after the message.
+static bool incpack_spares_program(const char* out_path) {
+  if (std::strcmp(out_path, "-") == 0 || !platform_file_info(out_path).regular) return true;
+  std::string program = incpack_program_in(out_path, "");
+  if (program.empty()) return true;
+  error_in(display_name(out_path).c_str(),
+           "this file holds the program source %s, which a library would replace; choose another output "
+           "with -o",
+           display_name(calc_to_ascii(program).c_str()).c_str());
+  return false;
+}
+
+// On the calculator a library and a program source of one name are one
+// variable: warn when a variable file beside the output holds a program
+// source of the library's name.
+static void incpack_warn_name_clash(const char* out_path, const std::string& stored) {
+  if (std::strcmp(out_path, "-") == 0) return;
+  // The output's folder as written ("" for the current folder), then each file's name.
+  std::string prefix(out_path, platform_file_name(out_path));
+  std::u8string spelled_folder = prefix.empty() ? std::u8string(u8".") : std::u8string(prefix.begin(), prefix.end());
+  std::error_code error;
+  std::filesystem::directory_iterator folder(std::filesystem::path(spelled_folder), error);
+  for (; !error && folder != std::filesystem::directory_iterator(); folder.increment(error)) {
+    const std::filesystem::path& path = folder->path();
+    std::u8string extension = path.extension().u8string();
+    std::string lower(extension.begin(), extension.end());
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    // A variable file is at most a header, 64 KiB of data and its checksum.
+    std::error_code size_error;
+    if (lower != ".8xv" || !folder->is_regular_file(size_error) || folder->file_size(size_error) > 70000) continue;
+    std::u8string spelled = path.filename().u8string();
+    std::string name = prefix + std::string(spelled.begin(), spelled.end());
+    if (platform_same_file(platform_file_id(name.c_str()), platform_file_id(out_path))) continue;
+    if (incpack_program_in(name, stored).empty()) continue;
+    warning_in(display_name(out_path).c_str(),
+               "%s beside it holds the program source %s; on the calculator a library and a program source of "
+               "one name replace each other (choose another name with -n)",
+               display_name(name.c_str()).c_str(), display_name(calc_to_ascii(stored).c_str()).c_str());
+    return;
+  }
+}
+
 // Whether the names that `input` gives can be used; false after the message.
 static bool incpack_names_usable(const char* input, const IncOptions& options, const CommandLine& command_line) {
   std::string var_name = incpack_variable_name(input, options);
@@ -298,13 +367,15 @@ static bool incpack_names_usable(const char* input, const IncOptions& options, c
     error("%s: the variable name given with -n is empty", command_line.program);
     return false;
   }
-  return output_spares_terminal(out_path.c_str()) && output_spares_inputs(out_path.c_str(), command_line.inputs);
+  return output_spares_terminal(out_path.c_str()) && output_spares_inputs(out_path.c_str(), command_line.inputs) &&
+         incpack_spares_program(out_path.c_str());
 }
 
 // Make the library of one input; the exit status of that input.
 static int incpack_one(const char* input, const IncOptions& options) {
   std::FILE* in = open_input_file(input, "r");
   if (in == nullptr) return STATUS_INPUT_ERROR;
+  if (!options.has_name) names_warn_derived(input, output_variable_name(input));
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
@@ -318,8 +389,10 @@ static int incpack_one(const char* input, const IncOptions& options) {
   }
 
   incpack_sort(&definitions);
-  std::unique_ptr<VarFile> file =
-      incpack_build(definitions, incpack_variable_name(input, options), incpack_output_path(input, options));
+  std::string var_name = incpack_variable_name(input, options);
+  std::string out_path = incpack_output_path(input, options);
+  incpack_warn_name_clash(out_path.c_str(), names_stored(var_name));
+  std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
   int failed = varfile_save(file.get());
   varfile_free(std::move(file));
   return failed ? STATUS_OUTPUT_ERROR : status;

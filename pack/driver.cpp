@@ -11,6 +11,7 @@
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
+#include "common/names.h"
 #include "common/nibble.h"
 #include "common/options.h"
 #include "common/prompt.h"
@@ -45,6 +46,9 @@ static const ProgramText srcpack_text = {
     " --normal-precedence:  use normal operator precedence\n"
     "                       ('1+2*3' = 7; default for other formats)\n",
     // What the usage text leaves out.
+    " -n, --name NAME:      name the variable NAME on the calculator (the first 8\n"
+    "                       characters are kept); without it, each variable is\n"
+    "                       named after its asm-file's base name in upper case\n"
     " -v, --verbose:        print every warning (else three of a kind per file)\n"
     " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
@@ -121,6 +125,7 @@ enum PackOption {
   PACK_OPTION_PRESERVE_CASE,
   PACK_OPTION_FOLD_CASE,
   PACK_OPTION_VERBOSE,
+  PACK_OPTION_NAME,
 };
 
 static const OptionRow pack_options[] = {
@@ -130,6 +135,7 @@ static const OptionRow pack_options[] = {
     {0, "no-precedence", false},    {0, "normal-precedence", false},
     {'s', "case-sensitive", false}, {'i', "preserve-case", false},
     {'I', "fold-case", false},      {'v', "verbose", false},
+    {'n', "name", true},
 };
 
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
@@ -185,6 +191,9 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
         break;
       case PACK_OPTION_VERBOSE:
         options->verbose = true;
+        break;
+      case PACK_OPTION_NAME:
+        options->variable_name = value;
         break;
     }
     return true;
@@ -309,11 +318,17 @@ static std::string pack_output_name(const char* path) {
   return std::strcmp(path, "-") == 0 ? "out.8xv" : output_name_for(path, ".8xv");
 }
 
+// The name of the variable of `path` on the calculator.
+static std::string pack_variable_name(const char* path, const PackOptions& options) {
+  return names_stored(options.variable_name != nullptr ? options.variable_name : output_variable_name(path));
+}
+
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
   std::FILE* stream = open_input_file(path, "r");
   if (stream == nullptr) return STATUS_INPUT_ERROR;
+  if (options.variable_name == nullptr) names_warn_derived(path, output_variable_name(path));
 
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
@@ -321,8 +336,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     own = varfile_new(pack_output_name(path).c_str());
     file = own.get();
   }
-  std::string name = output_variable_name(path);
-  VarEntry* entry = varfile_add(file, APPVAR_TYPE, ascii_to_calc(name).c_str(), options.archive);
+  VarEntry* entry = varfile_add(file, APPVAR_TYPE, pack_variable_name(path, options).c_str(), options.archive);
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
 
   std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
@@ -344,6 +358,40 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   return status;
 }
 
+// The variable names: -n names one variable, and one file holds no two
+// variables of one name. False after the message.
+static bool pack_names_usable(const CommandLine& command_line, const PackOptions& options) {
+  const std::vector<const char*>& inputs = command_line.inputs;
+  if (options.variable_name != nullptr) {
+    if (options.variable_name[0] == '\0') {
+      error("%s: the variable name given with -n is empty", command_line.program);
+      return false;
+    }
+    if (options.output_path != nullptr && inputs.size() > 1) {
+      error_in(command_line.program,
+               "-n names one variable, but %d asm-files were given for one -o file; leave -n out, and each "
+               "variable is named after its asm-file",
+               static_cast<int>(inputs.size()));
+      return false;
+    }
+    return true;
+  }
+  if (options.output_path == nullptr) return true;
+  for (std::size_t i = 0; i < inputs.size(); i++) {
+    std::string name = pack_variable_name(inputs[i], options);
+    for (std::size_t j = 0; j < i; j++) {
+      if (pack_variable_name(inputs[j], options) != name) continue;
+      error_in(command_line.program,
+               "%s and %s would both be the variable %s in %s; rename one of the files, or pack them into two "
+               "files",
+               input_display_name(inputs[j]).c_str(), input_display_name(inputs[i]).c_str(),
+               display_name(calc_to_ascii(name).c_str()).c_str(), output_display_name(options.output_path).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int srcpack_main(int argc, char** argv) {
   PackOptions options;
   CommandLine command_line = srcpack_read_options(argc, argv, &options);
@@ -355,11 +403,13 @@ int srcpack_main(int argc, char** argv) {
     if (!output_spares_terminal(options.output_path) || !output_spares_inputs(options.output_path, inputs))
       return STATUS_USAGE_ERROR;
   }
+  bool own_output = options.output_path == nullptr;
+  unsigned derived = (options.variable_name == nullptr ? DERIVE_VARIABLE : 0) | (own_output ? DERIVE_OUTPUT : 0);
   for (const char* input : inputs) {
-    bool own_output = options.output_path == nullptr;
-    if (!derived_names_usable(input, DERIVE_VARIABLE | (own_output ? DERIVE_OUTPUT : 0))) return STATUS_USAGE_ERROR;
+    if (!derived_names_usable(input, derived)) return STATUS_USAGE_ERROR;
     if (own_output && !output_spares_inputs(pack_output_name(input).c_str(), inputs)) return STATUS_USAGE_ERROR;
   }
+  if (!pack_names_usable(command_line, options)) return STATUS_USAGE_ERROR;
   pack_show_all_warnings(options.verbose);
 
   std::unique_ptr<VarFile> shared;

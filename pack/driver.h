@@ -10,6 +10,7 @@ struct PackContext;
 /// What srcpack's options decided.
 struct PackOptions {
   const char* output_path = nullptr;  // -o; null: one file per input
+  const char* variable_name = nullptr;  // -n; null: each variable named after its input
   bool force = false;                 // -F
   bool archive = false;               // -a
   bool verbose = false;               // -v: every warning, not three of a kind per file

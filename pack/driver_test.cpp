@@ -143,8 +143,9 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
   EXPECT_FALSE(parsed.command_line.go_on);
   EXPECT_EQ(parsed.command_line.status, STATUS_DONE);
   EXPECT_EQ(out.rfind("Usage: srcpack [options] asm-file ...\nOptions may include:\n", 0), 0u);
-  // --help adds its own lines after the 19 usage lines: -v, then --help itself.
-  EXPECT_NE(out.find("('1+2*3' = 7; default for other formats)\n -v, --verbose:"), std::string::npos);
+  // --help adds its own lines after the 19 usage lines: -n, -v, then --help itself.
+  EXPECT_NE(out.find("('1+2*3' = 7; default for other formats)\n -n, --name NAME:"), std::string::npos);
+  EXPECT_NE(out.find("base name in upper case\n -v, --verbose:"), std::string::npos);
   EXPECT_NE(out.find("(else three of a kind per file)\n -h, --help:"), std::string::npos);
   EXPECT_NE(out.find("\n -s, --case-sensitive: consider case when comparing symbols\n"), std::string::npos);
   EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"),

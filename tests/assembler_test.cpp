@@ -60,7 +60,7 @@ TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
   TempDir dir;
   std::string data = std::string(QRN_SOURCE_DIR) + "/tests/data/";
 
-  RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + data + "spellings.asm'", dir);
+  RunResult pack = run_command(program("srcpack") + " -F -n SPELLS -o o.8xv '" + data + "spellings.asm'", dir);
   ASSERT_EQ(pack.status, 0) << pack.err;
   EXPECT_EQ(pack.err, "");
   RunResult unpack = run_command(program("srcunpack") + " -F -o back.asm o.8xv", dir);

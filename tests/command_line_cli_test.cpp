@@ -27,7 +27,7 @@ class CommandLineCli : public testing::Test {
     // A line no reader takes: an error in that line, and the library is still written.
     write_file(dir / "bad.inc", "jkl equ 4\nequ equ equ\n");
     ASSERT_EQ(run("srcpack -o p.8xv x.asm").status, 0);
-    ASSERT_EQ(run("srcpack -o -p.8xv -- -x.asm").status, 0);
+    ASSERT_EQ(run("srcpack -n P -o -p.8xv -- -x.asm").status, 0);
   }
 
   // `command` with the program's path in front.
@@ -63,14 +63,21 @@ TEST_F(CommandLineCli, DoubleDashAndSeveralIncludeFiles) {
   // Messages name the program as it was run.
   const std::string bin = std::string(QRN_BIN_DIR) + "/";
   const std::string refused_o = bin + "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n";
+  const std::string dash_name =
+      "-x.asm: warning: the variable is named '-X', with characters other than letters and digits, not beginning "
+      "with a letter; choose another name with -n NAME\n";
   const Case cases[] = {
-      {"srcpack -- -x.asm", 0, "", with({"-x.8xv"}), ""},
-      {"srcpack -F -- x.asm -x.asm", 0, "", with({"-x.8xv", "x.8xv"}), ""},
+      {"srcpack -- -x.asm", 0, dash_name, with({"-x.8xv"}), ""},
+      {"srcpack -F -- x.asm -x.asm", 0, dash_name, with({"-x.8xv", "x.8xv"}), ""},
+      {"srcpack -n DASH -- -x.asm", 0, "", with({"-x.8xv"}), ""},
       {"srcpack -x.asm", 1, bin + "srcpack: unknown option -x.asm\nUsage: ", BEFORE, ""},
       {"srcpack -o - -- -", 0, "", BEFORE, "QrnS"},  // after "--", "-" is still standard input
       {"srcunpack -o - -- -p.8xv", 0, "", BEFORE, "\tret\n"},
       {"srcunpack -o out.asm -p.8xv", 1, bin + "srcunpack: unknown option -p.8xv\n", BEFORE, ""},
-      {"incpack -- -k.inc", 0, "", with({"-K.8xv"}), ""},
+      {"incpack -- -k.inc", 0,
+       "-k.inc: warning: the variable is named '-K', with characters other than letters and digits, not beginning "
+       "with a letter; choose another name with -n NAME\n",
+       with({"-K.8xv"}), ""},
       {"incpack a.inc b.inc", 0, "", with({"A.8xv", "B.8xv"}), ""},
       {"incpack -o lib.8xv a.inc b.inc", 1, refused_o, BEFORE, ""},
       {"incpack -o lib.8xv -- a.inc -k.inc", 1, refused_o, BEFORE, ""},

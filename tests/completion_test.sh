@@ -36,7 +36,7 @@ expect() {
 }
 
 expect "--fold-case --force --format" _srcpack srcpack --fo
-expect "--no-precedence --normal-precedence" _srcpack srcpack -F --n
+expect "--name --no-precedence --normal-precedence" _srcpack srcpack -F --n
 expect "miniasm quarn spasm tasm tpasm zmasm" _srcpack srcpack -f ""
 expect "tasm tpasm" _srcpack srcpack --format t
 expect "tasm tpasm" _srcpack srcpack --format = t
@@ -52,6 +52,7 @@ expect "prog.8xv sub" _incpack incpack -o ""
 expect "" _incpack incpack -n ""
 expect "--name" _incpack incpack --n
 expect "-h" _srcpack srcpack -h
+expect "" _srcpack srcpack -n ""
 # After "--" a word that begins with '-' is a file name.
 touch -- -x.asm
 expect "--fold-case --force --format" _srcpack srcpack --f

@@ -454,7 +454,7 @@ TEST_F(IncpackCli, ConvertsIncludeFilesOfEveryKind) {
     expected[row[0]].emplace(row[1], std::stoul(row[2], nullptr, 16));
   for (const Case& c : cases) {
     write_file(dir / c.file, read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / c.file));
-    RunResult r = incpack(std::string("-o lib.8xv ") + c.file);
+    RunResult r = incpack(std::string("-o lib.8xv -n LIB ") + c.file);
     EXPECT_EQ(r.status, c.status) << c.file;
     EXPECT_EQ(r.err, c.err) << c.file;
     std::vector<std::string> order;
