@@ -80,11 +80,11 @@ static bool varfile_fits(const VarFile* file) {
   else std::snprintf(limit, sizeof limit, "%lu", room);
   std::string name = display_name(varfile_path(file));
   if (count <= 1) {
-    std::fprintf(stderr, "Cannot write %s: contents too large (%lu bytes; a variable holds at most %s)\n",
-                 name.c_str(), total - headers, limit);
+    error("Cannot write %s: contents too large (%lu bytes; a variable holds at most %s)", name.c_str(),
+          total - headers, limit);
   } else {
-    std::fprintf(stderr, "Cannot write %s: contents too large (%lu bytes; %lu variables hold at most %s together)\n",
-                 name.c_str(), total - headers, count, limit);
+    error("Cannot write %s: contents too large (%lu bytes; %lu variables hold at most %s together)", name.c_str(),
+          total - headers, count, limit);
   }
   return false;
 }
