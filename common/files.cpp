@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/diag.h"
+#include "common/exit_status.h"
 #include "common/platform.h"
 
 static void files_report(const std::string& name, int code) {
@@ -259,7 +260,7 @@ int output_finish(int status) {
   }
   if (ok || stdout_failure_reported) return status;
   output_report_write_error(stdout, "standard output", code);
-  return status == 0 ? 4 : status;
+  return status == STATUS_DONE ? STATUS_OUTPUT_ERROR : status;
 }
 
 struct TextBuffer {
