@@ -196,13 +196,9 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   return true;
 }
 
-bool output_write(OutputFile* output, const void* data, std::size_t n) {
-  if (output->failed) return false;
-  errno = 0;
-  bool ok = n == 0 || std::fwrite(data, 1, n, output->stream) == n;
-  if (ok && output->stream == stdout) ok = std::fflush(stdout) == 0;
-  if (!ok) output_fail(output, errno);
-  return ok;
+bool output_check(OutputFile* output) {
+  if (!output->failed && std::ferror(output->stream) != 0) output_fail(output, errno);
+  return !output->failed;
 }
 
 bool output_close(OutputFile* output, bool keep) {
@@ -261,37 +257,4 @@ int output_finish(int status) {
   if (ok || stdout_failure_reported) return status;
   output_report_write_error(stdout, "standard output", code);
   return status == STATUS_DONE ? STATUS_OUTPUT_ERROR : status;
-}
-
-struct TextBuffer {
-  PlatformScratch scratch;
-};
-
-TextBuffer* text_buffer_new() {
-  TextBuffer* buffer = new TextBuffer;
-  if (!platform_scratch_open(&buffer->scratch)) {
-    error("cannot keep the text in memory: %s", std::strerror(errno));
-    delete buffer;
-    return nullptr;
-  }
-  return buffer;
-}
-
-std::FILE* text_buffer_stream(TextBuffer* buffer) { return buffer->scratch.stream; }
-
-bool text_buffer_write(TextBuffer* buffer, OutputFile* output) {
-  const char* data = nullptr;
-  std::size_t size = 0;
-  errno = 0;
-  if (!platform_scratch_bytes(&buffer->scratch, &data, &size)) {
-    error("cannot keep the text in memory: %s", std::strerror(errno != 0 ? errno : ENOMEM));
-    return false;
-  }
-  return output_write(output, data, size);
-}
-
-void text_buffer_free(TextBuffer* buffer) {
-  if (buffer == nullptr) return;
-  platform_scratch_close(&buffer->scratch);
-  delete buffer;
 }

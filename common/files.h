@@ -71,7 +71,7 @@ struct OutputFile {
   std::string name;    // for messages
   std::string target;  // the file the temporary replaces (a link's target)
   std::string temp;    // empty: written in place
-  bool failed = false; // a write failed and was reported
+  bool failed = false; // the writer failed and said so
 };
 
 /// Open `path` for writing; "-" is standard output. A regular file, new or
@@ -79,16 +79,16 @@ struct OutputFile {
 /// the existing file's permission bits), after a check of the user's right to
 /// write an existing one; devices and FIFOs are written in place. Text whose
 /// folder takes no new file (a read-only folder, a writable file) is written in
-/// place after a warning that says so. Call it only when all there is to write
-/// is ready. False after "name: system error text" on standard error.
+/// place after a warning that says so. Call it only when what is to be written
+/// is known to be good. False after "name: system error text" on standard error.
 bool output_open(OutputFile* output, const char* path, OutputKind kind);
-/// Write `n` bytes; false after "Error writing NAME: reason" (standard output
-/// is flushed at once, so that its error is known here).
-bool output_write(OutputFile* output, const void* data, std::size_t n);
+/// False after "Error writing NAME: reason" when a write to the output has
+/// failed; called after each part written, while errno still tells why.
+bool output_check(OutputFile* output);
 /// Finish an output. With `keep` the temporary replaces its target (standard
 /// output is flushed); without, it is dropped and the target stays as it was.
 /// False after "Error writing NAME: reason" when the bytes did not all reach
-/// the file (a failure reported by output_write is not reported again).
+/// the file (a failure of the writer, marked in `failed`, is not reported again).
 bool output_close(OutputFile* output, bool keep);
 /// "Error writing NAME: reason" on standard error, NAME as given (a display
 /// name), for a failed write to `stream`; standard output's failure is
@@ -103,12 +103,3 @@ int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*
 /// standard output, and turns a failure there (not reported before) into
 /// "Error writing standard output: reason" and exit status 4.
 int output_finish(int status);
-
-/// Text collected in memory before any of it is written.
-struct TextBuffer;
-/// A new buffer: its stream takes the text. Null after a message.
-TextBuffer* text_buffer_new();
-std::FILE* text_buffer_stream(TextBuffer* buffer);
-/// Write everything collected to `output`; false after a message.
-bool text_buffer_write(TextBuffer* buffer, OutputFile* output);
-void text_buffer_free(TextBuffer* buffer);

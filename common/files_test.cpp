@@ -132,7 +132,7 @@ TEST_F(Files, NewFileThroughTemporary) {
     fs::path path = dir_ / "prog.8xv";
     OutputFile out;
     ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
-    EXPECT_TRUE(output_write(&out, "bytes", 5));
+    std::fputs("bytes", out.stream);
     std::fflush(out.stream);
     EXPECT_FALSE(fs::exists(path)) << kind;
     ASSERT_EQ(entries_in_dir(), 1u) << kind;
@@ -147,7 +147,7 @@ TEST_F(Files, NewFileThroughTemporary) {
     // Dropped: no file at all.
     fs::remove(path);
     ASSERT_TRUE(output_open(&out, path.string().c_str(), kind));
-    EXPECT_TRUE(output_write(&out, "bytes", 5));
+    std::fputs("bytes", out.stream);
     EXPECT_TRUE(output_close(&out, false));
     EXPECT_EQ(entries_in_dir(), 0u) << kind;
   }

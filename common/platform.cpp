@@ -248,57 +248,6 @@ bool platform_replace(const char* from, const char* to) {
 
 void platform_remove(const char* path) { _wremove(platform_wide(path).c_str()); }
 
-// A file in the user's temporary folder that Windows removes when it is closed.
-bool platform_scratch_open(PlatformScratch* scratch) {
-  wchar_t folder[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"qrn", 0, name) == 0) {
-    errno = platform_errno_of(GetLastError());
-    return false;
-  }
-  HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    errno = platform_errno_of(GetLastError());
-    DeleteFileW(name);
-    return false;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return false;
-  }
-  scratch->stream = _fdopen(fd, "w+b");
-  if (scratch->stream == nullptr) {
-    _close(fd);
-    return false;
-  }
-  return true;
-}
-
-bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size) {
-  std::FILE* stream = scratch->stream;
-  if (std::fflush(stream) != 0 || std::fseek(stream, 0, SEEK_END) != 0) return false;
-  long end = std::ftell(stream);
-  if (end < 0) return false;
-  scratch->copy.resize(static_cast<std::size_t>(end));
-  std::rewind(stream);
-  if (std::fread(scratch->copy.data(), 1, scratch->copy.size(), stream) != scratch->copy.size()) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  *data = scratch->copy.data();
-  *size = scratch->copy.size();
-  return std::fseek(stream, 0, SEEK_END) == 0;
-}
-
-void platform_scratch_close(PlatformScratch* scratch) {
-  if (scratch->stream != nullptr) std::fclose(scratch->stream);
-  scratch->stream = nullptr;
-  scratch->copy.clear();
-}
-
 #else
 
 #include <fcntl.h>
@@ -474,26 +423,6 @@ void platform_remove(const char* path) {
   unlink(path);
   platform_forget_temp(path);
   errno = saved;
-}
-
-bool platform_scratch_open(PlatformScratch* scratch) {
-  scratch->stream = open_memstream(&scratch->data, &scratch->size);
-  return scratch->stream != nullptr;
-}
-
-bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size) {
-  if (std::fflush(scratch->stream) != 0) return false;
-  *data = scratch->data;
-  *size = scratch->size;
-  return true;
-}
-
-void platform_scratch_close(PlatformScratch* scratch) {
-  if (scratch->stream != nullptr) std::fclose(scratch->stream);
-  scratch->stream = nullptr;
-  std::free(scratch->data);
-  scratch->data = nullptr;
-  scratch->size = 0;
 }
 
 #endif

@@ -68,18 +68,3 @@ std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool nee
 /// step (where rename refuses to, too); false with errno set, `to` unchanged.
 bool platform_replace(const char* from, const char* to);
 void platform_remove(const char* path);
-
-/// A stream in memory (on Windows a file that is gone when it is closed)
-/// that collects text until it is written out.
-struct PlatformScratch {
-  std::FILE* stream = nullptr;
-  char* data = nullptr;      // POSIX: the memory stream's buffer
-  std::size_t size = 0;
-  std::string copy;          // Windows: the bytes read back
-};
-/// Open a scratch stream; false with errno set.
-bool platform_scratch_open(PlatformScratch* scratch);
-/// Everything written so far, in *data and *size; false with errno set.
-bool platform_scratch_bytes(PlatformScratch* scratch, const char** data, std::size_t* size);
-/// Close the stream and release its bytes, written or not.
-void platform_scratch_close(PlatformScratch* scratch);

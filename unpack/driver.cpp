@@ -1,6 +1,7 @@
 #include "unpack/driver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -131,22 +132,34 @@ bool unpack_is_source_variable(const VarEntry& entry) {
          std::memcmp(entry.data.data() + APPVAR_SIZE_WORD, SOURCE_SIGNATURE, sizeof SOURCE_SIGNATURE) == 0;
 }
 
-UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
+UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead* read, bool* found) {
+  *read = varfile_read(stream);
   *found = false;
-  VarFileRead read = varfile_read(stream);
-  if (read.status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
-  if (read.checksum == VARFILE_CHECKSUM_BAD) {
+  if (read->status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
+  if (read->checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");
-  } else if (read.checksum == VARFILE_CHECKSUM_MISSING) {
+  } else if (read->checksum == VARFILE_CHECKSUM_MISSING) {
     warning_in(input_name, "the file ends before its checksum (it may be cut short)");
   }
+  for (const std::unique_ptr<VarEntry>& entry : read->file.entries) {
+    if (unpack_is_source_variable(*entry)) *found = true;
+  }
+  return read->status == VARFILE_READ_CUT ? UNPACK_EOF : UNPACK_OK;
+}
+
+void unpack_print(std::FILE* out, const VarFileRead& read) {
   for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
     if (!unpack_is_source_variable(*entry)) continue;
     unpack_print_variable(out, entry->data.data() + APPVAR_SIZE_WORD,
                           static_cast<long>(entry->data.size() - APPVAR_SIZE_WORD));
-    *found = true;
   }
-  return read.status == VARFILE_READ_CUT ? UNPACK_EOF : UNPACK_OK;
+}
+
+UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
+  VarFileRead read;
+  UnpackResult result = unpack_read(stream, input_name, &read, found);
+  if (result != UNPACK_NOT_8XV) unpack_print(out, read);
+  return result;
 }
 
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len) {
@@ -181,15 +194,20 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 
 namespace {
 
-// Write the collected text to `path` ("-": standard output) unless the user
-// declines to overwrite it.
-ExitStatus write_text(const char* path, TextBuffer* text, bool force) {
+// Print the source variables of `reads` into `path` ("-": standard output)
+// unless the user declines to overwrite it. The inputs were read and checked
+// before: nothing is asked about an output that would not be written, and an
+// existing file is not touched before its text can be printed.
+ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, bool force) {
   if (!force && !confirm_overwrite(path)) return STATUS_DONE;
   OutputFile output;
   if (!output_open(&output, path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
-  bool ok = text_buffer_write(text, &output);
-  if (!output_close(&output, ok)) ok = false;
-  return ok ? STATUS_DONE : STATUS_OUTPUT_ERROR;
+  for (const VarFileRead& read : reads) {
+    errno = 0;
+    unpack_print(output.stream, read);
+    if (!output_check(&output)) break;
+  }
+  return output_close(&output, true) ? STATUS_DONE : STATUS_OUTPUT_ERROR;
 }
 
 }  // namespace
@@ -216,14 +234,10 @@ int srcunpack_main(int argc, char** argv) {
     }
   }
 
-  // The text of each output is printed into memory, and written only when
-  // all its inputs were read and found valid: a bad input leaves an existing
-  // output as it was, and nothing is asked about an output never written.
-  std::unique_ptr<TextBuffer, void (*)(TextBuffer*)> shared(nullptr, text_buffer_free);
-  if (output_path != nullptr) {
-    shared.reset(text_buffer_new());
-    if (shared == nullptr) return STATUS_OUTPUT_ERROR;
-  }
+  // Each output is written only when all its inputs were read and found
+  // valid: a bad input leaves an existing output as it was. With -o, every
+  // input is read first; a variable file is at most 64 KiB.
+  std::vector<VarFileRead> shared;
   int status = STATUS_DONE;
   for (const char* arg : inputs) {
     std::string input_name = input_display_name(arg);
@@ -232,19 +246,9 @@ int srcunpack_main(int argc, char** argv) {
       status = STATUS_INPUT_ERROR;
       break;
     }
-    std::unique_ptr<TextBuffer, void (*)(TextBuffer*)> own(nullptr, text_buffer_free);
-    TextBuffer* text = shared.get();
-    if (text == nullptr) {
-      own.reset(text_buffer_new());
-      text = own.get();
-    }
-    if (text == nullptr) {
-      close_input_file(in);
-      status = STATUS_OUTPUT_ERROR;
-      break;
-    }
+    std::vector<VarFileRead> own(1);
     bool found = false;
-    UnpackResult result = unpack_stream(in, text_buffer_stream(text), input_name.c_str(), &found);
+    UnpackResult result = unpack_read(in, input_name.c_str(), &own[0], &found);
     close_input_file(in);
     if (result == UNPACK_NOT_8XV) {
       error_in(input_name.c_str(), "not a valid 8xv file");
@@ -257,12 +261,14 @@ int srcunpack_main(int argc, char** argv) {
       status = STATUS_INPUT_ERROR;
       break;
     }
-    if (own != nullptr) {
-      std::string out_name = std::strcmp(arg, "-") == 0 ? "-" : output_name_for(arg, ".asm");
-      status = write_text(out_name.c_str(), own.get(), force);
-      if (status != STATUS_DONE) break;
+    if (output_path != nullptr) {
+      shared.push_back(std::move(own[0]));
+      continue;
     }
+    std::string out_name = std::strcmp(arg, "-") == 0 ? "-" : output_name_for(arg, ".asm");
+    status = write_text(out_name.c_str(), own, force);
+    if (status != STATUS_DONE) break;
   }
-  if (shared != nullptr && status == STATUS_DONE) status = write_text(output_path, shared.get(), force);
+  if (output_path != nullptr && status == STATUS_DONE) status = write_text(output_path, shared, force);
   return status;
 }

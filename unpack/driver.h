@@ -4,6 +4,7 @@
 #include <cstdio>
 
 struct VarEntry;
+struct VarFileRead;
 
 /// Print one packed source variable body (constants, sections, imports).
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len);
@@ -14,6 +15,12 @@ bool unpack_is_source_variable(const VarEntry& entry);
 
 /// What reading one variable file gave.
 enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF };
+/// Read the variable file in `in` whole into *read; *found tells whether it
+/// holds a packed source variable. A checksum that does not match the data is
+/// reported, with `input_name`. Prints nothing else.
+UnpackResult unpack_read(std::FILE* in, const char* input_name, VarFileRead* read, bool* found);
+/// Print every packed source variable of what unpack_read read.
+void unpack_print(std::FILE* out, const VarFileRead& read);
 /// Walk the entries of the variable file in `in` and print every packed source
 /// variable into `out`; *found tells whether there was one. A checksum that
 /// does not match the data is reported first, with `input_name`.
