@@ -261,8 +261,12 @@ const char* read_label(Statement* s, const char* cursor) {
     s->label_start = word;
     return after + 1;
   }
-  // A word beginning with '.' is a directive of some dialect, never a label.
-  if (word != cursor || *word == '.' || is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
+  // A word beginning with '.' is a directive of some dialect, never a label;
+  // nor is a word run into other text ("name?:", "WAIT(5)"), which would be a
+  // label that the source does not define.
+  bool whole_word = at_space(end) || ends_statement(*end) || *end == '=';
+  if (word != cursor || *word == '.' || !whole_word ||
+      is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
     return cursor;
   s->has_label = true;
   s->label.assign(word, end);

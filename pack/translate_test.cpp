@@ -346,7 +346,12 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
       // a character that starts no field
       {"foo: (1)", hex("41 00 00") + comment_record("*(1)"), "Unexpected '(' in instruction"},
       {"nop: : nop", hex("41 00 00") + comment_record("*: nop"), "Unexpected ':' in instruction"},
-      {"name?:", hex("41 00 00") + comment_record("*?:"), "Unexpected '?' in instruction"},
+      // a word run into other text is no label: the source defines none
+      {"name?:", comment_record("*name?:"), "Unexpected '?' in expression"},
+      {"WAIT(5)", comment_record("*WAIT(5)"), "Unknown instruction 'wait'"},
+      {"swap(hl, de) ; macro use", comment_record("*swap(hl, de) ; macro use"), "Unexpected ',' (expected ')')"},
+      {"x=5", hex("C3 09 00 00 C5"), ""},
+      {"x;note", hex("41 00 00") + comment_record("note"), ""},
       {".echoln \"Page 0\"", comment_record("*.echoln \"Page 0\""), "Unknown instruction '.echoln'"},
       {".variablename \"NAME\" ; comment", comment_record("*.variablename \"NAME\"") + comment_record("comment"),
        "Unknown instruction '.variablename'"},
