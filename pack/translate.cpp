@@ -348,6 +348,13 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     keep_as_comment(s, line_end);
     context->macro_line = context->position.line;
     return line_end;
+  } else if (s.mnemonic == "#comment") {
+    // Up to #endcomment the lines are comments: they are stored as such, the
+    // two directive lines as '*' comments.
+    if (s.has_label) s.start = s.label_start;
+    keep_as_comment(s, line_end);
+    context->comment_block_line = context->position.line;
+    return line_end;
   } else if (const char* after = s.mnemonic == "#define" ? translate_define(&s, cursor, flags) : nullptr;
              after != nullptr) {
     cursor = after;  // stored as an equate; the comment field follows
@@ -411,6 +418,23 @@ void translate_macro_line(PackContext* context, const char* line) {
   emit_source_comment(context, text, static_cast<int>(length));
 }
 
+/// A line of a #comment block: a comment record of its text, or the
+/// #endcomment line, which ends the block, as a '*' comment.
+void translate_comment_block_line(PackContext* context, const char* line) {
+  const char* text = skip_space(line);
+  std::size_t length = std::strlen(text);
+  while (length > 0 && at_space(text + length - 1)) length--;
+  const char* end = text;
+  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+  if (lower_copy(text, static_cast<std::size_t>(end - text)) == "#endcomment") {
+    context->comment_block_line = 0;
+    emit_source_comment(context, text, static_cast<int>(length));
+    return;
+  }
+  flush_comment(context);
+  emit_comment(context, std::string(text, length).c_str());
+}
+
 }  // namespace
 
 void translate_line(PackContext* context, const char* line, int line_number, unsigned flags) {
@@ -423,6 +447,10 @@ void translate_line(PackContext* context, const char* line, int line_number, uns
     translate_macro_line(context, line);
     return;
   }
+  if (context->comment_block_line != 0) {
+    translate_comment_block_line(context, line);
+    return;
+  }
   const char* line_end = line + std::strlen(line);
   const char* cursor = line;
   while (*cursor != '\0') cursor = translate_statement(context, cursor, line_end, flags);
@@ -433,6 +461,10 @@ void translate_end(PackContext* context) {
   if (context->macro_line != 0) {
     error_at(SourcePosition{context->position.file, context->macro_line},
              "this macro definition has no end; the lines to the end of the file are kept as comments");
+  }
+  if (context->comment_block_line != 0) {
+    warning_at(SourcePosition{context->position.file, context->comment_block_line},
+               "this #comment block has no #endcomment; the lines to the end of the file are kept as comments");
   }
   report_replaced_characters(context);
   pack_warning_summary(context);

@@ -258,6 +258,20 @@ TEST(TranslateLine, MacroDefinitionsAreKeptAsComments) {
   expect_lines({{" endm", comment_record("*endm"), "Unknown instruction 'endm'"}});
 }
 
+TEST(TranslateLine, CommentBlocksOfSpasmAreComments) {
+  // Between #comment and #endcomment nothing is code: the lines are comments.
+  Packed p = pack_lines({"#comment", "\tld a,b  ", "  notes {here}", "#ENDCOMMENT", "\tnop"});
+  EXPECT_EQ(p.records, comment_record("*#comment") + comment_record("ld a,b") + comment_record("notes [here]") +
+                           comment_record("*#ENDCOMMENT") + hex("00 90"));
+  EXPECT_EQ(p.messages,
+            "t.asm:3: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
+  Packed open = pack_lines({"#comment", "\tret"});
+  EXPECT_EQ(open.records, comment_record("*#comment") + comment_record("ret"));
+  EXPECT_EQ(open.messages,
+            "t.asm:1: warning: this #comment block has no #endcomment; the lines to the end of the file are kept as "
+            "comments\n");
+}
+
 TEST(TranslateLine, DefinesOfConstantsAreEquates) {
   // `name equ value` records: C0h + operand bytes, 09h, the name's ID, the value
   expect_lines({

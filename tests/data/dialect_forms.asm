@@ -30,6 +30,9 @@ _	sub	a,b
 swap	.macro
 	push	hl
 	.endm
+#comment
+	call	notCode
+#endcomment
 kenter:	ret
 	.fill	768,0
 	END	start
