@@ -200,6 +200,10 @@ class Page:
         self.timeout = timeout
         self.waits = []  # seconds from choosing files to their results
         driver.get(url)
+        # Settled once the page's script has run: the first conversion's state is set at once.
+        from selenium.webdriver.support.ui import WebDriverWait
+        WebDriverWait(driver, timeout, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return window.qrnEarly === null;"))
         self.settle()
 
     def settle(self):
@@ -500,6 +504,7 @@ def main():
     parser.add_argument("--bin", required=True, help="the native programs (build/bin)")
     parser.add_argument("--screenshot", help="where to keep the screenshot (default: a temporary file)")
     parser.add_argument("--timeout", type=float, default=30, help="seconds to wait for the page at each step")
+    parser.add_argument("--axe", help="axe.min.js, to run the axe accessibility checks on the page as well")
     args = parser.parse_args()
     args.web, args.bin = os.path.abspath(args.web), os.path.abspath(args.bin)
 
@@ -957,6 +962,110 @@ def main():
             "return ['files', 'mode', 'format', 'summary', 'outputs'].every((id) => {"
             "  const r = document.getElementById(id).getBoundingClientRect(); return r.width > 0 && r.height > 0; });"),
               "the file input, the selects, the summary and the results take space on the page")
+
+        # Phone widths: long names wrap inside their card, nothing scrolls sideways.
+        long_name = "my_very_long_assembly_source_file_name_for_the_calculator_project_version_2.asm"
+        phone_checks(driver, page, (320, 375, 430), os.path.splitext(shot)[0],
+                     [fixture(long_name, ERRORS_ASM + MIXED_ASM), fixture("greet.8xv", greet)])
+
+        # The basics of accessibility: labels, names, language, contrast.
+        page.set_options({"long-comments": True})
+        page.upload([fixture("mixed.asm", MIXED_ASM), fixture("hello.asm", hello)])
+        problems = driver.execute_script(ACCESSIBILITY_JS)
+        check(not problems, f"accessibility basics: {problems}")
+        if args.axe:
+            with open(args.axe, encoding="utf-8") as f:
+                driver.execute_script(f.read())
+            violations = driver.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                axe.run(document).then((r) => done(r.violations.map((v) => v.id + ': ' + v.nodes.length)), (e) => done([String(e)]));""")
+            figures["axe"] = f"{len(violations)} violations {violations}"
+            check(not violations, f"axe: no violations: {violations}")
+        page.set_options({})
+
+        # The web app manifest: installable, its icons there and of their size.
+        manifest = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json()).then(done, (e) => done(String(e)));""")
+        check(isinstance(manifest, dict) and manifest.get("name") and manifest.get("short_name")
+              and manifest.get("start_url") and manifest.get("display") == "standalone",
+              f"the manifest names the app and its start: {manifest}")
+        sizes = set()
+        for icon in manifest.get("icons", []) if isinstance(manifest, dict) else []:
+            path = os.path.join(args.web, icon["src"])
+            if check(os.path.exists(path), f"manifest icon {icon['src']} is published"):
+                with open(path, "rb") as f:
+                    head = f.read(24)
+                if icon.get("type") == "image/png":
+                    width, height = struct.unpack(">II", head[16:24])
+                    check(icon["sizes"] == f"{width}x{height}", f"{icon['src']} is {width}x{height}, as declared")
+                    sizes.add(width)
+        check({192, 512} <= sizes, f"PNG icons of 192 and 512 pixels: {sizes}")
+
+        # A file chosen, or dropped, before the page's script has run is converted.
+        for how in ("input", "drop"):
+            script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                if (location.pathname.startsWith('%s')) document.addEventListener('readystatechange', () => {
+                  if (document.readyState !== 'interactive') return;
+                  const bytes = Uint8Array.from(atob('%s'), (c) => c.charCodeAt(0));
+                  const transfer = new DataTransfer();
+                  transfer.items.add(new File([bytes], 'hello.asm'));
+                  window.chosenEarly = Array.isArray(window.qrnEarly);  // page.js sets it to null
+                  if ('%s' === 'input') {
+                    const input = document.getElementById('files');
+                    input.files = transfer.files;
+                    input.dispatchEvent(new Event('change', {bubbles: true}));
+                  } else {
+                    document.getElementById('drop').dispatchEvent(
+                      new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: transfer}));
+                  }
+                });""" % (SLOW_PREFIX, base64.b64encode(hello).decode(), how)})
+            early = Page(driver, url.replace("/index.html", SLOW_PREFIX + "index.html"), args.timeout)
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+            check(driver.execute_script("return window.chosenEarly === true;"),
+                  f"{how}: the file came before page.js had run")
+            compared += expect_same(f"chosen early ({how})", early.results(),
+                                    [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
+            runs += 1
+
+        # Offline after one visit: a page of its own origin whose server stops.
+        offline_server = serve(args.web)
+        offline_url = f"http://127.0.0.1:{offline_server.server_address[1]}/index.html"
+        offline = Page(driver, offline_url, args.timeout)
+        # All but the service worker's own script, which the browser keeps itself.
+        published = sorted(n for n in os.listdir(args.web) if os.path.isfile(os.path.join(args.web, n)) and n != "sw.js")
+        kept = []
+
+        def everything_kept(d):
+            kept[:] = d.execute_async_script("""
+                const done = arguments[arguments.length - 1];
+                (async () => {
+                  if (!navigator.serviceWorker.controller) return [];
+                  const names = [];
+                  for (const key of await caches.keys())
+                    for (const r of await (await caches.open(key)).keys()) names.push(new URL(r.url).pathname.slice(1));
+                  return names;
+                })().then(done, () => done([]));""")
+            return set(published) <= set(kept)
+        try:
+            WebDriverWait(driver, args.timeout, poll_frequency=0.1).until(everything_kept)
+        except Exception:
+            pass
+        check(set(published) <= set(kept), f"the service worker keeps every published file: missing {set(published) - set(kept)}")
+        offline_server.shutdown()
+        offline_server.server_close()
+        for label, files in [("offline, same page", [("greet.8xv", greet), ("keys.inc", keys)]),
+                             ("offline, page loaded again", [("hello.asm", hello), ("greet.8xv", greet)])]:
+            if label.endswith("again"):
+                driver.refresh()
+                offline.settle()
+                check(driver.execute_script("return document.getElementById('files') !== null;"),
+                      "offline: the page loads from the service worker's copy")
+            result = offline.upload([fixture(n, d) for n, d in files])
+            want = [native(args.bin, {"asm": "srcpack", "8xv": "srcunpack", "inc": "incpack"}[n.split(".")[-1]],
+                           ([] if n.endswith(".inc") else ["-F"]) + [n], {n: d}) for n, d in files]
+            compared += expect_same(label, result, want)
+            runs += len(files)
     finally:
         driver.quit()
         server.shutdown()
