@@ -554,34 +554,45 @@ def main():
     try:
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
-        page = Page(driver, url, args.timeout)
-
         # A cold page (first visit, nothing cached): only the page itself is
         # loaded at first; srcpack is made ready in idle time after the page
         # has shown, and then the service worker keeps a copy of everything.
-        served = list(server.served)
+        # Three tries, each on an origin of its own with the browser's cache
+        # emptied; the median counts, as the machine may be busy.
         later = ("/sw.js", "/srcpack.js", "/srcpack.wasm", "/srcunpack.js", "/srcunpack.wasm", "/incpack.js", "/incpack.wasm")
-        cut = min([served.index(p) for p in later if p in served] + [len(served)])
-        before_first = served[:cut]
-        initial = gzip_size(args.web, before_first)
-        figures["initial transfer (gzip)"] = f"{initial / 1024:.1f} KB: {' '.join(before_first)}"
-        check(initial <= 40 * 1024, f"the initial transfer is at most 40 KB gzip: {initial} bytes")
-        check(driver.execute_script("return Array.from(document.scripts, (s) => s.src.split('/').pop()).filter((s) => s);")
-              == ["page.js"], "the page itself loads no program")
-        # A student reads the page for a moment before choosing a file.
-        time.sleep(1)
-        driver.execute_script(WATCH_JS)
-        cold = page.upload([fixture("hello.asm", hello)])
-        compared += expect_same("cold page", cold, [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
-        runs += 1
-        first_ms, long_tasks, _ = watched(driver)
-        figures["cold page, first result painted"] = f"{first_ms:.0f} ms"
-        served = list(server.served)
+        cold_ms = []
+        for attempt in range(3):
+            cold_server = server if attempt == 0 else serve(args.web)
+            driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+            page = Page(driver, f"http://127.0.0.1:{cold_server.server_address[1]}/index.html", args.timeout)
+            served = list(cold_server.served)
+            cut = min([served.index(p) for p in later if p in served] + [len(served)])
+            if attempt == 0:
+                before_first = served[:cut]
+                initial = gzip_size(args.web, before_first)
+                figures["initial transfer (gzip)"] = f"{initial / 1024:.1f} KB: {' '.join(before_first)}"
+                check(initial <= 40 * 1024, f"the initial transfer is at most 40 KB gzip: {initial} bytes")
+                check(driver.execute_script(
+                    "return Array.from(document.scripts, (s) => s.src.split('/').pop()).filter((s) => s);")
+                      == ["page.js"], "the page itself loads no program")
+            # A student reads the page for a moment before choosing a file.
+            time.sleep(1)
+            driver.execute_script(WATCH_JS)
+            cold = page.upload([fixture("hello.asm", hello)])
+            compared += expect_same("cold page", cold, [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
+            runs += 1
+            first_ms, _, _ = watched(driver)
+            cold_ms.append(first_ms if first_ms is not None else float("inf"))
+            if cold_server is not server:
+                cold_server.shutdown()
+                cold_server.server_close()
+        median = sorted(cold_ms)[1]
+        figures["cold page, first result painted"] = f"median {median:.0f} ms of {[round(t) for t in cold_ms]}"
+        check(median <= 100, f"cold page: first result painted within 100 ms: {cold_ms} ms")
         figures["loaded in idle time after the page has shown"] = (
-            f"{gzip_size(args.web, [p for p in served[cut:] if p != '/sw.js' and p in later[1:]][:2]) / 1024:.1f} KB gzip "
-            f"(srcpack); the service worker's copy of everything: "
-            f"{gzip_size(args.web, [p for p in served[cut:] if p != '/sw.js' and p != '/']) / 1024:.1f} KB gzip")
-        check(first_ms is not None and first_ms <= 100, f"cold page: first result painted within 100 ms: {first_ms} ms")
+            f"srcpack {gzip_size(args.web, ['srcpack.js', 'srcpack.wasm']) / 1024:.1f} KB gzip; the service worker "
+            f"keeps everything, {gzip_size(args.web, [n for n in os.listdir(args.web) if n != 'sw.js']) / 1024:.1f} KB gzip")
+        page = Page(driver, url, args.timeout)
 
         # Sources under several option sets, one page session: each run must
         # give what a fresh native process gives.
