@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <vector>
 
 // UTF-8 to UTF-16 and back; invalid UTF-8 turns into U+FFFD.
@@ -200,10 +202,46 @@ bool platform_may_write(const char* path) { return _waccess(platform_wide(path).
 
 unsigned platform_new_file_mode() { return 0666; }
 
+// The temporaries that exist now, for the console's interrupt handler, which
+// runs on a thread of its own: fixed buffers and flags.
+constexpr int PLATFORM_TEMP_SLOTS = 4;
+static wchar_t platform_temp_paths[PLATFORM_TEMP_SLOTS][MAX_PATH + 1];
+static volatile LONG platform_temp_used[PLATFORM_TEMP_SLOTS];
+
+// Ctrl-C, Ctrl-Break or a closed console window: the temporaries are marked
+// for deletion (they are open to deletion), so that they are gone when the
+// process ends, which the default handler does next.
+static BOOL WINAPI platform_on_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
+    for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+      if (platform_temp_used[slot]) DeleteFileW(platform_temp_paths[slot]);
+    }
+  }
+  return FALSE;
+}
+
+static void platform_record_temp(const std::wstring& path) {
+  static bool installed = false;
+  if (!installed) installed = SetConsoleCtrlHandler(platform_on_console_event, TRUE) != 0;
+  if (path.size() > MAX_PATH) return;
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot]) continue;
+    std::wcscpy(platform_temp_paths[slot], path.c_str());
+    platform_temp_used[slot] = 1;
+    return;
+  }
+}
+
+static void platform_forget_temp(const char* path) {
+  std::wstring wide = platform_wide(path);
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot] && wide == platform_temp_paths[slot]) platform_temp_used[slot] = 0;
+  }
+}
+
 // Windows keeps no POSIX permission bits: an existing read-only file is
-// refused before this, and the new file gets the folder's rights. Console
-// interrupts are not caught here: a temporary left by one is named so that
-// the user can tell what it was.
+// refused before this, and the new file gets the folder's rights. The file
+// is opened to deletion, so that an interrupt can remove it while it is open.
 std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const char* stdio_mode,
                               std::string* temp) {
   static unsigned counter = 0;
@@ -216,18 +254,24 @@ std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const c
     std::string suffix;
     for (int i = 0; i < 6; i++, bits /= 36) suffix += letters[bits % 36];
     *temp = pattern + suffix;
-    int fd = _wopen(platform_wide(temp->c_str()).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                    _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    std::wstring wide = platform_wide(temp->c_str());
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      errno = platform_errno_of(error);
       return nullptr;
     }
+    platform_record_temp(wide);
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     std::string mode = stdio_mode;
     if (mode.find('b') == std::string::npos) mode += 'b';
-    std::FILE* stream = _fdopen(fd, mode.c_str());
+    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
     if (stream == nullptr) {
       int saved = errno;
-      _close(fd);
+      if (fd < 0) CloseHandle(handle);
+      else _close(fd);
       platform_remove(temp->c_str());
       errno = saved;
     }
@@ -240,13 +284,19 @@ std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const c
 bool platform_replace(const char* from, const char* to) {
   if (MoveFileExW(platform_wide(from).c_str(), platform_wide(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    platform_forget_temp(from);
     return true;
   }
   errno = platform_errno_of(GetLastError());
   return false;
 }
 
-void platform_remove(const char* path) { _wremove(platform_wide(path).c_str()); }
+void platform_remove(const char* path) {
+  int saved = errno;
+  _wremove(platform_wide(path).c_str());
+  platform_forget_temp(path);
+  errno = saved;
+}
 
 #else
 
