@@ -290,12 +290,20 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   PackContext* context = s->context;
   const char* end = value;
   ExprPtr operands = parse_expression_list(&end, context->symbols, flags, context->position);
-  // A name alone is a word for the preprocessor to substitute (#define end .end);
-  // '$' and the anonymous labels would be read where the macro is used.
-  if (!operands || *end == '\\' || operands->kind == TOK_COMMA || operands->kind == EX_SYMBOL ||
-      !is_plain_value(operands.get()) || uses_position(operands.get()))
+  // '$' and the anonymous labels would be read where the macro is used; a
+  // directive's or an instruction's name alone is a word to substitute
+  // (#define end .end), not a value.
+  if (!operands || *end == '\\' || operands->kind == TOK_COMMA || !is_plain_value(operands.get()) ||
+      uses_position(operands.get()))
     return nullptr;
+  if (operands->kind == EX_SYMBOL) {
+    std::string word = lower_copy(value, static_cast<std::size_t>(end - value));
+    while (!word.empty() && at_space(&word.back())) word.pop_back();
+    if (word[0] == '.' || word[0] == '#' || is_keyword(word)) return nullptr;
+  }
   std::string name(name_start, name_end);
+  // An instruction's or directive's name would read back as that word, not as a label.
+  if (is_keyword(lower_copy(name_start, name.size()))) return nullptr;
   bool ignore_case = (flags & (DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE)) != 0;
   if (uses_symbol(operands.get(), ascii_to_calc(name), ignore_case)) return nullptr;
   if (!encode_equate(context, name.c_str(), s->mnemonic.c_str(), operands.get(), flags)) {

@@ -280,11 +280,14 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
       // the value's symbols are read first: BASE is ID 0, NEXT ID 1
       {"#define NEXT BASE+1", hex("C6 09 00 01 A3 00 00 C1"), ""},
       {"#DEFINE Y (2)", hex("C3 09 00 00 C2"), ""},
+      // another name: RAM is ID 0, PLAYER ID 1
+      {"#define PLAYER RAM ; alias", hex("C4 09 00 01 00 00") + comment_record("alias"), ""},
       {"#define curRow 5", comment_record("*#define curRow 5"),
        "'curRow' is a system name (844Bh here); this file's definition (5h) is kept as a comment"},
   });
   // text for the preprocessor, not a constant: refused as before, the line kept
   for (const char* line : {"#define bcall(x) rst 28h", "#define DEBUG", "#define DEBUG ; on", "#define end .end",
+                           "#define equ .equ", "#define halt nop", "#define halt 5", "#define DB 1", "#define stop halt ; the instruction",
                            "#define N N+1", "#define N (n*2)", "#define HERE $+2", "#define MSG \"hi\"",
                            "#define TWO 1,2", "#define X 1 \\ nop", "#define 9x 1"}) {
     Packed p = pack_lines({line}, FLAGS_SPASM);
