@@ -112,6 +112,10 @@ run_case() {
 
 programs="srcpack srcunpack incpack"
 
+# A job in the background would ignore SIGINT: reset it where env can.
+default_signals=
+if env --default-signal true 2>/dev/null; then default_signals=--default-signal; fi
+
 # A folder with an old output in it; OLD is what the old output holds.
 fresh_folder() {  # folder
   rm -rf "$1" "$1.before"
@@ -187,15 +191,14 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
   done
 
   echo "faults: signals while the output is written (each write slowed down by strace)"
-  # A job in the background would ignore SIGINT: reset it where env can.
-  default_signals=
-  if env --default-signal true 2>/dev/null; then default_signals=--default-signal; fi
   signals="INT TERM HUP KILL"
   count=0
   during=0
   for program in $programs; do
     for signal in $signals; do
-      for delay in 0 10 20 40 60 90; do
+      # At moments spread over the run, each moved by up to 9 ms at random.
+      for base in 0 10 20 40 60 80; do
+        delay=$((base + RANDOM % 10))
         fresh_folder "$work/sig"
         rm -rf "$work/sig.before"
         cp -a "$work/sig" "$work/sig.before"
@@ -219,6 +222,26 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
 else
   echo "faults: strace is not available (or may not trace here); injected errors and signals skipped"
 fi
+
+echo "faults: signals at random moments of runs at full speed"
+for program in $programs; do
+  for round in 1 2 3 4 5 6 7 8; do
+    signal=$(echo INT TERM HUP KILL | cut -d' ' -f$((RANDOM % 4 + 1)))
+    fresh_folder "$work/fast"
+    rm -rf "$work/fast.before"
+    cp -a "$work/fast" "$work/fast.before"
+    # shellcheck disable=SC2046
+    (cd "$work/fast" && exec env ${default_signals:-} $(command_for "$program" "$work/fast/out")) \
+      >"$work/err.out" 2>"$work/err" &
+    pid=$!
+    sleep "0.00$((RANDOM % 6))"
+    kill -s "$signal" "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    status=$?
+    check "$program, SIG$signal at random (round $round)" "$work/fast" "$work/fast/out" \
+      "$(reference_for "$program")" "$status" "$work/err" "$signal"
+  done
+done
 
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   echo "faults: read-only folders and files (as the user nobody)"
