@@ -205,7 +205,9 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
   while (p[count] == sign) count++;
   if (p[count] != '_' || is_ident_char(p[count + 1])) return nullptr;
   if (!(flags & DIALECT_REUSABLE_LABELS)) {
-    if (!(flags & DIALECT_PRINTED_TEXT)) pack_warning_at(where, "this looks like spasm source (try -f spasm)");
+    // Once for "--_": the last sign before the '_' gives the hint.
+    if (count == 1 && !(flags & DIALECT_PRINTED_TEXT))
+      pack_warning_at(where, "this looks like spasm source (try -f spasm)");
     return nullptr;
   }
   if (count > 1) {

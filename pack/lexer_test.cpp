@@ -179,7 +179,7 @@ TEST_F(LexerTest, ReusableLabelReferences) {
       {"- _", RL, 0x92, " _", ""},   // minus the symbol _
       // other dialects: read as before, with the hint
       {"-_", 0, 0x92, "_", hint},
-      {"--_", 0, 0x92, "-_", hint},
+      {"--_", 0, 0x92, "-_", ""},  // the hint comes with the second '-'
       {"-_x", 0, 0x92, "_x", ""},
       {"-_", DIALECT_PRINTED_TEXT, 0x92, "_", ""},  // srcunpack's text is no spasm source
   };

@@ -216,6 +216,52 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
   });
 }
 
+// The forms on which the dialects differ, one row each: records and messages
+// without -f (as for Brass), with -f tasm, -f spasm and -f zds.
+TEST(TranslateLine, FormsThatDependOnTheDialect) {
+  struct Outcome {
+    Bytes records;
+    std::string messages;
+  };
+  struct Row {
+    const char* line;
+    Outcome plain, tasm, spasm, zds;
+  };
+  const std::string spasm_hint = "warning: this looks like spasm source (try -f spasm)";
+  const std::string zmasm_hint = "warning: this looks like ZMASM source (try -f zmasm)";
+  const std::string plus = "Unexpected '+' (expected value or unary operator)";
+  const std::string two_back = "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored";
+  const Outcome symbol_label{hex("41 00 00 00 90"), ""};
+  const Outcome minus_symbol{hex("03 34 92 00 00"), spasm_hint};
+  const Outcome plus_refused{comment_record("*jr +_"), spasm_hint + "\n" + plus};
+  const Outcome minus_minus{hex("04 34 92 92 00 00"), spasm_hint};
+  const Outcome octal{hex("03 83 C7 52 0F"), ""};
+  const Outcome precedence{hex("06 83 C7 A3 C1 A0 C2 C3"), ""};
+  const Outcome left_to_right{hex("06 83 C7 A0 A3 C1 C2 C3"), ""};
+  const Outcome dollars{hex("40 43 00 90"), zmasm_hint};
+  const Outcome org{hex("C3 15 61 95 9D"), ""};
+  const Row rows[] = {
+      {"_: nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
+      {"_ nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
+      {"\tdjnz -_", minus_symbol, minus_symbol, {hex("01 34 42"), ""}, minus_symbol},
+      {"\tjr +_", plus_refused, plus_refused, {hex("01 54 43"), ""}, plus_refused},
+      {"\tdjnz --_", minus_minus, minus_minus, {comment_record("*djnz --_"), two_back}, minus_minus},
+      {"\tld a,@17", octal, octal, octal, {hex("03 83 C7 00 00"), ""}},
+      {"\tld a,1+2*3", precedence, left_to_right, left_to_right, precedence},
+      {"$$: nop", dollars, dollars, dollars, {hex("40 43 00 90"), ""}},
+      {"\torg 9D95h", org, org, {hex("C3 16 61 95 9D"), ""}, org},
+  };
+  for (const Row& row : rows) {
+    const std::pair<const Outcome*, unsigned> dialects[] = {
+        {&row.plain, FLAGS_DEFAULT}, {&row.tasm, FLAGS_TASM}, {&row.spasm, FLAGS_SPASM}, {&row.zds, FLAGS_ZMASM}};
+    for (const auto& [expected, flags] : dialects) {
+      Packed p = pack_lines({row.line}, flags);
+      EXPECT_EQ(p.records, expected->records) << row.line << " flags " << flags;
+      EXPECT_EQ(p.messages, prefixed(expected->messages.c_str())) << row.line << " flags " << flags;
+    }
+  }
+}
+
 TEST(TranslateLine, MacroDefinitionsAreKeptAsComments) {
   // The body is the macro's text: no record of it is code. One message, at the definition.
   const char* const message = "t.asm:1: macro definitions are not supported; the definition is kept as comments\n";
