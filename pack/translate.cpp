@@ -279,6 +279,7 @@ const char* read_label(Statement* s, const char* cursor) {
 /// when the line is no such definition (it is then refused as before). An
 /// equate that cannot be stored is kept whole, after its message.
 const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
+  if (s->has_label) return nullptr;  // a label, then a definition: refused as before
   const char* name_start = cursor;
   const char* name_end = name_start;
   if (!is_define_name_start(*name_end)) return nullptr;

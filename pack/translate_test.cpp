@@ -328,6 +328,7 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
       {"#DEFINE Y (2)", hex("C3 09 00 00 C2"), ""},
       // another name: RAM is ID 0, PLAYER ID 1
       {"#define PLAYER RAM ; alias", hex("C4 09 00 01 00 00") + comment_record("alias"), ""},
+      {"top: #define X 1", hex("41 00 00") + comment_record("*#define X 1"), "#DEFINE directive is not supported"},
       {"#define curRow 5", comment_record("*#define curRow 5"),
        "'curRow' is a system name (844Bh here); this file's definition (5h) is kept as a comment"},
   });
