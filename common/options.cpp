@@ -98,7 +98,7 @@ CommandLine options_usage_error(const CommandLine& command_line, const ProgramTe
 
 // The options every program has, tried after the program's own.
 enum CommonOption { COMMON_OPTION_HELP, COMMON_OPTION_VERSION };
-const OptionRow common_options[] = {
+static const OptionRow common_options[] = {
     {'h', "help", false},
     {0, "version", false},
 };
@@ -108,6 +108,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
   CommandLine command_line;
   command_line.program = option_program_name(argc, argv, text.name);
   if (argc < 2) return options_usage_error(command_line, text);
+  // Every way out of the loop but its end is a command-line error or a text printed.
   command_line.status = STATUS_USAGE_ERROR;
   bool options_ended = false;
   for (int i = 1; i < argc; i++) {
@@ -117,7 +118,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
       options_ended = true;
       continue;
     }
-    if (options_ended || !option_is_option(arg)) {
+    if (options_ended || option_is_input(arg)) {
       command_line.inputs.push_back(arg);
       continue;
     }
@@ -128,25 +129,24 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
       if (!handle(row, rows[row].takes_value ? value : nullptr)) return command_line;
       continue;
     }
-    if (row == OPTION_UNKNOWN) {
-      row = options_find(argc, argv, &i, common_options, 2, &value, &message);
-    }
-    if (row == OPTION_ERROR) {
-      error("%s", message.c_str());
-      return command_line;
-    }
-    command_line.status = STATUS_DONE;
+    if (row == OPTION_UNKNOWN) row = options_find(argc, argv, &i, common_options, 2, &value, &message);
     switch (row) {
+      case OPTION_ERROR:
+        error("%s", message.c_str());
+        return command_line;
+      case OPTION_UNKNOWN:
+        error_in(command_line.program, "unknown option %s", arg);
+        return options_usage_error(command_line, text);
       case COMMON_OPTION_HELP:
         options_print_usage(stdout, command_line.program, text);
         std::fputs(text.help, stdout);
-        return command_line;
+        break;
       case COMMON_OPTION_VERSION:
         options_print_version(stdout, text);
-        return command_line;
+        break;
     }
-    error_in(command_line.program, "unknown option %s", arg);
-    return options_usage_error(command_line, text);
+    command_line.status = STATUS_DONE;
+    return command_line;
   }
   command_line.status = STATUS_DONE;
   command_line.go_on = true;
