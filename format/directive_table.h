@@ -66,7 +66,7 @@ inline constexpr DirectiveRow DIRECTIVES[] = {
     {DIR_ORG, "org", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"org"}},
     {DIR_RORG, "rorg", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"rorg"}},
     {DIR_DW, "dw", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"dw", "word", "defw"}},
-    {DIR_STRING, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING, false, {"ascii"}},
+    {DIR_STRING, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING, false, {"ascii", "text"}},
     {DIR_STRING_ZERO, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING_ZERO, false, {"asciz"}},
     {DIR_BYTES, "db", OPERANDS_NOT_READ, DIRECTIVE_PRINT_BYTES, false, {}},
     {DIR_INCBIN, "incbin", OPERANDS_VAR_REF, DIRECTIVE_PRINT_VAR_REF, false, {"incbin"}},

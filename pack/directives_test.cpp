@@ -139,6 +139,7 @@ TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
       {" asciz \"x\"", "C1 82 78"},
       {" ascii \"x\"", "C1 81 78"},
       {" ascii 'ab'", "C2 81 61 62"},
+      {" .text \"HELLO\"", "C5 81 48 45 4C 4C 4F"},  // TASM's string directive
       {" dw 1000h, label", "C5 17 61 00 10 00 00"},
       {" word 1, 2", "C2 17 C1 C2"},
       {" dw 'a'", "C2 17 54 61"},
@@ -218,6 +219,7 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
       {"ifdef (x)", "Invalid arguments to 'ifdef'", ""},
       {"ifndef", "Invalid arguments to 'ifndef'", ""},
       {"ascii 5", "Invalid arguments to 'ascii'", ""},
+      {".text", "Invalid arguments to '.text'", ""},  // the section directive of other assemblers
       {"asciz \"a\", 0", "Invalid arguments to 'asciz'", ""},
       {"incbin x", "Invalid arguments to 'incbin'", ""},
       {"incbin \"a\", \"b\"", "Invalid arguments to 'incbin'", ""},
