@@ -12,3 +12,6 @@ inline constexpr const char* PRINTED_SECTION_KINDS[4] = {"HEADER", "CODE", "DATA
 constexpr char PRINTED_IMPORT_START[] = ";#IMPORT ";
 /// The line before the constants of a library.
 constexpr char PRINTED_CONSTANTS[] = ";#CONSTANTS";
+/// The line before each variable when one text holds several, or one whose
+/// name is not the one its file name gives: this, then the name in quotes.
+constexpr char PRINTED_VARIABLE_START[] = ";#VARIABLE ";

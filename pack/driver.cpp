@@ -1,5 +1,6 @@
 #include "pack/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -267,10 +268,13 @@ static void replay_blank_lines(PackContext* context, int count, unsigned flags) 
 // Blank lines are only counted until the first other line tells whether the
 // text is srcunpack's; in an ordinary source they are translated then. The
 // text of srcunpack is read in the one dialect it is printed in.
-bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags) {
+bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
+                              const VariableStart& start) {
   std::string line;
   int held_blank_lines = 0;
-  bool decided = false;
+  bool decided = false;     // the current variable's text is known to be printed text or not
+  bool printed_text = false;  // the input began as srcunpack's text: markers split it
+  bool fresh = true;        // no line went into the current variable yet
   int line_number = 1;
   errno = 0;
   while (read_text_line(stream, &line)) {
@@ -282,14 +286,37 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     }
     // The mark is no text of the source: its first line is read without it.
     if (line_number == 1) text_strip_byte_order_mark(&line);
-    if (!decided && roundtrip_is_blank(line.c_str())) {
+    std::string marker_name;
+    bool blank = roundtrip_is_blank(line.c_str());
+    if (!blank && start && (printed_text || (fresh && !decided)) &&
+        roundtrip_read_variable(line.c_str(), &marker_name)) {
+      context->position.line = line_number;
+      PackContext* next = start(context, marker_name, fresh);
+      if (next != nullptr) {
+        printed_text = true;
+        if (next != context) {
+          context = next;
+          decided = false;
+          fresh = true;
+        }
+        held_blank_lines = 0;
+        line_number++;
+        errno = 0;
+        continue;
+      }
+    }
+    if (!decided && blank) {
       held_blank_lines++;
     } else {
       if (!decided) {
         decided = true;
-        if (roundtrip_read_heading(line.c_str(), nullptr)) roundtrip_begin(context);
+        if (roundtrip_read_heading(line.c_str(), nullptr)) {
+          roundtrip_begin(context);
+          printed_text = true;
+        }
         replay_blank_lines(context, held_blank_lines, flags);
       }
+      fresh = false;
       if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
       else translate_line(context, line.c_str(), line_number, flags);
     }
@@ -323,6 +350,14 @@ static std::string pack_variable_name(const char* path, const PackOptions& optio
   return names_stored(options.variable_name != nullptr ? options.variable_name : output_variable_name(path));
 }
 
+// True when `file` holds a variable of the stored name `name` other than `except`.
+static bool variable_name_taken(const VarFile& file, const std::string& name, const VarEntry* except) {
+  for (const std::unique_ptr<VarEntry>& other : file.entries) {
+    if (other.get() != except && std::strncmp(other->name, name.c_str(), sizeof other->name - 1) == 0) return true;
+  }
+  return false;
+}
+
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
@@ -342,7 +377,29 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
   std::string display = input_display_name(path);
   context->position.file = display.c_str();
-  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags);
+  // A ;#VARIABLE marker names the variable it begins: the first one renames
+  // this input's variable, each other one completes it and starts the next.
+  VariableStart start_variable = [&](PackContext* current, const std::string& name, bool fresh) -> PackContext* {
+    if (variable_name_taken(*file, name, fresh ? entry : nullptr)) {
+      error_at(current->position, "the variable %s is already in %s; this marker is read as a comment",
+               display_name(calc_to_ascii(name).c_str()).c_str(),
+               output_display_name(file->has_path ? file->path.c_str() : "-").c_str());
+      return nullptr;
+    }
+    if (fresh) {
+      std::memset(entry->name, 0, sizeof entry->name);
+      std::memcpy(entry->name, name.data(), std::min(name.size(), sizeof entry->name - 1));
+      return current;
+    }
+    translate_end(current);
+    srcpack_complete_variable(current);
+    entry = varfile_add(file, APPVAR_TYPE, name.c_str(), options.archive);
+    varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
+    context = pack_context_new(symtab_case_for(options.flags), entry);
+    context->position.file = display.c_str();
+    return context.get();
+  };
+  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable);
   close_input_file(stream);
   if (!read_ok) {
     varfile_free(std::move(own));

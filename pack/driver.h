@@ -1,6 +1,7 @@
 // srcpack's command line, input loop and completion of each variable.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "common/options.h"
@@ -27,10 +28,21 @@ unsigned srcpack_dialect_flags(const char* format);
 /// its `go_on` is false after --help, --version and command-line errors.
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options);
 
+/// What srcpack does at a `;#VARIABLE "NAME"` marker of srcunpack's text:
+/// given the variable so far (`fresh` when no line went into it yet), return
+/// the context that the lines after the marker go into, a new variable of that
+/// name or the same one renamed; null refuses the marker after a message, and
+/// it is read as an ordinary line.
+using VariableStart = std::function<PackContext*(PackContext* current, const std::string& name, bool fresh)>;
+
 /// Translate every line of `stream` into `context`, as srcunpack's text when its
 /// first line that is not blank is a section heading; false (after the message)
-/// on a read error and for a calculator variable file, which is refused.
-bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags);
+/// on a read error and for a calculator variable file, which is refused. In
+/// text whose first line that is not blank is a heading or a variable marker,
+/// each marker goes to `start` (none: markers are ordinary lines), and the text
+/// after it is read as a file of its own would be.
+bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
+                              const VariableStart& start = nullptr);
 
 /// Complete the variable of `context` after its last record: symbol index,
 /// name block, imports, the section entries ("MAIN" alone for an ordinary

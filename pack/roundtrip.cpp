@@ -63,7 +63,10 @@ bool roundtrip_read_heading(const char* line, SectionEntry* entry) {
   return true;
 }
 
-bool roundtrip_read_import(const char* text, VarRef* ref) {
+namespace {
+
+/// The bytes of a quoted string that is all the rest of the line.
+bool read_quoted_rest(const char* text, std::string* bytes) {
   if (*text != '"') return false;
   // Find the closing quote as the lexer does, so that it never reports.
   const char* end = text + 1;
@@ -72,7 +75,25 @@ bool roundtrip_read_import(const char* text, VarRef* ref) {
   const char* cursor = text;
   ExprPtr quoted = lex_quoted(&cursor, SourcePosition());
   if (!quoted) return false;
-  std::string name = quoted->text;
+  *bytes = quoted->text;
+  return true;
+}
+
+}  // namespace
+
+bool roundtrip_read_variable(const char* line, std::string* name) {
+  const std::size_t start_length = sizeof PRINTED_VARIABLE_START - 1;
+  if (std::strncmp(line, PRINTED_VARIABLE_START, start_length) != 0) return false;
+  std::string bytes;
+  if (!read_quoted_rest(line + start_length, &bytes)) return false;
+  if (bytes.empty() || bytes.size() > NAME_SIZE || bytes.find('\0') != std::string::npos) return false;
+  *name = bytes;
+  return true;
+}
+
+bool roundtrip_read_import(const char* text, VarRef* ref) {
+  std::string name;
+  if (!read_quoted_rest(text, &name)) return false;
   *ref = VarRef();
   std::uint8_t picture[2];
   if (starts_with(name, VAR_PROGRAM_PREFIX)) {

@@ -1,6 +1,8 @@
 // Reading text printed by srcunpack back into the variable it came from:
 // section headings, imports and one comment record per comment line.
 #pragma once
+#include <string>
+
 #include "format/layout.h"
 #include "pack/context.h"
 
@@ -17,6 +19,10 @@ bool roundtrip_read_heading(const char* line, SectionEntry* entry);
 /// The reference after ";#IMPORT ": "prgmNAME" (type 5), "PicN" (type 7) or
 /// "NAME" (type 21), with the escapes of quoted constants and at most 8 name bytes.
 bool roundtrip_read_import(const char* text, VarRef* ref);
+/// A variable marker exactly as srcunpack prints it, `;#VARIABLE "NAME"`, with
+/// the escapes of quoted constants and 1 to 8 name bytes, none of them zero:
+/// the name's bytes, as they are stored.
+bool roundtrip_read_variable(const char* line, std::string* name);
 /// Switch `context`, before its first record, to srcunpack's text: the mode
 /// flag set and a case-sensitive symbol table.
 void roundtrip_begin(PackContext* context);

@@ -112,6 +112,7 @@ TEST(ForeignLines, ReportedLinesComeBackWholeInEveryDialect) {
     // One section per line, in order.
     std::vector<std::vector<std::string>> sections;
     for (const std::string& line : split_lines(print.out)) {
+      if (line.rfind(";#VARIABLE", 0) == 0) continue;  // one before each variable
       if (line.rfind(";#SECTION", 0) == 0) sections.emplace_back();
       else if (!line.empty() && !sections.empty()) sections.back().push_back(line);
     }

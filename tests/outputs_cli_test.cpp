@@ -289,7 +289,8 @@ TEST_F(OutputsCli, WritingInPlaceOnlyWithTextReady) {
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err,
             "a.asm: warning: no temporary file can be made in its folder (Permission denied); writing the file in place\n");
-  EXPECT_EQ(read_file(work / "a.asm").rfind(";#SECTION \"MAIN\", CODE\n", 0), 0u);
+  // The variable (TMP-SOUR) is not the one a.asm names: its marker comes first.
+  EXPECT_EQ(read_file(work / "a.asm").rfind(";#VARIABLE \"TMP-SOUR\"\n\n;#SECTION \"MAIN\", CODE\n", 0), 0u);
   chmod(work.c_str(), 0755);
 }
 #endif

@@ -23,6 +23,7 @@
 #include "tests/support/pack.h"
 #include "tests/support/run.h"
 #include "tests/support/stream.h"
+#include "tests/support/text.h"
 #include "unpack/driver.h"
 
 namespace {
@@ -392,6 +393,90 @@ TEST(Roundtrip, BuiltVariableFileGoesThroughBothPrograms) {
   RunResult print2 = run_command(tool("srcunpack", "-o - built.8xv"), dir);
   ASSERT_EQ(print2.status, 0) << print2.err;
   EXPECT_EQ(print2.out, built_text);
+}
+
+// The variables of a variable file: name and data of each, in file order.
+std::vector<std::pair<std::string, Bytes>> variables_of(const fs::path& path) {
+  std::string image = read_file(path);
+  std::FILE* in = test_stream_reading(image);
+  std::vector<std::pair<std::string, Bytes>> variables;
+  if (in == nullptr) return variables;
+  VarFileRead read = varfile_read(in);
+  std::fclose(in);
+  EXPECT_EQ(read.status, VARFILE_READ_OK) << path;
+  for (const std::unique_ptr<VarEntry>& entry : read.file.entries)
+    variables.emplace_back(entry->name, entry->data);
+  return variables;
+}
+
+std::vector<std::string> names_of(const std::vector<std::pair<std::string, Bytes>>& variables) {
+  std::vector<std::string> names;
+  for (const auto& v : variables) names.push_back(v.first);
+  return names;
+}
+
+TEST(Roundtrip, SeveralVariablesComeBackWithTheirNames) {
+  TempDir dir;
+  write_file(dir / "a.asm", "start:\tld a, 1\n\tret\n");
+  write_file(dir / "b.asm", "; data\n\t.db 1, 2\n");
+  write_file(dir / "gamelevel1.asm", "\tnop\n");
+  ASSERT_EQ(run_command(tool("srcpack", "-F -o both.8xv a.asm b.asm"), dir).status, 0);
+  ASSERT_EQ(run_command(tool("srcpack", "-F -o levels.8xv gamelevel1.asm"), dir).status, 0);
+  ASSERT_EQ(names_of(variables_of(dir / "both.8xv")), (std::vector<std::string>{"A", "B"}));
+  ASSERT_EQ(names_of(variables_of(dir / "levels.8xv")), (std::vector<std::string>{"GAMELEVE"}));
+
+  struct Case {
+    const char* what;
+    const char* file;     // packed above
+    const char* printed;  // srcunpack -o printed file
+    std::vector<std::string> markers;  // the marker lines of the text, in order
+  };
+  const Case cases[] = {
+      {"two variables", "both.8xv", "both.asm", {";#VARIABLE \"A\"", ";#VARIABLE \"B\""}},
+      // srcpack would name levels.asm's variable LEVELS
+      {"a name that is not the output's", "levels.8xv", "levels.asm", {";#VARIABLE \"GAMELEVE\""}},
+      {"the output's own name", "levels.8xv", "gameleve.asm", {}},
+  };
+  for (const Case& c : cases) {
+    RunResult print = run_command(tool("srcunpack", std::string("-F -o ") + c.printed + " " + c.file), dir);
+    ASSERT_EQ(print.status, 0) << c.what << print.err;
+    std::vector<std::string> markers;
+    for (const std::string& line : split_lines(read_file(dir / c.printed))) {
+      if (line.rfind(";#VARIABLE", 0) == 0) markers.push_back(line);
+    }
+    EXPECT_EQ(markers, c.markers) << c.what;
+    if (!c.markers.empty()) {
+      EXPECT_EQ(split_lines(read_file(dir / c.printed))[0], c.markers[0]) << c.what;
+    }
+    // Packing the text again makes the same variables, byte for byte.
+    RunResult pack = run_command(tool("srcpack", std::string("-F -o again.8xv ") + c.printed), dir);
+    EXPECT_EQ(pack.status, 0) << c.what;
+    EXPECT_EQ(pack.err, "") << c.what;
+    EXPECT_EQ(variables_of(dir / "again.8xv"), variables_of(dir / c.file)) << c.what;
+  }
+
+  // Standard output has no file name to give a variable one: one variable
+  // prints as it is, several with their markers.
+  RunResult one = run_command(tool("srcunpack", "-o - levels.8xv"), dir);
+  EXPECT_EQ(one.out.rfind(";#SECTION \"MAIN\", CODE\n", 0), 0u) << one.out;
+  RunResult two = run_command(tool("srcunpack", "-o - both.8xv"), dir);
+  EXPECT_EQ(two.out.rfind(";#VARIABLE \"A\"\n\n;#SECTION \"MAIN\", CODE\n", 0), 0u) << two.out;
+}
+
+TEST(Roundtrip, AMarkerNamingAVariableTwiceIsReadAsAComment) {
+  TempDir dir;
+  write_file(dir / "twice.asm",
+             ";#VARIABLE \"X\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+             ";#VARIABLE \"Y\"\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n"
+             ";#VARIABLE \"X\"\n\n\tnop\n");
+  RunResult pack = run_command(tool("srcpack", "-F -o twice.8xv twice.asm"), dir);
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.err, "twice.asm:12: the variable X is already in twice.8xv; this marker is read as a comment\n");
+  EXPECT_EQ(names_of(variables_of(dir / "twice.8xv")), (std::vector<std::string>{"X", "Y"}));
+  RunResult print = run_command(tool("srcunpack", "-o - twice.8xv"), dir);
+  EXPECT_EQ(print.out, ";#VARIABLE \"X\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+                       ";#VARIABLE \"Y\"\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n"
+                       "; #VARIABLE \"X\"\n\tnop\n");
 }
 
 }  // namespace

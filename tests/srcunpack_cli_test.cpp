@@ -66,6 +66,11 @@ const std::string TEXT_A = ";#SECTION \"MAIN\", CODE\n\n\tnop\n";
 const std::string BODY_B = source_body(std::string("\x00\xA9\x80\x00", 4), "OTHER");
 const std::string TEXT_B = ";#SECTION \"OTHER\", CODE\n\n\tret\n\n;\n";
 
+// The marker line before a variable whose name is not the one srcpack would
+// give the output, or before each variable of an output that holds several.
+std::string marker(const std::string& name) { return ";#VARIABLE \"" + name + "\"\n\n"; }
+const std::string MARK_SRC = marker("SRC");
+
 const std::string FILE_A = var_file({appvar(BODY_A)});
 const std::string FILE_B = var_file({appvar(BODY_B)});
 
@@ -137,7 +142,7 @@ TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
     EXPECT_EQ(r.status, 0) << c.input << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(dir / c.output), TEXT_A) << c.input;
+    EXPECT_EQ(read_file(dir / c.output), MARK_SRC + TEXT_A) << c.input;
     EXPECT_FALSE(fs::exists((dir / c.input).parent_path() / c.output) &&
                  (dir / c.input).parent_path() != dir)
         << c.input;
@@ -155,19 +160,19 @@ TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
 
   RunResult both = run_command(srcunpack("-o - a.8xv b.8xv"), dir);
   EXPECT_EQ(both.status, 0);
-  EXPECT_EQ(both.out, TEXT_A + TEXT_B);
+  EXPECT_EQ(both.out, MARK_SRC + TEXT_A + MARK_SRC + TEXT_B);
   EXPECT_FALSE(fs::exists(dir / "a.asm"));
 
   RunResult to_file = run_command(srcunpack("b.8xv --output=all.asm a.8xv"), dir);
   EXPECT_EQ(to_file.status, 0);
-  EXPECT_EQ(read_file(dir / "all.asm"), TEXT_B + TEXT_A);
+  EXPECT_EQ(read_file(dir / "all.asm"), MARK_SRC + TEXT_B + MARK_SRC + TEXT_A);
 
   // Several variables in one file print in file order; others are passed over.
   write_file(dir / "many.8xv", var_file({appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)},
                                          appvar(BODY_A, "SECOND")}));
   RunResult many = run_command(srcunpack("-o - many.8xv"), dir);
   EXPECT_EQ(many.status, 0);
-  EXPECT_EQ(many.out, TEXT_B + TEXT_A);
+  EXPECT_EQ(many.out, MARK_SRC + TEXT_B + marker("SECOND") + TEXT_A);
 }
 
 TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
@@ -270,7 +275,7 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   write_file(dir / "bad.8xv", wrong_sum);
   RunResult r = run_command(srcunpack("-o - bad.8xv in.8xv bad.8xv"), dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, TEXT_A + TEXT_A + TEXT_A);
+  EXPECT_EQ(r.out, MARK_SRC + TEXT_A + MARK_SRC + TEXT_A + MARK_SRC + TEXT_A);
   EXPECT_EQ(r.err, "bad.8xv" + warning + "bad.8xv" + warning);
   r = run_command(srcunpack("-"), dir, wrong_sum);
   EXPECT_EQ(r.status, 0);
@@ -285,7 +290,7 @@ TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {
   RunResult bad = run_command(srcunpack("a.8xv bad.8xv - b.8xv"), dir, FILE_B);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "bad.8xv: not a valid 8xv file\n");
-  EXPECT_EQ(read_file(dir / "a.asm"), TEXT_A);
+  EXPECT_EQ(read_file(dir / "a.asm"), MARK_SRC + TEXT_A);
   EXPECT_EQ(bad.out, "");  // standard input was not read
 
   RunResult missing = run_command(srcunpack("-o - missing.8xv a.8xv"), dir);
@@ -337,7 +342,7 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   RunResult accepted = run_command(srcunpack("prog.8xv"), dir, "y\n");
   EXPECT_EQ(accepted.status, 0);
   EXPECT_EQ(accepted.err, question);
-  EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A);
+  EXPECT_EQ(read_file(dir / "prog.asm"), MARK_SRC + TEXT_A);
 
   // The inputs are read and checked before the question: a bad one leaves
   // nothing to ask about.
@@ -354,7 +359,7 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   RunResult forced = run_command(srcunpack("-F -o prog.asm prog.8xv prog.8xv"), dir);
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.err, "");
-  EXPECT_EQ(read_file(dir / "prog.asm"), TEXT_A + TEXT_A);
+  EXPECT_EQ(read_file(dir / "prog.asm"), MARK_SRC + TEXT_A + MARK_SRC + TEXT_A);
 }
 
 TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {

@@ -10,6 +10,7 @@
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
+#include "common/names.h"
 #include "common/nibble.h"
 #include "common/options.h"
 #include "common/prompt.h"
@@ -147,9 +148,16 @@ UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead*
   return read->status == VARFILE_READ_CUT ? UNPACK_EOF : UNPACK_OK;
 }
 
-void unpack_print(std::FILE* out, const VarFileRead& read) {
+void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers& markers) {
   for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
     if (!unpack_is_source_variable(*entry)) continue;
+    std::string name(entry->name, strnlen(entry->name, sizeof entry->name - 1));
+    if (markers.every || (!markers.default_name.empty() && name != markers.default_name)) {
+      std::fputs(PRINTED_VARIABLE_START, out);
+      std::fputc('"', out);
+      for (char c : name) print_escaped_char(out, static_cast<std::uint8_t>(c), '"');
+      std::fputs("\"\n\n", out);
+    }
     unpack_print_variable(out, entry->data.data() + APPVAR_SIZE_WORD,
                           static_cast<long>(entry->data.size() - APPVAR_SIZE_WORD));
   }
@@ -202,9 +210,16 @@ ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, b
   if (!force && !confirm_overwrite(path)) return STATUS_DONE;
   OutputFile output;
   if (!output_open(&output, path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
+  VariableMarkers markers;
+  int variables = 0;
+  for (const VarFileRead& read : reads) {
+    for (const std::unique_ptr<VarEntry>& entry : read.file.entries) variables += unpack_is_source_variable(*entry);
+  }
+  markers.every = variables > 1;
+  if (std::strcmp(path, "-") != 0) markers.default_name = names_stored(output_variable_name(path));
   for (const VarFileRead& read : reads) {
     errno = 0;
-    unpack_print(output.stream, read);
+    unpack_print(output.stream, read, markers);
     if (!output_check(&output)) break;
   }
   return output_close(&output, true) ? STATUS_DONE : STATUS_OUTPUT_ERROR;

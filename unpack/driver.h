@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct VarEntry;
 struct VarFileRead;
@@ -19,8 +20,16 @@ enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF };
 /// holds a packed source variable. A checksum that does not match the data is
 /// reported, with `input_name`. Prints nothing else.
 UnpackResult unpack_read(std::FILE* in, const char* input_name, VarFileRead* read, bool* found);
+/// When a `;#VARIABLE "NAME"` line goes before a variable, so that srcpack
+/// reading the text makes the same variables: before each one when the output
+/// holds several, else when its name is not `default_name`, the name srcpack
+/// gives the output's file (empty for standard output: no marker).
+struct VariableMarkers {
+  bool every = false;
+  std::string default_name;
+};
 /// Print every packed source variable of what unpack_read read.
-void unpack_print(std::FILE* out, const VarFileRead& read);
+void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers& markers = VariableMarkers());
 /// Walk the entries of the variable file in `in` and print every packed source
 /// variable into `out`; *found tells whether there was one. A checksum that
 /// does not match the data is reported first, with `input_name`.
