@@ -172,6 +172,16 @@ add_case srcpack -a --format=SPASM missing.file
 add_case incpack -o out.8xv
 add_case incpack --strict --name
 add_case incpack first.file missing.file
+# Names and several inputs: -n, two variables of one file, a library per include file.
+asms=($(cd "$work/in" && ls -- *.asm | head -2))
+incs=($(cd "$work/in" && ls -- *.inc | head -2))
+add_case srcpack -F -n Name_1 -o - "${asms[0]}"
+add_case srcpack -F -n Name_1 -o both.8xv "${asms[@]}"
+add_case srcpack -F -o both.8xv "${asms[@]}"
+add_case srcpack -F -o both.8xv "${asms[0]}" "${asms[0]}"
+add_case incpack "${incs[@]}"
+add_case incpack -o both.8xv "${incs[@]}"
+add_case incpack -n LIB -- "${incs[1]}"
 run_cases
 
 # srcunpack on every variable file made, on the corpus and on damaged copies.
