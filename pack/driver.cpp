@@ -378,8 +378,10 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   std::string display = input_display_name(path);
   context->position.file = display.c_str();
   // A ;#VARIABLE marker names the variable it begins: the first one renames
-  // this input's variable, each other one completes it and starts the next.
+  // this input's variable (unless -n named it), each other one completes it
+  // and starts the next.
   VariableStart start_variable = [&](PackContext* current, const std::string& name, bool fresh) -> PackContext* {
+    if (fresh && options.variable_name != nullptr) return current;  // -n names it
     if (variable_name_taken(*file, name, fresh ? entry : nullptr)) {
       error_at(current->position, "the variable %s is already in %s; this marker is read as a comment",
                display_name(calc_to_ascii(name).c_str()).c_str(),

@@ -473,6 +473,10 @@ TEST(Roundtrip, AMarkerNamingAVariableTwiceIsReadAsAComment) {
   EXPECT_EQ(pack.status, 0);
   EXPECT_EQ(pack.err, "twice.asm:12: the variable X is already in twice.8xv; this marker is read as a comment\n");
   EXPECT_EQ(names_of(variables_of(dir / "twice.8xv")), (std::vector<std::string>{"X", "Y"}));
+  // -n names the input's own variable; the markers after the first name the rest.
+  RunResult named = run_command(tool("srcpack", "-F -n FIRST -o named.8xv twice.asm"), dir);
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(names_of(variables_of(dir / "named.8xv")), (std::vector<std::string>{"FIRST", "Y", "X"}));
   RunResult print = run_command(tool("srcunpack", "-o - twice.8xv"), dir);
   EXPECT_EQ(print.out, ";#VARIABLE \"X\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
                        ";#VARIABLE \"Y\"\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n"
