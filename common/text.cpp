@@ -28,17 +28,16 @@ bool text_strip_byte_order_mark(std::string* line) {
   return true;
 }
 
-bool read_text_line(std::FILE* stream, std::string* line) {
+bool read_text_line(std::FILE* stream, std::string* line, std::size_t limit, bool* too_long) {
   line->clear();
-  // Characters gather in a small buffer that is appended in pieces; the line
-  // grows in steps of 100 bytes.
+  *too_long = false;
+  // Characters gather in a small buffer that is appended in pieces.
   char piece[128];
   std::size_t used = 0;
-  std::size_t capacity = 0;
+  bool any = false;
   auto append_piece = [&] {
-    while (capacity <= line->size() + used + 1) capacity += 100;
-    line->reserve(capacity);
-    line->append(piece, used);
+    std::size_t room = limit - line->size();
+    line->append(piece, used < room ? used : room);
     used = 0;
   };
   for (;;) {
@@ -46,12 +45,17 @@ bool read_text_line(std::FILE* stream, std::string* line) {
     if (c == EOF || c == '\n' || c == '\r' || c == '\0') {
       append_piece();
       // Every character read before the end of the stream is in the line.
-      if (c == EOF) return !line->empty();
+      if (c == EOF) return any;
       if (c == '\r') {
         int next = next_byte(stream);
         if (next != '\n' && next != EOF) std::ungetc(next, stream);
       }
       return true;
+    }
+    any = true;
+    if (line->size() + used >= limit) {
+      *too_long = true;   // past the limit: read on to the line end
+      continue;
     }
     piece[used++] = static_cast<char>(c);
     if (used == sizeof piece) append_piece();

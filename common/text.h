@@ -11,8 +11,11 @@ std::string copy_string(const char* source);
 
 /// Read the next line of `stream` into `*line`, without its line end (CR, LF,
 /// CR LF, or NUL). Returns false when the stream ended before any character of
-/// a new line. A last line without line end is returned as a line.
-bool read_text_line(std::FILE* stream, std::string* line);
+/// a new line. A last line without line end is returned as a line. A line
+/// longer than `limit` bytes keeps its first `limit` bytes, the rest up to its
+/// end is read and dropped, and *too_long is set (else cleared): so a line
+/// costs at most `limit` bytes whatever the input.
+bool read_text_line(std::FILE* stream, std::string* line, std::size_t limit, bool* too_long);
 
 /// Remove the UTF-8 byte order mark that some editors write at the start of a
 /// file from the start of `*line`; true when there was one.

@@ -8,16 +8,22 @@
 
 namespace {
 
-// All lines read_text_line yields for `bytes`.
-std::vector<std::string> read_all_lines(const std::string& bytes) {
+// All lines read_text_line yields for `bytes`; `cut` gets, for each line,
+// whether it was too long.
+std::vector<std::string> read_all_lines(const std::string& bytes, std::vector<bool>* cut = nullptr,
+                                        std::size_t limit = 1 << 20) {
   std::FILE* f = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   std::vector<std::string> lines;
   std::string line;
-  while (read_text_line(f, &line)) lines.push_back(line);
+  bool too_long = false;
+  while (read_text_line(f, &line, limit, &too_long)) {
+    lines.push_back(line);
+    if (cut != nullptr) cut->push_back(too_long);
+  }
   // Once at the end it stays at the end.
-  EXPECT_FALSE(read_text_line(f, &line));
+  EXPECT_FALSE(read_text_line(f, &line, limit, &too_long));
   std::fclose(f);
   return lines;
 }
@@ -80,6 +86,20 @@ TEST(ReadTextLine, LongLinesAreReturnedWhole) {
   std::string longer(1000, 'q');
   EXPECT_EQ(read_all_lines(long_line + "\n" + longer),
             (std::vector<std::string>{long_line, longer}));
+}
+
+TEST(ReadTextLine, LinesPastTheLimitAreCut) {
+  const std::size_t limit = 300;   // more than the 128 bytes read at a time
+  std::string exact(limit, 'e');
+  std::string over = std::string(limit, 'o') + "tail";
+  // The rest of a cut line is dropped up to its end, whichever line end it
+  // has, and the next line is read whole.
+  std::vector<bool> cut;
+  std::vector<std::string> lines =
+      read_all_lines(exact + "\n" + over + "\r\nnext\n" + over + std::string("\0", 1) + "x\r" + over, &cut, limit);
+  EXPECT_EQ(lines, (std::vector<std::string>{exact, std::string(limit, 'o'), "next", std::string(limit, 'o'), "x",
+                                             std::string(limit, 'o')}));
+  EXPECT_EQ(cut, (std::vector<bool>{false, true, false, true, false, true}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ bool varfile_has_signature(const char* bytes, std::size_t n) {
 static const char* varfile_path(const VarFile* file) { return file->has_path ? file->path.c_str() : "-"; }
 
 // The data section's length: the sum of the entries' headers and data.
-static unsigned long varfile_data_length(const VarFile* file) {
+unsigned long varfile_data_length(const VarFile* file) {
   unsigned long total = 0;
   for (const std::unique_ptr<VarEntry>& entry : file->entries)
     total += VARFILE_ENTRY_HEADER_SIZE + entry->data.size();
@@ -69,7 +69,7 @@ static unsigned long varfile_data_length(const VarFile* file) {
 // section does not fit its 16-bit length word. The figures are the
 // variables' data and what they may hold: the data section less the header
 // of each entry (65 518 bytes for one variable).
-static bool varfile_fits(const VarFile* file) {
+bool varfile_fits(const VarFile* file) {
   unsigned long total = varfile_data_length(file);
   if (total <= VARFILE_MAX_DATA) return true;
   unsigned long count = static_cast<unsigned long>(file->entries.size());

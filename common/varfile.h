@@ -48,6 +48,11 @@ struct VarFile {
   std::vector<std::unique_ptr<VarEntry>> entries;
 };
 
+/// The data section's length: for each variable its entry header and data.
+unsigned long varfile_data_length(const VarFile* file);
+/// Whether the data section fits its length word; when it does not, the
+/// "contents too large" message is written and nothing else happens.
+bool varfile_fits(const VarFile* file);
 std::unique_ptr<VarFile> varfile_new(const char* path);
 /// Append an empty variable; `name` is cut to its first 8 characters.
 VarEntry* varfile_add(VarFile* file, std::uint8_t type, const char* name, bool archived);

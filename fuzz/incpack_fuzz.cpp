@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "common/varfile.h"
 #include "fuzz/fuzz_io.h"
 #include "incpack/incpack.h"
@@ -22,9 +23,9 @@ static void check_reading(const std::uint8_t* data, std::size_t size, bool stric
   if (in == nullptr) std::abort();
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, "fuzz.inc", strict, &definitions, &syntax_error);
+  int status = incpack_read(in, "fuzz.inc", strict, &definitions, &syntax_error);
   std::fclose(in);
-  if (!read_ok) std::abort();
+  if (status != STATUS_DONE) std::abort();
   if (definitions.empty()) return;
 
   incpack_sort(&definitions);

@@ -237,34 +237,50 @@ static void inc_report(const std::string& input_name, const IncReading& reading)
   if (reading.skipped == 1) {
     note_in(input_name.c_str(), "1 line defines no constant and was skipped (macros, directives)");
   } else if (reading.skipped > 1) {
-    note_in(input_name.c_str(), "%d lines define no constant and were skipped (macros, directives)",
+    note_in(input_name.c_str(), "%lld lines define no constant and were skipped (macros, directives)",
             reading.skipped);
   }
+  if (reading.messages_left_out > 0)
+    note_in(input_name.c_str(), "%lld more messages were left out", reading.messages_left_out);
 }
 
-bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
-                  std::vector<IncDefinition>* definitions, bool* syntax_error) {
+// What the simple reading keeps of its definitions before it stops: far more
+// than any library holds.
+static const std::size_t INC_STRICT_BUDGET = std::size_t(12) << 20;
+
+int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
+                 std::vector<IncDefinition>* definitions, bool* syntax_error) {
   std::string line;
-  std::vector<std::string> lines;
-  int line_number = 0;
+  bool too_long = false;
+  long long line_number = 0;
+  IncReaderPtr reader = strict ? nullptr : incpack_reader_new();
+  std::size_t kept = 0;
+  bool stopped = false;
   errno = 0;
-  while (read_text_line(in, &line)) {
+  while (!stopped && read_text_line(in, &line, INC_LINE_LIMIT, &too_long)) {
     ++line_number;
     if (!strict) {
-      lines.push_back(line);
+      stopped = !(too_long ? incpack_reader_feed_too_long(reader.get()) : incpack_reader_feed(reader.get(), line));
+      errno = 0;
       continue;
     }
     IncDefinition definition;
-    switch (incpack_parse_line(line, &definition)) {
+    switch (too_long ? INC_LINE_TOO_LONG : incpack_parse_line(line, &definition)) {
       case INC_LINE_EMPTY:
         break;
       case INC_LINE_DEFINITION:
         definition.line = line_number;
-        if (definitions->size() == definitions->capacity()) definitions->reserve(definitions->size() + 100);
+        kept += sizeof definition + definition.label.size();
+        stopped = kept > INC_STRICT_BUDGET;
         definitions->push_back(std::move(definition));
         break;
       case INC_LINE_ERROR:
         error_at(SourcePosition{input_name.c_str(), line_number}, "syntax error");
+        *syntax_error = true;
+        break;
+      case INC_LINE_TOO_LONG:
+        error_at(SourcePosition{input_name.c_str(), line_number}, "line longer than %zu characters; it was not read",
+                 INC_LINE_LIMIT);
         *syntax_error = true;
         break;
     }
@@ -273,16 +289,21 @@ bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
   // A read failure (a directory, say) is reported like an input that cannot be opened.
   if (std::ferror(in) != 0) {
     error_in(input_name.c_str(), "%s", std::strerror(errno != 0 ? errno : EIO));
-    return false;
+    return STATUS_INPUT_ERROR;
+  }
+  if (stopped) {
+    error_in(input_name.c_str(), "more definitions than a library can hold; reading stopped at line %lld",
+             line_number);
+    return STATUS_OUTPUT_ERROR;
   }
   if (!strict) {
     IncReading reading;
-    incpack_read_lines(lines, &reading);
+    incpack_reader_finish(std::move(reader), &reading);
     inc_report(input_name, reading);
     if (reading.error) *syntax_error = true;
     definitions->insert(definitions->end(), reading.definitions.begin(), reading.definitions.end());
   }
-  return true;
+  return STATUS_DONE;
 }
 
 // The variable's name of `input` and the file its library goes to.
@@ -379,9 +400,9 @@ static int incpack_one(const char* input, const IncOptions& options) {
 
   std::vector<IncDefinition> definitions;
   bool syntax_error = false;
-  bool read_ok = incpack_read(in, display_name(input), options.strict, &definitions, &syntax_error);
+  int read_status = incpack_read(in, display_name(input), options.strict, &definitions, &syntax_error);
   close_input_file(in);
-  if (!read_ok) return STATUS_INPUT_ERROR;
+  if (read_status != STATUS_DONE) return read_status;
   int status = syntax_error ? STATUS_LINE_ERROR : STATUS_DONE;
   if (definitions.empty()) {
     error("input file empty");

@@ -13,13 +13,13 @@ struct VarFile;
 struct IncDefinition {
   std::string label;
   long long value = 0;    // 64 bits on every platform
-  int line = 0;            // input line, for messages
+  long long line = 0;      // input line, for messages
   bool stored = true;      // false: the name cannot be stored, and was reported so
 };
 
 /// One message about a line, without the "file:line: " in front.
 struct IncMessage {
-  int line = 0;
+  long long line = 0;
   std::string text;
   bool error = false;  // an error, which the exit status counts; otherwise a note
 };
@@ -29,7 +29,8 @@ struct IncReading {
   std::vector<IncDefinition> definitions;   // in input order, each with its value
   std::vector<IncMessage> messages;         // in line order
   bool error = false;                       // a line could not be read: exit status 3
-  int skipped = 0;                          // lines that define no constant
+  long long skipped = 0;                    // lines that define no constant
+  long long messages_left_out = 0;          // messages past what is kept, counted only
 };
 
 /// The command line after option handling.
@@ -42,7 +43,7 @@ struct IncOptions {
 };
 
 /// What one input line turned out to be.
-enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
+enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR, INC_LINE_TOO_LONG };
 
 /// Read the options; the inputs are the result's. `go_on` is false after
 /// --help, --version and command-line errors: no input, or -o or -n with
@@ -50,14 +51,34 @@ enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR };
 CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// Read every line of `in` into `definitions`, in input order, and report on
 /// standard error with `input_name`; a line that could not be read sets
-/// *syntax_error. `strict` keeps to the simple equate lines only. False, after
-/// the message, when the stream could not be read.
-bool incpack_read(std::FILE* in, const std::string& input_name, bool strict,
-                  std::vector<IncDefinition>* definitions, bool* syntax_error);
+/// *syntax_error. `strict` keeps to the simple equate lines only. Returns
+/// STATUS_DONE; STATUS_INPUT_ERROR, after the message, when the stream could
+/// not be read; STATUS_OUTPUT_ERROR when reading stopped because the
+/// definitions already were more than a library can hold.
+int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
+                 std::vector<IncDefinition>* definitions, bool* syntax_error);
 /// The simple equate line: classify it; for a definition, fill `*definition`.
 IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definition);
-/// Read the lines of a whole include file in every common form: definitions,
-/// with expressions computed, and messages. `*reading` starts empty.
+/// Reading the lines of an include file in every common form, one line at a
+/// time: definitions, with expressions computed at the end, and messages.
+struct IncReader;
+struct IncReaderFree {
+  void operator()(IncReader* reader) const;
+};
+using IncReaderPtr = std::unique_ptr<IncReader, IncReaderFree>;
+IncReaderPtr incpack_reader_new();
+/// The next line; false when what was read already takes more than any
+/// library could hold, and reading must stop.
+bool incpack_reader_feed(IncReader* reader, const std::string& line);
+/// The longest include-file line read.
+constexpr std::size_t INC_LINE_LIMIT = 65536;
+/// The next line was longer than INC_LINE_LIMIT: an error, and the line
+/// read as empty. False as for incpack_reader_feed.
+bool incpack_reader_feed_too_long(IncReader* reader);
+/// After the last line: the definitions with their values, and the messages
+/// in line order.
+void incpack_reader_finish(IncReaderPtr reader, IncReading* reading);
+/// All of `lines`, fed one by one.
 void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading);
 /// The value token forms of the simple equate line ($hex, %binary, hex h,
 /// binary b, decimal); false when `token` is none of them.

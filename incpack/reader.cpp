@@ -16,9 +16,19 @@
 #include "incpack/expr.h"
 #include "incpack/incpack.h"
 
-// Blocks that never end are read again line by line; after this many the rest
-// of the file is read without blocks.
+// A block that never ends is read again from the line after its start, as if
+// it had not opened; after this many the rest of the file is read without
+// blocks. The reading again goes on beside the first while the block is open
+// (`Reader::again`), so that no line is kept.
 static const int READER_MAX_REREADS = 20;
+
+// What the reading may keep: the definitions (and their expressions) of all
+// readings under way, and the messages. A library holds at most about 13000
+// definitions, which take a few megabytes here.
+static const std::size_t READER_DEFINITION_BUDGET = std::size_t(12) << 20;
+static const std::size_t READER_MESSAGE_BUDGET = std::size_t(4) << 20;
+// The most that a preprocessor line continued with backslashes may gather.
+static const std::size_t READER_GROUP_LIMIT = 4 * INC_LINE_LIMIT;
 
 // What a directive word does; a word may do several things.
 enum ReaderWordRole : unsigned {
@@ -138,21 +148,22 @@ enum ReaderBlock { BLOCK_NONE, BLOCK_MACRO, BLOCK_IF0, BLOCK_COMMENT_DIRECTIVE, 
 struct ReaderBlocks {
   ReaderBlock block = BLOCK_NONE;
   int depth = 0;
-  std::size_t start = 0;   // index of the line that opened the block
-  int skipped = 0;         // the skip count just after that line
+  long long start = 0;     // index of the line that opened the block
+  long long skipped = 0;   // the skip count just after that line
 };
 
 /// C block comments: whether one is open and where it opened.
 struct ReaderComment {
   bool open = false;
+  bool opened = false;     // one opened in the line being read
   bool enabled = true;     // false once an unclosed comment was read again
-  std::size_t start = 0;
-  int skipped = 0;
+  long long start = 0;
+  long long skipped = 0;
 };
 
 struct ReaderPending {
   std::string label;
-  int line = 0;
+  long long line = 0;
   bool define = false;       // from #define: a value that cannot be computed makes it text
   bool fixed = false;        // a simple equate value, taken as read
   long long value = 0;
@@ -169,19 +180,43 @@ enum { PENDING_NEW, PENDING_ACTIVE, PENDING_DONE, PENDING_FAILED };
 struct ReaderGroup {
   bool open = false;
   std::string code;
-  std::size_t first = 0;     // where the line's code begins, past its blanks
-  std::size_t start = 0;     // index of its first line
-  int joined = 0;            // lines after the first
-  bool opens_comment = false;
+  std::size_t first = 0;          // where the line's code begins, past its blanks
+  long long start = 0;            // index of its first line
+  std::vector<std::string> more;  // the lines after the first, as read
+  std::size_t bytes = 0;          // their length
+};
+
+/// What all readings under way keep, in bytes.
+struct ReaderBudget {
+  std::size_t definitions = 0;
+  std::size_t messages = 0;
+  bool exceeded = false;          // the definitions are past their budget: reading stops
 };
 
 struct Reader {
-  IncReading* reading = nullptr;
+  ReaderBudget* budget = nullptr;
+  std::size_t charged_definitions = 0;   // this reading's part of the budget
+  std::size_t charged_messages = 0;
+  IncReading part;                       // messages, skip count and error flag so far
   std::vector<ReaderPending> pending;
   ReaderBlocks blocks;
   ReaderComment comment;
   ReaderGroup group;
   int rereads = 0;
+  long long next_index = 0;              // index of the next line
+  // While a block (or C comment) is open: the reading from the line after its
+  // start as if it had not opened, which counts if it never ends.
+  std::unique_ptr<Reader> again;
+  long long again_start = 0;
+  bool again_comment = false;
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (budget == nullptr) return;
+    budget->definitions -= charged_definitions;
+    budget->messages -= charged_messages;
+  }
 };
 
 static bool reader_is_blank(char c) {
@@ -276,6 +311,7 @@ static std::string reader_code(ReaderComment* comment, const std::string& line) 
     if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') break;
     if (c == '/' && i + 1 < line.size() && line[i + 1] == '*' && comment->enabled) {
       comment->open = true;
+      comment->opened = true;
       i += 2;
       continue;
     }
@@ -454,18 +490,40 @@ static bool blocks_line(ReaderBlocks* blocks, const std::string& code) {
 
 // ---- Reading lines
 
-static void reader_message(Reader* r, int line, const std::string& text) {
-  r->reading->messages.push_back({line, text, false});
+/// Keep a message while the budget allows; past it, count it.
+static void reader_keep_message(Reader* r, long long line, const std::string& text, bool error) {
+  if (error) r->part.error = true;
+  std::size_t cost = sizeof(IncMessage) + text.size();
+  if (r->budget->messages + cost > READER_MESSAGE_BUDGET) {
+    ++r->part.messages_left_out;
+    return;
+  }
+  r->budget->messages += cost;
+  r->charged_messages += cost;
+  r->part.messages.push_back({line, text, error});
 }
 
-static void reader_error(Reader* r, int line, const std::string& text) {
-  r->reading->messages.push_back({line, text, true});
-  r->reading->error = true;
+static void reader_message(Reader* r, long long line, const std::string& text) {
+  reader_keep_message(r, line, text, false);
+}
+
+static void reader_error(Reader* r, long long line, const std::string& text) {
+  reader_keep_message(r, line, text, true);
+}
+
+/// Keep a definition; past the budget, reading stops.
+static void reader_keep(Reader* r, ReaderPending p) {
+  std::size_t cost = sizeof(ReaderPending) + p.label.size() + p.expr.nodes.size() * sizeof(IncExprNode);
+  for (const std::string& name : p.expr.names) cost += sizeof(std::string) + 2 * sizeof(long long) + name.size();
+  r->budget->definitions += cost;
+  r->charged_definitions += cost;
+  if (r->budget->definitions > READER_DEFINITION_BUDGET) r->budget->exceeded = true;
+  r->pending.push_back(std::move(p));
 }
 
 /// Record a definition whose value is the text `value`; false when the text
 /// cannot be read (reported unless `define`, where it is text to substitute).
-static bool reader_define(Reader* r, const std::string& label, const std::string& value_text, int line,
+static bool reader_define(Reader* r, const std::string& label, const std::string& value_text, long long line,
                           bool define) {
   ReaderPending p;
   p.label = label;
@@ -486,13 +544,13 @@ static bool reader_define(Reader* r, const std::string& label, const std::string
     if (!define) reader_error(r, line, "cannot read the value '" + value + "' of '" + label + "': " + error);
     return false;
   }
-  r->pending.push_back(std::move(p));
+  reader_keep(r, std::move(p));
   return true;
 }
 
 /// Act on a classified line of code, the first of whose lines has index `index`.
-static void reader_take(Reader* r, const ReaderLine& line, std::size_t index) {
-  int number = static_cast<int>(index) + 1;
+static void reader_take(Reader* r, const ReaderLine& line, long long index) {
+  long long number = index + 1;
   switch (line.kind) {
     case LINE_NOTHING:
       break;
@@ -500,23 +558,50 @@ static void reader_take(Reader* r, const ReaderLine& line, std::size_t index) {
       reader_define(r, line.name, line.value, number, false);
       return;
     case LINE_MACRO_DEFINE:
-      if (!reader_define(r, line.name, line.value, number, true)) ++r->reading->skipped;
+      if (!reader_define(r, line.name, line.value, number, true)) ++r->part.skipped;
       return;
     case LINE_SKIPPED:
-      ++r->reading->skipped;
+      ++r->part.skipped;
       break;
     case LINE_ERROR:
       reader_error(r, number, "syntax error");
       return;
   }
-  if (line.opens != BLOCK_NONE) blocks_open(&r->blocks, line.opens, index, r->reading->skipped);
+  if (line.opens != BLOCK_NONE) blocks_open(&r->blocks, line.opens, index, r->part.skipped);
 }
 
 /// Whether the group's code is a preprocessor line that a backslash continues.
 static bool reader_group_goes_on(const Reader* r) {
   const ReaderGroup& g = r->group;
   return g.first < g.code.size() && g.code[g.first] == '#' && r->blocks.block == BLOCK_NONE && !r->comment.open &&
-         !g.code.empty() && reader_trim(g.code).back() == '\\';
+         !g.code.empty() && reader_trim(g.code).back() == '\\' && g.bytes <= READER_GROUP_LIMIT;
+}
+
+static void reader_feed(Reader* r, const std::string& raw);
+
+/// After a line: while a block or C comment is open, a reading from the line
+/// after its start goes on beside this one, as if it had not opened.
+static void reader_follow_region(Reader* r) {
+  bool block_open = r->blocks.block != BLOCK_NONE;
+  if (!block_open && !r->comment.open) {
+    r->again.reset();
+    return;
+  }
+  bool comment_first = r->comment.open && (!block_open || r->comment.start < r->blocks.start);
+  long long start = comment_first ? r->comment.start : r->blocks.start;
+  if (r->again != nullptr && r->again_start == start && r->again_comment == comment_first) return;
+  r->again.reset();
+  auto again = std::make_unique<Reader>();
+  again->budget = r->budget;
+  again->rereads = r->rereads + 1;
+  again->comment.enabled = r->comment.enabled && !comment_first && again->rereads < READER_MAX_REREADS;
+  again->part.skipped = comment_first ? r->comment.skipped : r->blocks.skipped;
+  again->next_index = start + 1;
+  r->again = std::move(again);
+  r->again_start = start;
+  r->again_comment = comment_first;
+  // A region opens in the group just read: the new reading takes its lines after the first.
+  for (const std::string& line : r->group.more) reader_feed(r->again.get(), line);
 }
 
 /// The group's lines are all there: classify and take them.
@@ -525,26 +610,34 @@ static void reader_end_group(Reader* r) {
   g.open = false;
   if (!reader_trim(g.code).empty()) {
     if (r->blocks.block != BLOCK_NONE) {
-      if (blocks_line(&r->blocks, g.code)) ++r->reading->skipped;
+      if (blocks_line(&r->blocks, g.code)) ++r->part.skipped;
     } else {
-      int skipped = r->reading->skipped;
+      long long skipped = r->part.skipped;
       reader_take(r, reader_classify(g.code), g.start);
-      if (r->reading->skipped > skipped) r->reading->skipped += g.joined;
+      if (r->part.skipped > skipped) r->part.skipped += static_cast<long long>(g.more.size());
       if (r->rereads >= READER_MAX_REREADS) r->blocks.block = BLOCK_NONE;
     }
   }
-  if (g.opens_comment) r->comment.skipped = r->reading->skipped;
+  // A comment that opened in these lines and is still open starts at the first of them.
+  if (r->comment.open && r->comment.opened) {
+    r->comment.start = g.start;
+    r->comment.skipped = r->part.skipped;
+  }
+  reader_follow_region(r);
+  g.more.clear();
+  g.bytes = 0;
 }
 
-/// The next line, of index `index`.
-static void reader_feed(Reader* r, std::string raw, std::size_t index) {
+/// One line, of index `index`, for this reading alone.
+static void reader_line(Reader* r, std::string raw, long long index) {
   ReaderGroup& g = r->group;
   if (g.open) {
     g.code = reader_trim(g.code);
     g.code.pop_back();
-    ++g.joined;
     g.code += ' ';
     g.code += reader_code(&r->comment, raw);
+    g.bytes += raw.size();
+    g.more.push_back(std::move(raw));
     if (!reader_group_goes_on(r)) reader_end_group(r);
     return;
   }
@@ -553,53 +646,60 @@ static void reader_feed(Reader* r, std::string raw, std::size_t index) {
   if (r->blocks.block == BLOCK_NONE && !r->comment.open && incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {
     ReaderPending p;
     p.label = simple.label;
-    p.line = static_cast<int>(index) + 1;
+    p.line = index + 1;
     p.fixed = true;
     p.value = simple.value;
-    r->pending.push_back(std::move(p));
+    reader_keep(r, std::move(p));
     return;
   }
-  bool was_in_comment = r->comment.open;
+  r->comment.opened = false;
   // A line that starts with '*' is a comment.
   g.code = raw.empty() || raw[0] != '*' || r->comment.open ? reader_code(&r->comment, raw) : "";
-  g.opens_comment = r->comment.open && !was_in_comment;
-  if (g.opens_comment) r->comment.start = index;
   g.first = 0;
   reader_skip_blanks(g.code, &g.first);
   g.start = index;
-  g.joined = 0;
   g.open = true;
   if (!reader_group_goes_on(r)) reader_end_group(r);
 }
 
-/// Reading went past the end inside a block: read on after the line that
-/// opened it as if it had not. True, with the index to go on from, when
-/// reading starts again.
-static bool reader_reread(Reader* r, std::size_t* next) {
-  bool block_open = r->blocks.block != BLOCK_NONE;
-  if (!block_open && !r->comment.open) return false;
-  bool comment_first = r->comment.open && (!block_open || r->comment.start < r->blocks.start);
-  std::size_t start = comment_first ? r->comment.start : r->blocks.start;
-  static const char* const WHAT[] = {"", "macro", "'if 0'", "'#comment'", "comment"};
-  ReaderBlock which = comment_first ? BLOCK_C_COMMENT : r->blocks.block;
-  reader_message(r, static_cast<int>(start) + 1,
-                 std::string(WHAT[which]) + " has no end; the lines after it were read as usual");
-  r->reading->skipped = comment_first ? r->comment.skipped : r->blocks.skipped;
-  if (comment_first) r->comment.enabled = false;
-  r->blocks.block = BLOCK_NONE;
-  r->comment.open = false;
-  if (++r->rereads >= READER_MAX_REREADS) r->comment.enabled = false;
-  *next = start + 1;
-  return true;
+/// The next line, for this reading and the one beside it.
+static void reader_feed(Reader* r, const std::string& raw) {
+  long long index = r->next_index++;
+  const Reader* beside = r->again.get();
+  long long beside_start = r->again_start;
+  reader_line(r, raw, index);
+  // A reading that started with this line has it already.
+  if (beside != nullptr && r->again.get() == beside && r->again_start == beside_start) reader_feed(r->again.get(), raw);
 }
 
-static void reader_scan(Reader* r, const std::vector<std::string>& lines) {
-  std::size_t index = 0;
-  for (;;) {
-    for (; index < lines.size(); ++index) reader_feed(r, lines[index], index);
-    // A preprocessor line that ends the file with a backslash is read as it stands.
-    if (r->group.open) reader_end_group(r);
-    if (!reader_reread(r, &index)) break;
+/// The end of the lines: a preprocessor line that ends the file with a
+/// backslash is read as it stands; so the readings beside.
+static void reader_end(Reader* r) {
+  for (Reader* each = r; each != nullptr; each = each->again.get())
+    if (each->group.open) reader_end_group(each);
+}
+
+/// A block still open at the end: the reading beside it counts, after a
+/// message at the block's start, and its results join this one's; so on for
+/// a block still open in that reading.
+static void reader_take_again(Reader* r) {
+  static const char* const WHAT[] = {"", "macro", "'if 0'", "'#comment'", "comment"};
+  std::unique_ptr<Reader> again = std::move(r->again);
+  long long start = r->again_start;
+  ReaderBlock which = r->again_comment ? BLOCK_C_COMMENT : r->blocks.block;
+  while (again != nullptr) {
+    reader_message(r, start + 1, std::string(WHAT[which]) + " has no end; the lines after it were read as usual");
+    r->part.skipped = again->part.skipped;
+    r->part.error = r->part.error || again->part.error;
+    r->part.messages_left_out += again->part.messages_left_out;
+    for (IncMessage& m : again->part.messages) r->part.messages.push_back(std::move(m));
+    for (ReaderPending& p : again->pending) r->pending.push_back(std::move(p));
+    r->charged_definitions += again->charged_definitions;
+    r->charged_messages += again->charged_messages;
+    again->charged_definitions = again->charged_messages = 0;
+    start = again->again_start;
+    which = again->again_comment ? BLOCK_C_COMMENT : again->blocks.block;
+    again = std::move(again->again);
   }
 }
 
@@ -636,7 +736,7 @@ static void reader_resolve(Reader* r) {
 
 static void reader_fail(Reader* r, ReaderPending* p, const std::string& text) {
   p->state = PENDING_FAILED;
-  if (p->define) ++r->reading->skipped;   // text to substitute after all
+  if (p->define) ++r->part.skipped;   // text to substitute after all
   else reader_error(r, p->line, text);
 }
 
@@ -749,17 +849,48 @@ static void reader_collect(Reader* r) {
       reader_message(r, p.line, "symbol '" + p.label + "' is too short");
       stored = false;
     }
-    r->reading->definitions.push_back({p.label, p.value, p.line, stored});
+    r->part.definitions.push_back({p.label, p.value, p.line, stored});
   }
 }
 
-void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading) {
-  Reader r;
-  r.reading = reading;
-  reader_scan(&r, lines);
-  reader_resolve(&r);
-  reader_evaluate(&r);
-  reader_collect(&r);
+struct IncReader {
+  ReaderBudget budget;
+  Reader root;
+};
+
+void IncReaderFree::operator()(IncReader* reader) const { delete reader; }
+
+IncReaderPtr incpack_reader_new() {
+  IncReaderPtr reader(new IncReader);
+  reader->root.budget = &reader->budget;
+  return reader;
+}
+
+bool incpack_reader_feed(IncReader* reader, const std::string& line) {
+  reader_feed(&reader->root, line);
+  return !reader->budget.exceeded;
+}
+
+bool incpack_reader_feed_too_long(IncReader* reader) {
+  reader_error(&reader->root, reader->root.next_index + 1,
+               "line longer than " + std::to_string(INC_LINE_LIMIT) + " characters; it was not read");
+  return incpack_reader_feed(reader, "");
+}
+
+void incpack_reader_finish(IncReaderPtr reader, IncReading* reading) {
+  Reader* r = &reader->root;
+  reader_end(r);
+  reader_take_again(r);
+  reader_resolve(r);
+  reader_evaluate(r);
+  reader_collect(r);
+  *reading = std::move(r->part);
   std::stable_sort(reading->messages.begin(), reading->messages.end(),
                    [](const IncMessage& a, const IncMessage& b) { return a.line < b.line; });
+}
+
+void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading) {
+  IncReaderPtr reader = incpack_reader_new();
+  for (const std::string& line : lines) incpack_reader_feed(reader.get(), line);
+  incpack_reader_finish(std::move(reader), reading);
 }

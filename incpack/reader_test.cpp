@@ -262,6 +262,44 @@ TEST(IncpackReader, BlocksWithoutAnEndAreReadAgain) {
   many += "last equ 1\n";
   reading = read_text(many);
   EXPECT_EQ(definitions(reading), "last=1 ");
+
+  // A comment that closes and opens again in one line, or opens in a line
+  // continued with a backslash, has no end from that line on.
+  reading = read_text("first equ 1 /* open\nstill comment\n*/ second equ 2 /* again\nthird equ 3\n");
+  EXPECT_EQ(messages(reading), "3: comment has no end; the lines after it were read as usual\n");
+  EXPECT_EQ(definitions(reading), "first=1 second=2 third=3 ");
+  // Read again from the continued line on, as for a block opened there.
+  reading = read_text("first equ 1\n#define TEXT \\\n  ld /* open\nsecond equ 2\n");
+  EXPECT_EQ(messages(reading),
+            "2: comment has no end; the lines after it were read as usual\n"
+            "3: syntax error\n");
+  EXPECT_EQ(definitions(reading), "first=1 second=2 ");
+}
+
+TEST(IncpackReader, MessagesPastTheBudgetAreCounted) {
+  std::vector<std::string> lines(100000, "!bad");
+  lines.push_back("good equ 1");
+  IncReading reading;
+  incpack_read_lines(lines, &reading);
+  ASSERT_FALSE(reading.messages.empty());
+  EXPECT_GT(reading.messages_left_out, 0);
+  EXPECT_EQ(static_cast<long long>(reading.messages.size()) + reading.messages_left_out, 100000);
+  // The first ones are kept, in order.
+  EXPECT_EQ(reading.messages.front().line, 1);
+  EXPECT_EQ(reading.messages.back().line, static_cast<long long>(reading.messages.size()));
+  EXPECT_TRUE(reading.error);
+  EXPECT_EQ(definitions(reading), "good=1 ");
+}
+
+TEST(IncpackReader, ReadingStopsPastWhatALibraryCouldHold) {
+  IncReaderPtr reader = incpack_reader_new();
+  long long fed = 0;
+  // Names inside a block that never ends are kept too: the reading beside it keeps them.
+  incpack_reader_feed(reader.get(), "open macro");
+  while (incpack_reader_feed(reader.get(), "name" + std::to_string(fed) + " equ name" + std::to_string(fed + 1) + "+1"))
+    ASSERT_LT(++fed, 2000000) << "reading did not stop";
+  // A library holds at most 65535 bytes, 5 or more for each definition.
+  EXPECT_GT(fed, 65535 / 5);
 }
 
 TEST(IncpackReader, LongReferenceChains) {

@@ -74,7 +74,7 @@ void emit_piece(PackContext* context, const char* text, std::size_t length, long
 
 /// emit_comment on the first `length` characters of `text`, a comment that
 /// begins on source line `line`.
-void emit_text(PackContext* context, const char* text, std::size_t length, int line) {
+void emit_text(PackContext* context, const char* text, std::size_t length, long long line) {
   if (length <= MAX_COMMENT_CHARS) {
     emit_piece(context, text, length, line);
     return;
@@ -200,6 +200,7 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     if (context->pending_text.empty()) context->pending_line = context->position.line;
     else context->pending_text += ' ';
     context->pending_text.append(text, length);
+    if (context->pending_text.size() > PACK_PENDING_TEXT_LIMIT) flush_comment(context);
     return;
   }
   flush_comment(context);

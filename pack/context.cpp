@@ -102,3 +102,10 @@ void append_record(PackContext* context, const std::uint8_t* record) {
 int pack_body_length(const PackContext* context) {
   return static_cast<int>(context->var->data.size()) - APPVAR_SIZE_WORD;
 }
+
+bool pack_variable_cannot_fit(const PackContext* context) {
+  unsigned long certain = context->other_data + VARFILE_ENTRY_HEADER_SIZE + context->var->data.size() +
+                          SYMBOL_INDEX_ENTRY_SIZE * static_cast<unsigned long>(symtab_next_id(context->symbols)) +
+                          NAMES_LEAD_SIZE + (context->roundtrip ? 0 : SECTION_ENTRY_SIZE);
+  return certain > VARFILE_MAX_DATA;
+}

@@ -1,5 +1,6 @@
 // Per-file state of srcpack and the record appender.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,9 +49,11 @@ struct PackContext {
   std::string pending_text;        // empty: no paragraph pending
   int pending_semicolons = 0;
   int pending_indent = 0;
-  int pending_line = 0;            // line of the paragraph's first comment
+  long long pending_line = 0;      // line of the paragraph's first comment
   bool last_was_empty_comment = false;
   VarEntry* var = nullptr;
+  unsigned long other_data = 0;    // data-section bytes of the file's variables before this one
+  bool too_large = false;          // reading stopped: the variable cannot fit its file
   int index_start = 0;             // body offsets, set at completion
   int names_start = 0;
   bool roundtrip = false;             // the input is text printed by srcunpack
@@ -92,3 +95,17 @@ void append_record(PackContext* context, const std::uint8_t* record);
 
 /// Body length of the variable so far (data length minus the size word).
 int pack_body_length(const PackContext* context);
+
+/// The longest source line read: a line's cost stays a few times this. Longer
+/// lines are reported and left out.
+constexpr std::size_t PACK_LINE_LIMIT = std::size_t(1) << 20;
+
+/// A comment paragraph is written out once it is this long, so that comment
+/// lines without end cost no more than this.
+constexpr std::size_t PACK_PENDING_TEXT_LIMIT = 65536;
+
+/// Whether the variable can no longer fit its file: the bytes written so far
+/// and those its completion adds for certain (an index entry per symbol ID,
+/// the name block's first byte, the section entry) are past what the file's
+/// length word counts.
+bool pack_variable_cannot_fit(const PackContext* context);

@@ -260,9 +260,9 @@ void srcpack_complete_variable(PackContext* context) {
 }
 
 // The `count` blank lines that opened an ordinary source, translated late.
-static void replay_blank_lines(PackContext* context, int count, unsigned flags) {
+static void replay_blank_lines(PackContext* context, long long count, unsigned flags) {
   if (context->roundtrip) return;
-  for (int line = 1; line <= count; line++) translate_line(context, "", line, flags);
+  for (long long line = 1; line <= count; line++) translate_line(context, "", line, flags);
 }
 
 // Blank lines are only counted until the first other line tells whether the
@@ -271,13 +271,14 @@ static void replay_blank_lines(PackContext* context, int count, unsigned flags) 
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
                               const VariableStart& start) {
   std::string line;
-  int held_blank_lines = 0;
+  long long held_blank_lines = 0;
   bool decided = false;     // the current variable's text is known to be printed text or not
   bool printed_text = false;  // the input began as srcunpack's text: markers split it
   bool fresh = true;        // no line went into the current variable yet
-  int line_number = 1;
+  long long line_number = 1;
+  bool too_long = false;
   errno = 0;
-  while (read_text_line(stream, &line)) {
+  while (read_text_line(stream, &line, PACK_LINE_LIMIT, &too_long)) {
     // A variable file given by mistake would pack into diagnostics and a useless variable.
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
       error_in(context->position.file,
@@ -286,6 +287,13 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     }
     // The mark is no text of the source: its first line is read without it.
     if (line_number == 1) text_strip_byte_order_mark(&line);
+    if (too_long) {
+      error_at(SourcePosition{context->position.file, line_number},
+               "line longer than %zu characters; it was left out", PACK_LINE_LIMIT);
+      line_number++;
+      errno = 0;
+      continue;
+    }
     std::string marker_name;
     bool blank = roundtrip_is_blank(line.c_str());
     if (!blank && start && (printed_text || (fresh && !decided)) &&
@@ -319,6 +327,11 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
       fresh = false;
       if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
       else translate_line(context, line.c_str(), line_number, flags);
+    }
+    // Stop at once when what is read can no longer fit.
+    if (pack_variable_cannot_fit(context)) {
+      context->too_large = true;
+      return false;
     }
     line_number++;
     errno = 0;
@@ -399,17 +412,24 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
     context = pack_context_new(symtab_case_for(options.flags), entry);
     context->position.file = display.c_str();
+    context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();
     return context.get();
   };
+  context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable);
   close_input_file(stream);
-  if (!read_ok) {
+  if (!read_ok && !context->too_large) {
     varfile_free(std::move(own));
     return STATUS_INPUT_ERROR;
   }
   translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();
+  // A variable too large for its file is reported at once, before any question.
+  if (!varfile_fits(file)) {
+    varfile_free(std::move(own));
+    return STATUS_OUTPUT_ERROR;
+  }
 
   if (own == nullptr) return STATUS_DONE;
   int status = write_output(own.get(), options.force);

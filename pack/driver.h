@@ -40,7 +40,8 @@ using VariableStart = std::function<PackContext*(PackContext* current, const std
 /// on a read error and for a calculator variable file, which is refused. In
 /// text whose first line that is not blank is a heading or a variable marker,
 /// each marker goes to `start` (none: markers are ordinary lines), and the text
-/// after it is read as a file of its own would be.
+/// after it is read as a file of its own would be. False with `too_large` set
+/// in the context of the line after which its variable can no longer fit.
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
                               const VariableStart& start = nullptr);
 

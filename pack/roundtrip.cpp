@@ -122,7 +122,7 @@ void roundtrip_close_section(PackContext* context) {
   }
 }
 
-void roundtrip_line(PackContext* context, const char* line, int line_number, unsigned flags) {
+void roundtrip_line(PackContext* context, const char* line, long long line_number, unsigned flags) {
   context->position.line = line_number;
   if (roundtrip_is_blank(line)) return;
   SectionEntry entry;

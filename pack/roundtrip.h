@@ -29,6 +29,6 @@ void roundtrip_begin(PackContext* context);
 /// Pack one line of srcunpack's text: headings open sections, imports are
 /// collected, blank lines are skipped, everything else is translated; messages
 /// point at `line_number`.
-void roundtrip_line(PackContext* context, const char* line, int line_number, unsigned flags);
+void roundtrip_line(PackContext* context, const char* line, long long line_number, unsigned flags);
 /// Set the end of the open section to the body length now.
 void roundtrip_close_section(PackContext* context);

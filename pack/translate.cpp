@@ -446,7 +446,7 @@ void translate_comment_block_line(PackContext* context, const char* line) {
 
 }  // namespace
 
-void translate_line(PackContext* context, const char* line, int line_number, unsigned flags) {
+void translate_line(PackContext* context, const char* line, long long line_number, unsigned flags) {
   context->position.line = line_number;
   if (*skip_space(line) == '\0') {
     take_blank_line(context, flags);

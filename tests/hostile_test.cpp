@@ -136,8 +136,46 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
        {"zeros.asm:3: Unexpected end of line (expected value or unary operator)\n",
         "zeros.asm:4: invalid label syntax\n"},
        "", "\tld\ta, 1\n\tret\n"},
+      // Lines past the longest a program reads are reported and left out;
+      // the lines after them are read.
+      {"2 MB line", "srcpack", {{"big.asm", "\tnop ; " + repeat("x", 2000000) + "\n\tret\n"}}, "-F -o out.8xv big.asm",
+       0, {"big.asm:1: line longer than 1048576 characters; it was left out\n"}, "", "\tret\n"},
+      {"100 KB include line", "incpack", {{"k.inc", "aaa equ 1\n" + repeat(";", 100000) + "\nbbb equ 2\n"}},
+       "-o out.8xv k.inc", 3, {"k.inc:2: line longer than 65536 characters; it was not read\n"}, "", ""},
   };
   for (const Hostile& c : cases) run_case(c);
+}
+
+// Endless input: the program stops where its output can no longer fit (the
+// timeout only keeps a faulty build from running for ever).
+TEST_F(HostileTest, EndlessInputStopsWhenTheOutputCannotFit) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX shell for the pipe";
+#endif
+  struct Endless {
+    const char* line;
+    const char* program;
+    const char* message;
+  };
+  const Endless cases[] = {
+      {" nop", "srcpack", "Cannot write out.8xv: contents too large ("},
+      {"; one comment line after another", "srcpack", "Cannot write out.8xv: contents too large ("},
+      {"\t.db \"text\"", "srcpack", "Cannot write out.8xv: contents too large ("},
+      {"ABCD equ 1", "incpack", "-: more definitions than a library can hold; reading stopped at line "},
+      {"ABCD equ 1+1", "incpack", "-: more definitions than a library can hold; reading stopped at line "},
+  };
+  for (const Endless& c : cases) {
+    // --strict reads the simple equate lines only.
+    for (const char* options : {"", "--strict "}) {
+      if (*options != '\0' && std::string(c.line) != "ABCD equ 1") continue;
+      RunResult r = run_command(std::string("{ yes '") + c.line + "' | timeout 300 '" + program(c.program) + "' " +
+                                    options + "-o out.8xv -; }",
+                                dir);
+      EXPECT_EQ(r.status, 4) << c.line << " " << options << r.err.substr(0, 500);
+      EXPECT_EQ(count_of(r.err, c.message), 1) << c.line << " " << options << r.err.substr(0, 500);
+      EXPECT_FALSE(fs::exists(dir / "out.8xv")) << c.line;
+    }
+  }
 }
 
 TEST_F(HostileTest, DamagedVariableFiles) {
@@ -269,15 +307,15 @@ TEST_F(HostileTest, SymbolsPastTheIdLimitAreRefusedOnce) {
   EXPECT_EQ(back.status, 0);
   EXPECT_NE(back.out.find("; *nolist qaaa,qaab,"), std::string::npos);
 
-  // With every symbol defined the variable cannot hold them all.
+  // With every symbol defined the variable cannot hold them all: reading
+  // stops where it can no longer fit, long before the symbol limit.
   std::string equates;
   for (int i = 0; i < 20000; i++) equates += "sym" + std::to_string(i) + " equ " + std::to_string(i) + "\n";
   write_file(dir / "equ.asm", equates);
   write_file(dir / "equ.8xv", OLD);
   RunResult big = run_command("'" + program("srcpack") + "' -F equ.asm", dir);
   EXPECT_EQ(big.status, 4);
-  EXPECT_EQ(count_of(big.err, "equ.asm:16385: too many symbols (at most 16384 in one file)\n"), 1);
-  EXPECT_EQ(count_of(big.err, "too many symbols"), 1);
+  EXPECT_EQ(count_of(big.err, "too many symbols"), 0);
   EXPECT_EQ(count_of(big.err, "Cannot write equ.8xv: contents too large ("), 1);
   EXPECT_EQ(read_file(dir / "equ.8xv"), OLD);
 }
