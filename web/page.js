@@ -33,20 +33,23 @@
   // name: each control carries its option in data-option (on the chosen
   // <option> for a choice of flags).
   function settingsFromForm() {
-    const pack = ['-F'];
-    for (const control of $('srcpack-options').querySelectorAll('select, input')) {
-      if (control.type === 'checkbox') {
-        if (control.checked) pack.push(control.dataset.option);
-      } else if (control.dataset.option) {
-        if (control.value) pack.push(control.dataset.option, control.value);
-      } else {
-        const option = control.selectedOptions[0];
-        if (option && option.dataset.option) pack.push(option.dataset.option);
+    const optionsOf = (controls) => {
+      const args = [];
+      for (const control of controls) {
+        if (control.type === 'checkbox') {
+          if (control.checked) args.push(control.dataset.option);
+        } else if (control.dataset.option) {
+          if (control.value.trim()) args.push(control.dataset.option, control.value.trim());
+        } else {
+          const option = control.selectedOptions[0];
+          if (option && option.dataset.option) args.push(option.dataset.option);
+        }
       }
-    }
-    const incpack = [];
-    const name = $('name');
-    if (name.value.trim() !== '') incpack.push(name.dataset.option, name.value.trim());
+      return args;
+    };
+    const name = optionsOf([$('name')]);
+    const pack = ['-F', ...optionsOf($('srcpack-options').querySelectorAll('select, input')), ...name];
+    const incpack = [...optionsOf($('incpack-options').querySelectorAll('input')), ...name];
     return { mode: form.elements.mode.value, args: { pack, unpack: ['-F'], incpack } };
   }
 
@@ -289,8 +292,10 @@
     card.append(element('h3', null, file.name));
 
     const line = element('p', 'what');
+    const written = result.outputs.some((o) => o.bytes.length > 0);
     const badge = result.status === null ? 'Not converted'
-      : failed ? `Failed (exit status ${result.status})`
+      : failed ? (written ? `${VERB[result.program]}, with errors (exit status ${result.status})`
+        : `Failed (exit status ${result.status})`)
         : m.errors > 0 ? `${VERB[result.program]}, with errors` : VERB[result.program];
     line.append(element('span', 'badge', badge));
     if (result.status !== null) line.append(` by ${result.program}`);

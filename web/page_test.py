@@ -219,7 +219,7 @@ class Page:
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select
         defaults = {"mode": "auto", "format": "", "case": "", "precedence": "", "archive": False,
-                    "blank-lines": False, "long-comments": False, "name": ""}
+                    "blank-lines": False, "long-comments": False, "verbose": False, "strict": False, "name": ""}
         for name, default in defaults.items():
             value = options.get(name, default)
             control = self.driver.find_element(By.NAME, name)
@@ -339,9 +339,11 @@ def srcpack_args(options):
     args = ["-F"]
     if options.get("format"):
         args += ["-f", options["format"]]
-    for name, flag in (("archive", "-a"), ("blank-lines", "-b"), ("long-comments", "-l")):
+    for name, flag in (("archive", "-a"), ("blank-lines", "-b"), ("long-comments", "-l"), ("verbose", "-v")):
         if options.get(name):
             args.append(flag)
+    if options.get("name"):
+        args += ["-n", options["name"]]
     args += {"case-sensitive": ["-s"], "preserve-case": ["-i"], "fold-case": ["-I"]}.get(options.get("case"), [])
     if options.get("precedence"):
         args.append("--" + options["precedence"])
@@ -604,6 +606,7 @@ def main():
             {"format": "quarn", "case": "preserve-case", "precedence": "no-precedence"},
             {"format": "tpasm", "case": "case-sensitive", "precedence": "normal-precedence", "blank-lines": True},
             {"format": "miniasm", "precedence": "no-precedence", "long-comments": True},
+            {"format": "tasm", "name": "KERMMART", "verbose": True},
         ]
         paths = [fixture("options.asm", OPTIONS_ASM), fixture("hello.asm", hello)]
         seen = set()
@@ -642,9 +645,10 @@ def main():
                 ("pack", "srcpack", "keys.inc", keys, ["-F"]),
                 ("incpack", "incpack", "equates.inc", EQUATES_INC, ["-n", "MyLib"]),
                 ("incpack", "incpack", "hello.asm", hello, []),
+                ("incpack", "incpack", "keys.inc", keys, ["--strict"]),
                 ("unpack", "srcunpack", "hello.asm", hello, ["-F"]),
                 ("auto", "srcpack", "macros.inc", MACROS_INC, ["-F"])]:
-            options = {"mode": mode, "name": "MyLib" if "-n" in extra else ""}
+            options = {"mode": mode, "name": "MyLib" if "-n" in extra else "", "strict": "--strict" in extra}
             page.set_options(options)
             result = page.upload([fixture(name, data)])
             status, stderr, outputs = native(args.bin, program, extra + [name], {name: data})
@@ -812,13 +816,14 @@ def main():
 
         # What the calculator will show: the variable's name and memory, read
         # here from the bytes of the native output.
-        for options in ({}, {"archive": True}):
+        for options in ({}, {"archive": True}, {"name": "KERMMART"}):
             page.set_options(options)
             page.upload([fixture("hello.asm", hello)])
             _, _, outputs = native(args.bin, "srcpack", srcpack_args(options) + ["hello.asm"], {"hello.asm": hello})
             data = outputs["hello.8xv"]
             name, archived = data[60:68].rstrip(b"\0").decode(), bool(data[69] & 0x80)
-            check(archived == bool(options), f"native srcpack {options}: archived flag {archived}")
+            check(archived == bool(options.get("archive")) and name == options.get("name", "HELLO"),
+                  f"native srcpack {options}: variable {name}, archived flag {archived}")
             variables = card_info(driver)[0]["variables"]
             check(len(variables) == 1 and variables[0]["name"] == name and variables[0]["archived"] == archived
                   and ("archived" if archived else "in RAM") in variables[0]["text"]
