@@ -76,7 +76,11 @@ check() {
   if [ "$complete" = no ] && [ "$status" -eq 0 ]; then
     fail "$what: exit status 0 without the complete output"
   fi
-  if [ "$complete" = no ] && [ -z "$killed" ] && [ "$status" -ne 0 ]; then
+  # A fault injected into the dynamic loader (a sanitizer build) ends the
+  # run before the program starts: then only the files are checked.
+  local loader=no
+  if [ "$status" -eq 127 ] && grep -q 'error while loading shared libraries' "$err"; then loader=yes; fi
+  if [ "$complete" = no ] && [ -z "$killed" ] && [ "$status" -ne 0 ] && [ "$loader" = no ]; then
     grep -F -- "$shown" "$err" | grep -qE "$reasons" ||
       fail "$what: status $status without a message naming $shown and a reason: $(head -c 300 "$err")"
   fi
