@@ -11,6 +11,7 @@
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"
+#include "pack/translate.h"
 #include "unpack/driver.h"
 
 static std::FILE* sink;
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     varfile_free(std::move(file));
     return 0;
   }
-  flush_comment(context.get());
+  translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();
 
