@@ -196,7 +196,12 @@ PlatformFileId platform_file_id(const char* path) {
   return id;
 }
 
-bool platform_is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+// A console, not any character device: _isatty is true for NUL as well.
+bool platform_is_terminal(std::FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
 
 bool platform_may_write(const char* path) { return _waccess(platform_wide(path).c_str(), 2) == 0; }
 
