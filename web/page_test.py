@@ -946,14 +946,17 @@ def main():
 
         # Cancel stops the work at once; the next choice works.
         before = page.settle()
-        driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join([big_path, fixture("hello.asm", hello)]))
+        # Four copies of the 5 MB source take seconds: Cancel comes well before their end.
+        copies = [fixture(f"big{i}.asm", big) for i in range(4)]
+        driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(copies + [fixture("hello.asm", hello)]))
         WebDriverWait(driver, args.timeout, poll_frequency=0.01).until(lambda d: d.execute_script(
             "return document.getElementById('cancel').offsetParent !== null;"))
+        cancelled_at = time.monotonic()
         driver.find_element(By.ID, "cancel").click()
         state = driver.execute_script("return [document.getElementById('results').dataset.state,"
                                       " document.getElementById('summary').textContent];")
-        check(state[0] == "cancelled" and state[1].startswith("Cancelled: ") and state[1].endswith("of 2 files converted"),
-              f"Cancel: {state}")
+        check(state[0] == "cancelled" and re.fullmatch(r"Cancelled: [0-3] of 5 files converted.*", state[1])
+              and time.monotonic() - cancelled_at < 1, f"Cancel: {state}")
         page.settle()
         compared += expect_same("after Cancel", page.upload([fixture("hello.asm", hello)]),
                                 [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
