@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ const ProgramText tool_text = {"tool", "[options] file ...", "Options:\n -o FILE
 // One run of options_read over "tool" and `words`: what it returned, what
 // it printed and which options it handed over (row=value, or row alone).
 struct ReadRun {
+  std::unique_ptr<Args> args;  // the result points into its argv
   CommandLine result;
   std::vector<std::string> inputs;
   std::vector<std::string> handled;
@@ -177,8 +179,9 @@ struct ReadRun {
 
 ReadRun read_tool(std::vector<std::string> words, const char* refused_value = nullptr) {
   words.insert(words.begin(), "tool");
-  Args a(words);
   ReadRun run;
+  run.args = std::make_unique<Args>(words);
+  Args& a = *run.args;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   run.result = options_read(a.argc(), a.argv.data(), tool_text, rows, [&](int row, const char* value) {
