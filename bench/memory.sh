@@ -44,7 +44,9 @@ long_lines() {  # program maker...
   shift
   for kind in "$@"; do
     if [ "$program" = incpack ]; then line_bytes=65000; else line_bytes=1000000; fi
-    measure "$program" "${kind%_line} line, read whole" "$kind" -o - -
+    local name=${kind%_line}
+    name=${name#src_}
+    measure "$program" "${name#inc_} line, read whole" "$kind" -o - -
   done
   line_bytes=$huge_bytes
 }
@@ -55,6 +57,7 @@ inc_expression_line() { printf 'x equ 1'; head -c "$((line_bytes / 2))" /dev/zer
 src_string_line() { huge_line $'\t.db "' s '"'; }
 inc_string_line() { huge_line 'x equ "' s '"'; }
 million_src_lines() { seq 1000000 | sed 's/.*/L&:\tld a,&\&255/'; }
+many_long_names() { for i in $(seq 10 89); do printf 'n%s' "$i"; head -c 999000 /dev/zero | tr '\0' x; echo :; done; }
 million_inc_lines() { seq 1000000 | sed 's/.*/name& equ &/'; }
 variable_then_zeros() { cat "$work/small.8xv"; head -c "$nul_bytes" /dev/zero; }
 
@@ -95,6 +98,8 @@ for program in srcpack incpack srcunpack; do
   fi
 done
 measure srcunpack "variable, then NULs" variable_then_zeros -o - -
+measure srcpack "80 names of 1 MB" many_long_names -o - -
+measure incpack "80 names of 1 MB" many_long_names -o - -
 measure srcpack "yes ' nop'" "eval timeout $seconds yes ' nop'" -o - -
 measure incpack "yes 'ABCD equ 1'" "eval timeout $seconds yes 'ABCD equ 1'" -o - -
 measure incpack "--strict yes 'ABCD equ 1'" "eval timeout $seconds yes 'ABCD equ 1'" --strict -o - -

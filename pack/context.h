@@ -54,6 +54,8 @@ struct PackContext {
   VarEntry* var = nullptr;
   unsigned long other_data = 0;    // data-section bytes of the file's variables before this one
   bool too_large = false;          // reading stopped: the variable cannot fit its file
+  std::size_t name_line_bytes = 0; // length of the lines that brought new symbols
+  bool names_too_long = false;     // reading stopped: those lines are past PACK_NAME_BUDGET
   int index_start = 0;             // body offsets, set at completion
   int names_start = 0;
   bool roundtrip = false;             // the input is text printed by srcunpack
@@ -99,6 +101,11 @@ int pack_body_length(const PackContext* context);
 /// The longest source line read: a line's cost stays a few times this. Longer
 /// lines are reported and left out.
 constexpr std::size_t PACK_LINE_LIMIT = std::size_t(1) << 20;
+
+/// The symbol table keeps each name whole: reading stops when the lines that
+/// brought new symbols are longer than this in all, far more than the names
+/// of a variable of 64 KiB need.
+constexpr std::size_t PACK_NAME_BUDGET = std::size_t(16) << 20;
 
 /// A comment paragraph is written out once it is this long, so that comment
 /// lines without end cost no more than this.

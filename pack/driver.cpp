@@ -325,8 +325,18 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
         replay_blank_lines(context, held_blank_lines, flags);
       }
       fresh = false;
+      int ids = symtab_next_id(context->symbols);
       if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
       else translate_line(context, line.c_str(), line_number, flags);
+      if (symtab_next_id(context->symbols) > ids) context->name_line_bytes += line.size();
+      if (context->name_line_bytes > PACK_NAME_BUDGET) {
+        error_at(SourcePosition{context->position.file, line_number},
+                 "the lines with new names are more than %zu MiB long in all, more than a variable can need; "
+                 "reading stopped",
+                 PACK_NAME_BUDGET >> 20);
+        context->names_too_long = true;
+        return false;
+      }
     }
     // Stop at once when what is read can no longer fit.
     if (pack_variable_cannot_fit(context)) {
@@ -420,7 +430,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   close_input_file(stream);
   if (!read_ok && !context->too_large) {
     varfile_free(std::move(own));
-    return STATUS_INPUT_ERROR;
+    return context->names_too_long ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
   }
   translate_end(context.get());
   srcpack_complete_variable(context.get());

@@ -41,7 +41,8 @@ using VariableStart = std::function<PackContext*(PackContext* current, const std
 /// text whose first line that is not blank is a heading or a variable marker,
 /// each marker goes to `start` (none: markers are ordinary lines), and the text
 /// after it is read as a file of its own would be. False with `too_large` set
-/// in the context of the line after which its variable can no longer fit.
+/// in the context of the line after which its variable can no longer fit, or
+/// with `names_too_long` set past PACK_NAME_BUDGET.
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
                               const VariableStart& start = nullptr);
 

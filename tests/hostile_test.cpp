@@ -140,6 +140,21 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
       // the lines after them are read.
       {"2 MB line", "srcpack", {{"big.asm", "\tnop ; " + repeat("x", 2000000) + "\n\tret\n"}}, "-F -o out.8xv big.asm",
        0, {"big.asm:1: line longer than 1048576 characters; it was left out\n"}, "", "\tret\n"},
+      // Each name is kept whole: past 16 MiB of lines with new names reading stops.
+      {"names of 1 MB", "srcpack", {{"names.asm", [] {
+         std::string text;
+         for (int i = 10; i < 40; i++) {
+           text += 'n';
+           text += std::to_string(i);
+           text += repeat("x", 1000000);
+           text += ":\n";
+         }
+         return text;
+       }()}},
+       "-F -o out.8xv names.asm", 4,
+       {"names.asm:17: the lines with new names are more than 16 MiB long in all, more than a variable can need; "
+        "reading stopped\n"},
+       "", ""},
       {"100 KB include line", "incpack", {{"k.inc", "aaa equ 1\n" + repeat(";", 100000) + "\nbbb equ 2\n"}},
        "-o out.8xv k.inc", 3, {"k.inc:2: line longer than 65536 characters; it was not read\n"}, "", ""},
   };
