@@ -15,6 +15,7 @@ namespace {
 // expressions know only a position.
 PackContext* warned_context = nullptr;
 bool show_all_warnings = false;
+int quiet_depth = 0;  // PackQuiet objects alive
 
 }  // namespace
 
@@ -33,12 +34,26 @@ std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var) {
 
 void pack_show_all_warnings(bool all) { show_all_warnings = all; }
 
+PackQuiet::PackQuiet() { quiet_depth++; }
+PackQuiet::~PackQuiet() { quiet_depth--; }
+
+void pack_error_at(const SourcePosition& where, const char* format, ...) {
+  if (quiet_depth > 0) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  error_at(where, "%s", text);
+}
+
 void pack_warning_at(const SourcePosition& where, const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (quiet_depth > 0) return;
   if (warned_context != nullptr && !show_all_warnings) {
     std::vector<WarningKind>& kinds = warned_context->warning_kinds;
     WarningKind* kind = nullptr;

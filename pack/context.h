@@ -85,6 +85,17 @@ std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
 /// (all are shown after pack_show_all_warnings, and outside a file).
 void pack_warning_at(const SourcePosition& where, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+/// An error about the source, as error_at, unless a PackQuiet is alive: the
+/// readers of expressions report through it.
+void pack_error_at(const SourcePosition& where, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/// While one lives, pack_error_at and pack_warning_at print nothing: for text
+/// read only to see whether it is an expression.
+struct PackQuiet {
+  PackQuiet();
+  ~PackQuiet();
+  PackQuiet(const PackQuiet&) = delete;
+  PackQuiet& operator=(const PackQuiet&) = delete;
+};
 /// -v: every warning is shown.
 void pack_show_all_warnings(bool all);
 /// One line per kind of warning that was not shown in full:

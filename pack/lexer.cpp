@@ -211,7 +211,7 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
     return nullptr;
   }
   if (count > 1) {
-    error_at(where, "'%.*s_' refers to the reusable label %d %s; only the nearest one (-_ or +_) can be stored",
+    pack_error_at(where, "'%.*s_' refers to the reusable label %d %s; only the nearest one (-_ or +_) can be stored",
               count, p, count, sign == '-' ? "back" : "ahead");
     *failed = true;
     return nullptr;
@@ -288,7 +288,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     default: break;
   }
   if (!is_ident_char(c)) {
-    error_at(where, "Unexpected '%c' in expression", c);
+    pack_error_at(where, "Unexpected '%c' in expression", c);
     return nullptr;
   }
   std::size_t length = 1;
@@ -304,20 +304,20 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePos
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {
-      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      pack_error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = *end != '\0' ? end + 1 : end;
   } else {
     if (is_ident_char(*end)) {
-      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      pack_error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = end;
   }
   // The format stores 16-bit constants; a wider one would be stored cut.
   if (v > 0xFFFF || v < -0x8000) {
-    error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
+    pack_error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
               v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
     return nullptr;
   }
@@ -341,7 +341,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   // A constant that runs into the end of the line is a guess, not data: no token.
   if (*end == '\0') {
-    error_at(where, delimiter == '"' ? "Unterminated string constant" : "Unterminated character constant");
+    pack_error_at(where, delimiter == '"' ? "Unterminated string constant" : "Unterminated character constant");
     return nullptr;
   }
 

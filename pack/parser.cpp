@@ -46,7 +46,7 @@ int binary_level(int kind, unsigned flags) {
 
 bool nest(ParseState* state) {
   if (state->depth >= PARSE_MAX_NESTING) {
-    error_at(state->where, "expression nested too deeply");
+    pack_error_at(state->where, "expression nested too deeply");
     return false;
   }
   state->depth++;
@@ -90,7 +90,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!close) return nullptr;
     int expected = kind == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACKET;
     if (close->kind != expected) {
-      error_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
+      pack_error_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
                      kind == TOK_LPAREN ? ')' : ']');
       return nullptr;
     }
@@ -106,7 +106,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!token->left) return nullptr;
     return token;
   }
-  error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
+  pack_error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
   return nullptr;
 }
 
@@ -127,13 +127,13 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
       return left;
     int token_level = binary_level(kind, state->flags);
     if (token_level == 0) {
-      error_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
+      pack_error_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
       return nullptr;
     }
     if (token_level > level) return left;
     *cursor = look;
     if (++state->operators > PARSE_MAX_OPERATORS) {
-      error_at(state->where, "expression too complex");
+      pack_error_at(state->where, "expression too complex");
       return nullptr;
     }
     ExprPtr right = parse_at(cursor, token_level - 1, state);
@@ -178,7 +178,7 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
     if (kind == TOK_COMMA) continue;
     if (kind != TOK_EOL) {
       // A stray bracket: the field holds more than the list, so none of it is used.
-      error_at(where, "Unexpected %s at end of expression", token_name(kind));
+      pack_error_at(where, "Unexpected %s at end of expression", token_name(kind));
       return nullptr;
     }
     return list;
@@ -211,7 +211,7 @@ void report_system_name(const char* text, int kind, int value, const LabelUse& u
   if (std::strcmp(spelling, text) == 0) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
   else std::snprintf(name, sizeof name, "'%.64s' is the system name '%s'", text, spelling);
   if (!use.equate) {
-    error_at(where, "%s; choose another label", name);
+    pack_error_at(where, "%s; choose another label", name);
     return;
   }
   char here[32];
@@ -221,10 +221,10 @@ void report_system_name(const char* text, int kind, int value, const LabelUse& u
   bool constant = v != nullptr && ((v->kind >= EX_DEC8 && v->kind <= EX_BIN8) || v->kind == EX_SMALL ||
                                    (v->kind >= EX_DEC16 && v->kind <= EX_BIN16));
   if (constant) {
-    error_at(where, "%s (%s here); this file's definition (%Xh) is kept as a comment", name, here,
+    pack_error_at(where, "%s (%s here); this file's definition (%Xh) is kept as a comment", name, here,
               static_cast<unsigned>(v->value) & 0xFFFF);
   } else {
-    error_at(where, "%s (%s here); this file's definition is kept as a comment", name, here);
+    pack_error_at(where, "%s (%s here); this file's definition is kept as a comment", name, here);
   }
 }
 
@@ -249,6 +249,6 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   else if (int kind = 0, value = 0; node->kind == EX_SMALL && builtin_find(text, false, &kind, &value))
     report_system_name(text, kind, value, use, where);  // a flag bit name
   else
-    error_at(where, "invalid label syntax");
+    pack_error_at(where, "invalid label syntax");
   return nullptr;
 }

@@ -290,7 +290,12 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   if (ends_statement(*value)) return nullptr;
   PackContext* context = s->context;
   const char* end = value;
-  ExprPtr operands = parse_expression_list(&end, context->symbols, flags, context->position);
+  ExprPtr operands;
+  {
+    // Text that is no expression is the preprocessor's: refused with its own message.
+    PackQuiet quiet;
+    operands = parse_expression_list(&end, context->symbols, flags, context->position);
+  }
   // '$' and the anonymous labels would be read where the macro is used; a
   // directive's or an instruction's name alone is a word to substitute
   // (#define end .end), not a value.

@@ -336,7 +336,8 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
   for (const char* line : {"#define bcall(x) rst 28h", "#define DEBUG", "#define DEBUG ; on", "#define end .end",
                            "#define equ .equ", "#define halt nop", "#define halt 5", "#define DB 1", "#define stop halt ; the instruction",
                            "#define N N+1", "#define N (n*2)", "#define HERE $+2", "#define MSG \"hi\"",
-                           "#define TWO 1,2", "#define X 1 \\ nop", "#define 9x 1"}) {
+                           "#define TWO 1,2", "#define X 1 \\ nop", "#define 9x 1", "#define MSG hello world",
+                           "#define P (1+", "#define Q 70000", "#define R 12abc", "#define S -_"}) {
     Packed p = pack_lines({line}, FLAGS_SPASM);
     EXPECT_EQ(p.records, comment_record(std::string("*") + line)) << line;
     EXPECT_EQ(p.messages, "t.asm:1: #DEFINE directive is not supported\n") << line;
