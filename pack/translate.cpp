@@ -248,6 +248,15 @@ void translate_operation(Statement& s, const ExprNode* operands, unsigned operan
   if (!kept) keep_as_comment(s, cursor);
 }
 
+/// True when the text at `p` is an equate word or '=': the word before it
+/// is the equate's name (".loop equ 5"), whatever it begins with.
+bool names_equate(const char* p) {
+  if (*p == '=') return true;
+  const char* end = p;
+  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+  return (at_space(end) || ends_statement(*end)) && is_equate_word(lower_copy(p, static_cast<std::size_t>(end - p)));
+}
+
 /// Read the label field at `cursor`; returns the position after it.
 const char* read_label(Statement* s, const char* cursor) {
   const char* word = skip_space(cursor);
@@ -265,7 +274,7 @@ const char* read_label(Statement* s, const char* cursor) {
   // nor is a word run into other text ("name?:", "WAIT(5)"), which would be a
   // label that the source does not define.
   bool whole_word = at_space(end) || ends_statement(*end) || *end == '=';
-  if (word != cursor || *word == '.' || !whole_word ||
+  if (word != cursor || (*word == '.' && !names_equate(after)) || !whole_word ||
       is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
     return cursor;
   s->has_label = true;

@@ -79,6 +79,10 @@ TEST(TranslateLine, LabelFieldRules) {
        "Unknown instruction '.fill'"},
       {".binarymode ti8xapp", comment_record("*.binarymode ti8xapp"), "Unknown instruction '.binarymode'"},
       {".local: nop", hex("41 00 00 00 90"), ""},  // with a colon it is a label
+      {".size equ 5", hex("C3 09 00 00 C5"), ""},   // and so is an equate's name
+      {".size = 5", hex("C3 09 00 00 C5"), ""},
+      {".size .EQU 5", hex("C3 09 00 00 C5"), ""},
+      {".equ x, 5", comment_record("*.equ x, 5"), "Missing label before .EQU"},
       // the mnemonic field may follow the label without white space
       {"x:nop", hex("41 00 00 00 90"), ""},
   });
