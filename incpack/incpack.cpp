@@ -244,10 +244,6 @@ static void inc_report(const std::string& input_name, const IncReading& reading)
     note_in(input_name.c_str(), "%lld more messages were left out", reading.messages_left_out);
 }
 
-// What the simple reading keeps of its definitions before it stops: far more
-// than any library holds.
-static const std::size_t INC_STRICT_BUDGET = std::size_t(12) << 20;
-
 int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
                  std::vector<IncDefinition>* definitions, bool* syntax_error) {
   std::string line;
@@ -271,7 +267,7 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
       case INC_LINE_DEFINITION:
         definition.line = line_number;
         kept += sizeof definition + definition.label.size();
-        stopped = kept > INC_STRICT_BUDGET;
+        stopped = kept > INC_READING_BUDGET;
         definitions->push_back(std::move(definition));
         break;
       case INC_LINE_ERROR:
@@ -292,8 +288,10 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
     return STATUS_INPUT_ERROR;
   }
   if (stopped) {
-    error_in(input_name.c_str(), "more definitions than a library can hold; reading stopped at line %lld",
-             line_number);
+    error_in(input_name.c_str(),
+             "the definitions read so far take more than %zu MiB, more than any library needs; reading stopped at "
+             "line %lld",
+             INC_READING_BUDGET >> 20, line_number);
     return STATUS_OUTPUT_ERROR;
   }
   if (!strict) {

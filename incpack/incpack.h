@@ -54,7 +54,7 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// *syntax_error. `strict` keeps to the simple equate lines only. Returns
 /// STATUS_DONE; STATUS_INPUT_ERROR, after the message, when the stream could
 /// not be read; STATUS_OUTPUT_ERROR when reading stopped because the
-/// definitions already were more than a library can hold.
+/// definitions already took more than INC_READING_BUDGET.
 int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
                  std::vector<IncDefinition>* definitions, bool* syntax_error);
 /// The simple equate line: classify it; for a definition, fill `*definition`.
@@ -67,9 +67,12 @@ struct IncReaderFree {
 };
 using IncReaderPtr = std::unique_ptr<IncReader, IncReaderFree>;
 IncReaderPtr incpack_reader_new();
-/// The next line; false when what was read already takes more than any
-/// library could hold, and reading must stop.
+/// The next line; false when the definitions kept take more than
+/// INC_READING_BUDGET, and reading must stop.
 bool incpack_reader_feed(IncReader* reader, const std::string& line);
+/// What reading may keep of the definitions (with their expressions) before it
+/// stops: far more than any library needs, which holds at most about 13000.
+constexpr std::size_t INC_READING_BUDGET = std::size_t(12) << 20;
 /// The longest include-file line read.
 constexpr std::size_t INC_LINE_LIMIT = 65536;
 /// The next line was longer than INC_LINE_LIMIT: an error, and the line

@@ -22,10 +22,8 @@
 // (`Reader::again`), so that no line is kept.
 static const int READER_MAX_REREADS = 20;
 
-// What the reading may keep: the definitions (and their expressions) of all
-// readings under way, and the messages. A library holds at most about 13000
-// definitions, which take a few megabytes here.
-static const std::size_t READER_DEFINITION_BUDGET = std::size_t(12) << 20;
+// What the reading may keep of the messages; the definitions (and their
+// expressions) of all readings under way have INC_READING_BUDGET.
 static const std::size_t READER_MESSAGE_BUDGET = std::size_t(4) << 20;
 // The most that a preprocessor line continued with backslashes may gather.
 static const std::size_t READER_GROUP_LIMIT = 4 * INC_LINE_LIMIT;
@@ -147,7 +145,7 @@ enum ReaderBlock { BLOCK_NONE, BLOCK_MACRO, BLOCK_IF0, BLOCK_COMMENT_DIRECTIVE, 
 /// nested blocks of its kind counted in `depth`.
 struct ReaderBlocks {
   ReaderBlock block = BLOCK_NONE;
-  int depth = 0;
+  long long depth = 0;     // nested blocks of its kind, the block itself included
   long long start = 0;     // index of the line that opened the block
   long long skipped = 0;   // the skip count just after that line
 };
@@ -517,7 +515,7 @@ static void reader_keep(Reader* r, ReaderPending p) {
   for (const std::string& name : p.expr.names) cost += sizeof(std::string) + 2 * sizeof(long long) + name.size();
   r->budget->definitions += cost;
   r->charged_definitions += cost;
-  if (r->budget->definitions > READER_DEFINITION_BUDGET) r->budget->exceeded = true;
+  if (r->budget->definitions > INC_READING_BUDGET) r->budget->exceeded = true;
   r->pending.push_back(std::move(p));
 }
 

@@ -176,8 +176,8 @@ TEST_F(HostileTest, EndlessInputStopsWhenTheOutputCannotFit) {
       {" nop", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"; one comment line after another", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"\t.db \"text\"", "srcpack", "Cannot write out.8xv: contents too large ("},
-      {"ABCD equ 1", "incpack", "-: more definitions than a library can hold; reading stopped at line "},
-      {"ABCD equ 1+1", "incpack", "-: more definitions than a library can hold; reading stopped at line "},
+      {"ABCD equ 1", "incpack", "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at line "},
+      {"ABCD equ 1+1", "incpack", "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at line "},
   };
   for (const Endless& c : cases) {
     // --strict reads the simple equate lines only.
