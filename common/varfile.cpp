@@ -166,7 +166,7 @@ bool read_bytes(ReadAhead* in, std::vector<std::uint8_t>* buffer, std::size_t wa
 
 long read_word(ReadAhead* in) {
   std::vector<std::uint8_t> word;
-  return read_bytes(in, &word, 2) ? word[0] | word[1] << 8 : -1;
+  return read_bytes(in, &word, VARFILE_WORD_SIZE) ? word[0] | word[1] << 8 : -1;
 }
 
 VarFileChecksum read_ahead(ReadAhead* in, std::size_t section) {
@@ -211,7 +211,8 @@ VarFileRead varfile_read(std::FILE* stream) {
     if (entry_header.size() > VARFILE_ENTRY_FLAGS)
       entry->archived = (entry_header[VARFILE_ENTRY_FLAGS] & VARFILE_ARCHIVED) != 0;
     result.file.entries.push_back(std::move(entry));
-    remaining -= header_len + data_len + 4;
+    // The entry's header and data, and the two length words before them.
+    remaining -= header_len + data_len + 2 * VARFILE_WORD_SIZE;
   }
   return result;
 }

@@ -14,6 +14,8 @@ constexpr std::size_t VARFILE_COMMENT_SIZE = 42;
 constexpr std::size_t VARFILE_HEADER_SIZE = sizeof VARFILE_SIGNATURE + VARFILE_COMMENT_SIZE;
 /// The part of the signature a reader checks.
 constexpr std::size_t VARFILE_SIGNATURE_CHECKED = 8;
+/// Numbers in the file are little-endian words of two bytes.
+constexpr std::size_t VARFILE_WORD_SIZE = 2;
 /// The data section holds at most this many bytes (its length is one word).
 constexpr unsigned long VARFILE_MAX_DATA = 0xFFFF;
 /// After the data section: the low 16 bits of the sum of its bytes.
