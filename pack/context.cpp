@@ -2,9 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "common/diag.h"
-
 #include "format/expr_code.h"
 #include "format/records.h"
 #include "pack/symtab.h"
@@ -16,6 +16,19 @@ namespace {
 PackContext* warned_context = nullptr;
 bool show_all_warnings = false;
 int quiet_depth = 0;  // PackQuiet objects alive
+
+// The message of a format and its arguments, whatever its length.
+std::string format_message(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.pop_back();
+  return text;
+}
 
 }  // namespace
 
@@ -39,21 +52,19 @@ PackQuiet::~PackQuiet() { quiet_depth--; }
 
 void pack_error_at(const SourcePosition& where, const char* format, ...) {
   if (quiet_depth > 0) return;
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::string text = format_message(format, args);
   va_end(args);
-  error_at(where, "%s", text);
+  error_at(where, "%s", text.c_str());
 }
 
 void pack_warning_at(const SourcePosition& where, const char* format, ...) {
-  char text[512];
+  if (quiet_depth > 0) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::string text = format_message(format, args);
   va_end(args);
-  if (quiet_depth > 0) return;
   if (warned_context != nullptr && !show_all_warnings) {
     std::vector<WarningKind>& kinds = warned_context->warning_kinds;
     WarningKind* kind = nullptr;
@@ -74,7 +85,7 @@ void pack_warning_at(const SourcePosition& where, const char* format, ...) {
     }
     kind->shown++;
   }
-  warning_at(where, "%s", text);
+  warning_at(where, "%s", text.c_str());
 }
 
 void pack_warning_summary(const PackContext* context) {
