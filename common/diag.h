@@ -28,7 +28,11 @@ struct DiagCounts {
   long long warnings = 0;
 };
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW32__)
+// MinGW's printf family is its own C99 one (%zu, %lld), checked as such.
+#include <cstdio>
+#define DIAG_PRINTF(format_index) __attribute__((format(__MINGW_PRINTF_FORMAT, format_index, format_index + 1)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define DIAG_PRINTF(format_index) __attribute__((format(printf, format_index, format_index + 1)))
 #else
 #define DIAG_PRINTF(format_index)
