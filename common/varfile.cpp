@@ -143,8 +143,6 @@ int varfile_save(const VarFile* file) {
   return save_file_atomically(varfile_path(file), varfile_writer, file);
 }
 
-void varfile_free(std::unique_ptr<VarFile> file) { file.reset(); }
-
 namespace {
 
 // The input after the file header. The data section and its checksum are

@@ -66,7 +66,6 @@ int varfile_write(std::FILE* stream, const VarFile* file);
 /// Write the file to its path (standard output for none or "-"); 0 or 1. A
 /// regular file is replaced only after a complete write (save_file_atomically).
 int varfile_save(const VarFile* file);
-void varfile_free(std::unique_ptr<VarFile> file);
 int byte_sum(const std::uint8_t* bytes, std::size_t n);
 /// The checksum that follows the data section of a variable file: the low 16
 /// bits of the sum of its `n` bytes.

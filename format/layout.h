@@ -63,11 +63,6 @@ struct SymbolIndexEntry {
   std::uint8_t refCount = 0;      // capped at 255; 0 = no name
 };
 
-struct ConstantEntry {
-  std::uint16_t value = 0;
-  // followed in the body by the name in name nibble text
-};
-
 struct VarRef {
   std::uint8_t type = 0;
   std::uint8_t name[8] = {};

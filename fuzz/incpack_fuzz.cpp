@@ -34,7 +34,6 @@ static void check_reading(const std::uint8_t* data, std::size_t size, bool stric
   }
   std::unique_ptr<VarFile> file = incpack_build(definitions, "FUZZ", "fuzz.8xv");
   fuzz_check_reads_back(file.get(), sink);
-  varfile_free(std::move(file));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

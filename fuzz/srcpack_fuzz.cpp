@@ -62,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reading memory never fails: only a variable file given as source is refused.
   if (!read) {
     if (!varfile_has_signature(reinterpret_cast<const char*>(data + 1), size - 1)) std::abort();
-    varfile_free(std::move(file));
     return 0;
   }
   translate_end(context.get());
@@ -70,6 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.reset();
 
   fuzz_check_reads_back(file.get(), sink);
-  varfile_free(std::move(file));
   return 0;
 }

@@ -413,7 +413,6 @@ static int incpack_one(const char* input, const IncOptions& options) {
   incpack_warn_name_clash(out_path.c_str(), names_stored(var_name));
   std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
   int failed = varfile_save(file.get());
-  varfile_free(std::move(file));
   return failed ? STATUS_OUTPUT_ERROR : status;
 }
 

@@ -242,9 +242,7 @@ Bytes build_library(const std::vector<std::string>& lines, std::string* err,
   EXPECT_STREQ(entry->name, "KEYS");
   if (archived) *archived = entry->archived;
   if (type) *type = entry->type;
-  Bytes data = entry->data;
-  varfile_free(std::move(file));
-  return data;
+  return entry->data;
 }
 
 TEST(IncpackBuild, FourLineExample) {

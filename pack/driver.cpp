@@ -428,23 +428,15 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable);
   close_input_file(stream);
-  if (!read_ok && !context->too_large) {
-    varfile_free(std::move(own));
-    return context->names_too_long ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
-  }
+  if (!read_ok && !context->too_large) return context->names_too_long ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
   translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();
   // A variable too large for its file is reported at once, before any question.
-  if (!varfile_fits(file)) {
-    varfile_free(std::move(own));
-    return STATUS_OUTPUT_ERROR;
-  }
+  if (!varfile_fits(file)) return STATUS_OUTPUT_ERROR;
 
   if (own == nullptr) return STATUS_DONE;
-  int status = write_output(own.get(), options.force);
-  varfile_free(std::move(own));
-  return status;
+  return write_output(own.get(), options.force);
 }
 
 // The variable names: -n names one variable, and one file holds no two

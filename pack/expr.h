@@ -41,4 +41,3 @@ ExprPtr expr_new_value(int kind, int value);
 ExprPtr expr_new_register(int code);
 /// Deep copy (string bytes duplicated, symbol reference shared).
 ExprPtr copy_expr(const ExprNode* node);
-inline void free_expr(ExprPtr node) { node.reset(); }

@@ -382,7 +382,6 @@ TEST(Roundtrip, BuiltVariableFileGoesThroughBothPrograms) {
   varentry_append(entry, size, 2);
   varentry_append(entry, body.data(), body.size());
   ASSERT_EQ(varfile_save(file.get()), 0);
-  varfile_free(std::move(file));
 
   RunResult print1 = run_command(tool("srcunpack", "-F built.8xv"), dir);
   ASSERT_EQ(print1.status, 0) << print1.err;
