@@ -1,17 +1,5 @@
 #include "common/text.h"
 
-#include <cstring>
-
-std::string copy_string_n(const char* source, std::size_t n) {
-  if (source == nullptr) return std::string();
-  return std::string(source, n);
-}
-
-std::string copy_string(const char* source) {
-  if (source == nullptr) return std::string();
-  return copy_string_n(source, std::strlen(source));
-}
-
 // The next byte of a stream; without taking the stream's lock each time where
 // the C library offers that (the programs read each stream from one thread).
 static int next_byte(std::FILE* stream) {

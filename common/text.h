@@ -1,13 +1,8 @@
-// String copies and the line reader shared by all three programs.
+// The line reader and the text helpers shared by all three programs.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 #include <string>
-
-/// Exactly the first `n` bytes of `source` (embedded NULs included); empty for null.
-std::string copy_string_n(const char* source, std::size_t n);
-/// `source` up to its terminator; empty for null.
-std::string copy_string(const char* source);
 
 /// Read the next line of `stream` into `*line`, without its line end (CR, LF,
 /// CR LF, or NUL). Returns false when the stream ended before any character of

@@ -28,14 +28,6 @@ std::vector<std::string> read_all_lines(const std::string& bytes, std::vector<bo
   return lines;
 }
 
-TEST(CopyString, CopiesExactlyNBytes) {
-  EXPECT_EQ(copy_string_n("abcdef", 3), "abc");
-  EXPECT_EQ(copy_string_n("a\0bc", 4), std::string("a\0bc", 4));
-  EXPECT_EQ(copy_string("hello"), "hello");
-  EXPECT_EQ(copy_string(nullptr), "");
-  EXPECT_EQ(copy_string_n(nullptr, 5), "");
-}
-
 TEST(ReadTextLine, LineEndConventions) {
   struct Case {
     std::string input;

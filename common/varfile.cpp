@@ -7,12 +7,11 @@
 
 #include "common/diag.h"
 #include "common/files.h"
-#include "common/text.h"
 
 std::unique_ptr<VarFile> varfile_new(const char* path) {
   std::unique_ptr<VarFile> file(new VarFile);
   file->has_path = path != nullptr;
-  file->path = copy_string(path);
+  if (path != nullptr) file->path = path;
   return file;
 }
 
