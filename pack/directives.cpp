@@ -167,7 +167,9 @@ void buffer_string(RecordBuffer* buffer, const ExprNode* string, bool zero_termi
 /// db and dw: items packed whole into records of at most 63 operand bytes;
 /// for db, strings other than character constants become string data. An
 /// item that fails leaves no record: the statement is kept whole instead.
-bool translate_data_list(PackContext* context, int code, const ExprNode* operands) {
+bool translate_data_list(PackContext* context, int code, const ExprNode* operands, unsigned flags) {
+  // srcunpack prints string data of one byte as "a" and a character as 'a'.
+  const bool quotes_decide = (flags & DIALECT_PRINTED_TEXT) != 0;
   // The context's buffer keeps its room from one statement to the next.
   RecordBuffer& buffer = context->data_records;
   buffer.clear();
@@ -182,7 +184,7 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
       rest = item->right.get();
       item = item->left.get();
     }
-    if (code == DIR_DB && is_string(item) && item->text.size() != 1) {
+    if (code == DIR_DB && is_string(item) && (item->text.size() != 1 || (quotes_decide && item->double_quoted))) {
       if (pending > 0) buffer_record(&buffer, record);
       pending = 0;
       const ExprNode* next = rest != nullptr && rest->kind == TOK_COMMA ? rest->left.get() : rest;
@@ -269,7 +271,7 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
       emit_incbin(context, operands->text);
       return true;
     case OPERANDS_DATA_LIST:
-      return translate_data_list(context, kind, operands);
+      return translate_data_list(context, kind, operands, flags);
     case OPERANDS_NOT_READ:
       break;
   }

@@ -99,6 +99,7 @@ ExprPtr copy_expr(const ExprNode* node) {
   copy->text = node->text;
   copy->value = node->value;
   copy->symbol = node->symbol;
+  copy->double_quoted = node->double_quoted;
   // List chains lean to the right: copy them in a loop, recursing only left.
   copy->left = copy_expr(node->left.get());
   ExprNode* tail = copy.get();
@@ -108,6 +109,7 @@ ExprPtr copy_expr(const ExprNode* node) {
     tail->text = source->text;
     tail->value = source->value;
     tail->symbol = source->symbol;
+    tail->double_quoted = source->double_quoted;
     tail->left = copy_expr(source->left.get());
   }
   return copy;

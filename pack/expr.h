@@ -22,6 +22,7 @@ struct ExprNode {
   std::string text;                 // bytes of a string constant (TOK_STRING)
   int value = 0;                    // constant, builtin value, or string length
   SymbolNode* symbol = nullptr;     // kind 0; not owned
+  bool double_quoted = false;       // TOK_STRING written in '"' (srcunpack's string data)
   ExprPtr left;                     // operand, or first item of a list
   ExprPtr right;                    // right operand, or rest of a list
   ExprNode() = default;

@@ -357,6 +357,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
     text += text_unescape(&p, end);  // a terminated constant has a character after every backslash
   }
   node->value = static_cast<int>(text.size());
+  node->double_quoted = delimiter == '"';
   *cursor = end + 1;
   return node;
 }

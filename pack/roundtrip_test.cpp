@@ -204,6 +204,23 @@ TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
 
 // A source that does not begin with a heading is packed as ever, a heading on
 // a later line included, and blank lines before its first line count for -b.
+// srcunpack prints string data of one byte in '"' and a character in '\'':
+// in its text the quotes decide, so that each comes back as it was stored.
+TEST(RoundtripPack, OneByteStringsKeepTheirRecord) {
+  const std::string lines = "\tdb\t\"a\"\n\tdb\t'a'\n\tdb\t\"b\", 0\n";
+  std::vector<Bytes> printed = records_of(pack_source(";#SECTION \"MAIN\", CODE\n\n" + lines));
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[0], hex("C1 81 61"));     // string data
+  EXPECT_EQ(printed[1], hex("C2 0F 54 61"));  // db with the character constant
+  EXPECT_EQ(printed[2], hex("C1 82 62"));     // zero-terminated string data
+  // in an ordinary source a string of one character is a character constant
+  std::vector<Bytes> source = records_of(pack_source(lines));
+  ASSERT_EQ(source.size(), 3u);
+  EXPECT_EQ(source[0], hex("C2 0F 54 61"));
+  EXPECT_EQ(source[1], hex("C2 0F 54 61"));
+  EXPECT_EQ(source[2], hex("C3 0F 54 62 C0"));
+}
+
 TEST(RoundtripPack, OrdinarySourceMentioningAHeadingPacksAsBefore) {
   const char* const heading_comment =
       // '#SECTION "a", CODE': # B3, S EC, E D5, C D3, T EB, I D9, O DF, N DE,
