@@ -57,7 +57,7 @@ inline constexpr DirectiveRow DIRECTIVES[] = {
     {DIR_ALIGN, "align", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"align"}},
     {DIR_ASSERT, "assert", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"assert"}},
     {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"ds", "block", "defs"}},
-    {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"db", "byte", "defb"}},
+    {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"db", "byte", "defb", "defm"}},
     {DIR_ELSE, "else", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"else"}},
     {DIR_ENDIF, "endif", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"endif"}},
     {DIR_IF, "if", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"if"}},

@@ -33,7 +33,7 @@ TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
       {"align", 12},   {"assert", 13},    {"block", 14},  {"ds", 14},       {"byte", 15},
       {"db", 15},      {"#defb", 15},     {"else", 16},   {"endif", 17},    {"if", 18},
       {"ifdef", 19},   {"ifndef", 20},    {"org", 21},    {".rorg", 22},    {"word", 23},
-      {"dw", 23},      {"defw", 23},      {"defs", 14},   {".defs", 14},
+      {"dw", 23},      {"defw", 23},      {"defs", 14},   {".defs", 14},    {"defm", 15},
       // not directives: equates and instructions, two prefixes, case, partial words
       {"equ", 0},      {".equ", 0},       {"ld", 0},      {"..db", 0},      {".#db", 0},
       {"DB", 0},       {"d", 0},          {"dbx", 0},     {"db ", 0},       {"", 0},

@@ -1,6 +1,7 @@
 ; Instructions as the PC assemblers also write them: the accumulator named
 ; in 8-bit arithmetic and logic, "ex hl,de", and decimal numbers with the
-; suffix d. spellings_plain.asm holds the same code in the plain forms.
+; suffix d, defs and defm. spellings_plain.asm holds the same code in the plain
+; forms.
 start:
 	sub	a,b
 	sub	a,(hl)
@@ -28,3 +29,6 @@ start:
 	ld	a,48d
 	ld	bc,65535d
 	ret
+	defs	2
+	defm	"Hi"
+	defm	"ok",0

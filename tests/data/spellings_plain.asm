@@ -26,3 +26,6 @@ start:
 	ld	a,48
 	ld	bc,65535
 	ret
+	ds	2
+	db	"Hi"
+	db	"ok",0
