@@ -269,7 +269,7 @@ static void replay_blank_lines(PackContext* context, long long count, unsigned f
 // text is srcunpack's; in an ordinary source they are translated then. The
 // text of srcunpack is read in the one dialect it is printed in.
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
-                              const VariableStart& start) {
+                              const VariableStart& start, const std::function<void()>& named_by_file) {
   std::string line;
   long long held_blank_lines = 0;
   bool decided = false;     // the current variable's text is known to be printed text or not
@@ -278,7 +278,11 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   long long line_number = 1;
   bool too_long = false;
   errno = 0;
+  std::string first_marker;
+  bool begun = false;
   while (read_text_line(stream, &line, PACK_LINE_LIMIT, &too_long)) {
+    if (!begun && named_by_file && !(start && roundtrip_read_variable(line.c_str(), &first_marker))) named_by_file();
+    begun = true;
     // A variable file given by mistake would pack into diagnostics and a useless variable.
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
       error_in(context->position.file,
@@ -346,6 +350,7 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     line_number++;
     errno = 0;
   }
+  if (!begun && named_by_file) named_by_file();
   if (!decided) replay_blank_lines(context, held_blank_lines, flags);
   if (std::ferror(stream)) {
     int error = errno != 0 ? errno : EIO;
@@ -386,7 +391,6 @@ static bool variable_name_taken(const VarFile& file, const std::string& name, co
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
   std::FILE* stream = open_input_file(path, "r");
   if (stream == nullptr) return STATUS_INPUT_ERROR;
-  if (options.variable_name == nullptr) names_warn_derived(path, output_variable_name(path));
 
   std::unique_ptr<VarFile> own;
   VarFile* file = shared;
@@ -426,7 +430,12 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     return context.get();
   };
   context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();
-  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable);
+  // The name made from the file name is told about unless a marker on the
+  // first line names the variable instead.
+  auto named_by_file = [&] {
+    if (options.variable_name == nullptr) names_warn_derived(path, output_variable_name(path));
+  };
+  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable, named_by_file);
   close_input_file(stream);
   if (!read_ok && !context->too_large) return context->names_too_long ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
   translate_end(context.get());

@@ -42,9 +42,12 @@ using VariableStart = std::function<PackContext*(PackContext* current, const std
 /// each marker goes to `start` (none: markers are ordinary lines), and the text
 /// after it is read as a file of its own would be. False with `too_large` set
 /// in the context of the line after which its variable can no longer fit, or
-/// with `names_too_long` set past PACK_NAME_BUDGET.
+/// with `names_too_long` set past PACK_NAME_BUDGET. `named_by_file` is called
+/// before anything is read into the input's own variable, unless its first
+/// line is a marker (which names the variable instead).
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
-                              const VariableStart& start = nullptr);
+                              const VariableStart& start = nullptr,
+                              const std::function<void()>& named_by_file = nullptr);
 
 /// Complete the variable of `context` after its last record: symbol index,
 /// name block, imports, the section entries ("MAIN" alone for an ordinary

@@ -454,6 +454,17 @@ TEST(Roundtrip, SeveralVariablesComeBackWithTheirNames) {
     EXPECT_EQ(variables_of(dir / "again.8xv"), variables_of(dir / c.file)) << c.what;
   }
 
+  // A text that begins with a marker takes no name from its file name, so a
+  // file name too long for one brings no warning.
+  fs::copy_file(dir / "both.asm", dir / "all-the-levels.asm");
+  RunResult long_name = run_command(tool("srcpack", "-F -o long.8xv all-the-levels.asm"), dir);
+  EXPECT_EQ(long_name.status, 0);
+  EXPECT_EQ(long_name.err, "");
+  EXPECT_EQ(variables_of(dir / "long.8xv"), variables_of(dir / "both.8xv"));
+  write_file(dir / "all-the-levels.asm", "\tnop\n");
+  long_name = run_command(tool("srcpack", "-F -o long.8xv all-the-levels.asm"), dir);
+  EXPECT_NE(long_name.err.find("warning: the variable is named 'ALL-THE-'"), std::string::npos) << long_name.err;
+
   // Standard output has no file name to give a variable one: one variable
   // prints as it is, several with their markers.
   RunResult one = run_command(tool("srcunpack", "-o - levels.8xv"), dir);
