@@ -13,13 +13,18 @@
 # line that says so. Usage: tests/faults.sh BIN_DIR
 set -u
 bin=$(cd "${1:?usage: tests/faults.sh BIN_DIR}" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d -t qrn-faults.XXXXXX)
 mounted=
+main_shell=$BASHPID
 cleanup() {
+  [ "$BASHPID" = "$main_shell" ] || return 0
   if [ -n "$mounted" ]; then umount "$mounted" 2>/dev/null; fi
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
 }
+# A subshell that a signal hits before its exec would run this trap too
+# (bash runs it on SIGHUP): only the script's own shell cleans up, and the
+# subshells that are signalled reset it first.
 trap cleanup EXIT
 
 runs=0
@@ -81,7 +86,7 @@ check() {
   local loader=no
   if [ "$status" -eq 127 ] && grep -q 'error while loading shared libraries' "$err"; then loader=yes; fi
   if [ "$complete" = no ] && [ -z "$killed" ] && [ "$status" -ne 0 ] && [ "$loader" = no ]; then
-    grep -F -- "$shown" "$err" | grep -qE "$reasons" ||
+    grep -F -- "$shown" "$err" | grep -qE "${only_reasons:-$reasons}" ||
       fail "$what: status $status without a message naming $shown and a reason: $(head -c 300 "$err")"
   fi
   local name
@@ -207,7 +212,7 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
         rm -rf "$work/sig.before"
         cp -a "$work/sig" "$work/sig.before"
         # shellcheck disable=SC2046
-        (cd "$work/sig" && exec env $default_signals strace -qq -o /dev/null -e trace=write \
+        (trap - EXIT; cd "$work/sig" && exec env $default_signals strace -qq -o /dev/null -e trace=write \
           -e inject=write:delay_enter=30000 $(command_for "$program" "$work/sig/out")) >"$work/err.out" 2>"$work/err" &
         tracer=$!
         sleep "0.0$((delay / 10))$((delay % 10))"
@@ -235,7 +240,7 @@ for program in $programs; do
     rm -rf "$work/fast.before"
     cp -a "$work/fast" "$work/fast.before"
     # shellcheck disable=SC2046
-    (cd "$work/fast" && exec env ${default_signals:-} $(command_for "$program" "$work/fast/out")) \
+    (trap - EXIT; cd "$work/fast" && exec env ${default_signals:-} $(command_for "$program" "$work/fast/out")) \
       >"$work/err.out" 2>"$work/err" &
     pid=$!
     sleep "0.00$((RANDOM % 6))"
@@ -287,6 +292,22 @@ bad_input "srcunpack, second input missing" "$work/bad" "$src/none.8xv" \
   "$bin/srcunpack" -F -o out "$src/big.8xv" "$src/none.8xv"
 bad_input "srcpack, second input missing" "$work/bad" "$src/none.asm" \
   "$bin/srcpack" -F -o out "$src/big.asm" "$src/none.asm"
+if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
+  # The first read of the input fails.
+  for program in $programs; do
+    case $program in
+      srcpack) input=$src/big.asm ;;
+      srcunpack) input=$src/big.8xv ;;
+      incpack) input=$src/big.inc ;;
+    esac
+    fresh_folder "$work/bad"
+    only_reasons='Input/output error'
+    # shellcheck disable=SC2046
+    bad_input "$program, reading its input fails" "$work/bad" "$input" \
+      strace -qq -o /dev/null -P "$input" -e trace=read -e inject=read:error=EIO:when=1 $(command_for "$program" out)
+    only_reasons=
+  done
+fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   fresh_folder "$work/bad"
   chmod 666 "$work/bad/out"

@@ -134,8 +134,14 @@ bool unpack_is_source_variable(const VarEntry& entry) {
 }
 
 UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead* read, bool* found) {
+  errno = 0;
   *read = varfile_read(stream);
   *found = false;
+  // A failed read is no end of the file: its reason is the message.
+  if (std::ferror(stream) != 0) {
+    error_in(input_name, "%s", std::strerror(errno != 0 ? errno : EIO));
+    return UNPACK_READ_ERROR;
+  }
   if (read->status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
   if (read->checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");
@@ -166,7 +172,7 @@ void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers
 UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
   VarFileRead read;
   UnpackResult result = unpack_read(stream, input_name, &read, found);
-  if (result != UNPACK_NOT_8XV) unpack_print(out, read);
+  if (result != UNPACK_NOT_8XV && result != UNPACK_READ_ERROR) unpack_print(out, read);
   return result;
 }
 
@@ -269,7 +275,7 @@ int srcunpack_main(int argc, char** argv) {
       error_in(input_name.c_str(), "not a valid 8xv file");
     } else if (result == UNPACK_EOF) {
       error_in(input_name.c_str(), "unexpected EOF");
-    } else if (!found) {
+    } else if (result == UNPACK_OK && !found) {
       error_in(input_name.c_str(), "not a valid Quarn source file");
     }
     if (result != UNPACK_OK || !found) {

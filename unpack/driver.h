@@ -15,10 +15,11 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 bool unpack_is_source_variable(const VarEntry& entry);
 
 /// What reading one variable file gave.
-enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF };
+enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF, UNPACK_READ_ERROR };
 /// Read the variable file in `in` whole into *read; *found tells whether it
 /// holds a packed source variable. A checksum that does not match the data is
-/// reported, with `input_name`. Prints nothing else.
+/// reported, with `input_name`, and so is a read that failed (the system's
+/// reason; UNPACK_READ_ERROR). Prints nothing else.
 UnpackResult unpack_read(std::FILE* in, const char* input_name, VarFileRead* read, bool* found);
 /// When a `;#VARIABLE "NAME"` line goes before a variable, so that srcpack
 /// reading the text makes the same variables: before each one when the output
