@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/ctype.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/platform.h"
@@ -89,9 +90,7 @@ std::string output_name_for(const char* input, const char* extension) {
 
 std::string output_variable_name(const char* path) {
   std::string name = std::strcmp(path, "-") == 0 ? "OUT" : output_base_name(path);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : name) c = ctype_upper(c);
   return name;
 }
 

@@ -1,6 +1,7 @@
 #include "common/names.h"
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/diag.h"
 #include "common/files.h"
 #include "common/varfile.h"
@@ -8,9 +9,6 @@
 std::string names_stored(const std::string& name) {
   return ascii_to_calc(name).substr(0, VARFILE_ENTRY_NAME_SIZE);
 }
-
-static bool names_is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-static bool names_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool names_warn_derived(const char* input, const std::string& derived) {
   std::string stored = names_stored(derived);
@@ -20,9 +18,9 @@ bool names_warn_derived(const char* input, const std::string& derived) {
                " characters";
   }
   bool other = false;
-  for (char c : stored) other = other || !(names_is_letter(c) || names_is_digit(c));
+  for (char c : stored) other = other || !ctype_is_letter_or_digit(c);
   if (other) reasons += ", with characters other than letters and digits";
-  if (!stored.empty() && !names_is_letter(stored[0])) reasons += ", not beginning with a letter";
+  if (!stored.empty() && !ctype_is_letter(stored[0])) reasons += ", not beginning with a letter";
   if (reasons.empty()) return false;
   warning_in(input_display_name(input).c_str(), "the variable is named '%s'%s; choose another name with -n NAME",
              display_name(calc_to_ascii(stored).c_str()).c_str(), reasons.c_str());

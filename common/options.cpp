@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/ctype.h"
 #include "common/diag.h"
 
 // Length of the common prefix of `text` and `name` compared ignoring case,
@@ -10,9 +11,7 @@
 static int options_prefix_length(const char* text, const char* name) {
   int i = 0;
   for (; name[i] != '\0'; i++) {
-    unsigned char a = static_cast<unsigned char>(text[i]);
-    unsigned char b = static_cast<unsigned char>(name[i]);
-    if (a == '\0' || std::tolower(a) != std::tolower(b)) return -1;
+    if (text[i] == '\0' || ctype_lower(text[i]) != ctype_lower(name[i])) return -1;
   }
   return i;
 }

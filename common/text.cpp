@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/ctype.h"
+
 // The next byte of a stream; without taking the stream's lock each time where
 // the C library offers that (the programs read each stream from one thread).
 static int next_byte(std::FILE* stream) {
@@ -51,15 +53,12 @@ bool read_text_line(std::FILE* stream, std::string* line, std::size_t limit, boo
 }
 
 static int text_hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return ctype_is_hex_digit(c) ? ctype_digit_value(c) : -1;
 }
 
 char text_unescape(const char** p, const char* end) {
   char e = *(*p)++;
-  switch (e >= 'A' && e <= 'Z' ? static_cast<char>(e - 'A' + 'a') : e) {
+  switch (ctype_lower(e)) {
     case 'a': return '\a';
     case 'b': return '\b';
     case 'e': return '\x1B';
@@ -74,9 +73,9 @@ char text_unescape(const char** p, const char* end) {
       return static_cast<char>(v);
     }
     default:
-      if (e >= '0' && e <= '7') {
+      if (ctype_is_octal_digit(e)) {
         int v = e - '0';
-        for (int n = 1; n < 3 && *p < end && **p >= '0' && **p <= '7'; n++) v = v * 8 + (*(*p)++ - '0');
+        for (int n = 1; n < 3 && *p < end && ctype_is_octal_digit(**p); n++) v = v * 8 + (*(*p)++ - '0');
         return static_cast<char>(v & 0xFF);
       }
       return e;

@@ -6,6 +6,7 @@
 
 #include "builtins_table.inc"
 #include "common/charset.h"
+#include "common/ctype.h"
 
 namespace {
 
@@ -67,9 +68,7 @@ const char* builtin_search_value(int set, std::uint32_t value) {
 
 // One character as the calculator mapping gives it, then A-Z lowered.
 char builtin_key_char(unsigned char c) {
-  char calc = ascii_to_calc_char(c);
-  if (calc >= 'A' && calc <= 'Z') return static_cast<char>(calc - 'A' + 'a');
-  return calc;
+  return ctype_lower(ascii_to_calc_char(c));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ctype.h"
 #include "common/diag.h"
 
 static void layout_put_word(std::uint8_t* out, std::uint16_t value) {
@@ -11,10 +12,9 @@ static void layout_put_word(std::uint8_t* out, std::uint16_t value) {
 }
 
 char layout_name_key(unsigned char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '.' || c == '[') {
-    return static_cast<char>(c);
-  }
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  char ch = static_cast<char>(c);
+  if (ctype_is_digit(ch) || ctype_is_upper(ch) || ch == '.' || ch == '[') return ch;
+  if (ctype_is_lower(ch)) return ctype_upper(ch);
   if (c == '_') return '!';
   return '*';
 }

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "common/ctype.h"
 #include "common/text.h"
 
 // Deepest nesting of parentheses and unary operators the parser follows.
@@ -19,26 +20,17 @@ struct ExprParser {
   int depth;
 };
 
-static bool expr_is_blank(char c) { return c == ' ' || c == '\t'; }
-static bool expr_is_digit(char c) { return c >= '0' && c <= '9'; }
-static bool expr_is_alnum(char c) {
-  return expr_is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-static bool expr_is_name_start(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '@' || c == '?';
-}
-static bool expr_is_name_char(char c) { return expr_is_name_start(c) || expr_is_digit(c); }
-static char expr_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+static bool expr_is_name_start(char c) { return ctype_is_letter(c) || c == '_' || c == '.' || c == '@' || c == '?'; }
+static bool expr_is_name_char(char c) { return expr_is_name_start(c) || ctype_is_digit(c); }
 
+// The value of a digit of any base up to 36; 99 for a character that is none.
 static int expr_digit_value(char c) {
-  if (expr_is_digit(c)) return c - '0';
-  c = expr_lower(c);
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  return 99;
+  int value = ctype_digit_value(c);
+  return value < 0 ? 99 : value;
 }
 
 static void expr_skip_blanks(ExprParser* p) {
-  while (p->pos < p->text.size() && expr_is_blank(p->text[p->pos])) ++p->pos;
+  while (p->pos < p->text.size() && ctype_is_blank(p->text[p->pos])) ++p->pos;
 }
 
 static char expr_peek(const ExprParser* p) { return p->pos < p->text.size() ? p->text[p->pos] : '\0'; }
@@ -82,7 +74,7 @@ static bool expr_convert(ExprParser* p, const std::string& digits, int base, con
 static bool expr_number(ExprParser* p, const std::string& written, long long* value) {
   std::string token = written;
   std::string t;
-  for (char c : token) t += expr_lower(c);
+  for (char c : token) t += ctype_lower(c);
   // C's integer suffixes, as in a header shared with C code: 0x10u, 100L.
   std::size_t digits_end = t.find_last_not_of("ul") + 1;
   if (digits_end < t.size() && t.size() - digits_end <= 3) {
@@ -115,7 +107,7 @@ static bool expr_number(ExprParser* p, const std::string& written, long long* va
 /// The run of letters and digits at the cursor.
 static std::string expr_alnum_run(ExprParser* p) {
   std::size_t start = p->pos;
-  while (p->pos < p->text.size() && expr_is_alnum(p->text[p->pos])) ++p->pos;
+  while (p->pos < p->text.size() && ctype_is_letter_or_digit(p->text[p->pos])) ++p->pos;
   return p->text.substr(start, p->pos - start);
 }
 
@@ -171,7 +163,7 @@ static bool expr_operand(ExprParser* p, int* node) {
     --p->depth;
     return true;
   }
-  if (expr_is_digit(c)) {
+  if (ctype_is_digit(c)) {
     if (!expr_number(p, expr_alnum_run(p), &leaf.value)) return false;
   } else if (c == '$') {
     ++p->pos;
@@ -191,9 +183,9 @@ static bool expr_operand(ExprParser* p, int* node) {
     while (p->pos < p->text.size() && expr_is_name_char(p->text[p->pos])) ++p->pos;
     std::string name = p->text.substr(start, p->pos - start);
     std::string key;
-    for (char k : name) key += expr_lower(k);
+    for (char k : name) key += ctype_lower(k);
     std::size_t after = p->pos;
-    while (after < p->text.size() && expr_is_blank(p->text[after])) ++after;
+    while (after < p->text.size() && ctype_is_blank(p->text[after])) ++after;
     bool is_byte_of = key == "low" || key == "lsb" || key == "high" || key == "msb";
     if (is_byte_of && after < p->text.size() && p->text[after] == '(') {
       // low(x) and high(x): the low and the high byte of a 16-bit value.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
@@ -96,19 +97,12 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
   return command_line;
 }
 
-static bool inc_is_blank(char c) { return c == ' ' || c == '\t'; }
-
-static bool inc_is_label_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 /// True when `word` (lower case) stands at `pos` in any mix of case.
 static bool inc_match_word(const std::string& text, std::size_t pos, const char* word) {
   for (std::size_t k = 0; word[k] != '\0'; ++k) {
     if (pos + k >= text.size()) return false;
-    char c = text[pos + k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[k]) return false;
+    if (ctype_lower(text[pos + k]) != word[k]) return false;
   }
   return true;
 }
@@ -133,7 +127,7 @@ bool incpack_parse_value(const std::string& token, long long* value) {
   if (first == '%') return inc_convert(token.substr(1), 2, value);
   if (last == 'h' || last == 'H') return inc_convert(token.substr(0, token.size() - 1), 16, value);
   if (last == 'b' || last == 'B') return inc_convert(token.substr(0, token.size() - 1), 2, value);
-  if (first >= '0' && first <= '9') return inc_convert(token, 10, value);
+  if (ctype_is_digit(first)) return inc_convert(token, 10, value);
   return false;
 }
 
@@ -142,11 +136,11 @@ IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition
   if (line.empty()) return INC_LINE_EMPTY;
 
   std::size_t pos = 0;
-  while (pos < line.size() && inc_is_label_char(line[pos])) ++pos;
-  if (pos == 0 || (line[0] >= '0' && line[0] <= '9')) return INC_LINE_ERROR;
+  while (pos < line.size() && ctype_is_word_char(line[pos])) ++pos;
+  if (pos == 0 || ctype_is_digit(line[0])) return INC_LINE_ERROR;
   std::string label = line.substr(0, pos);
 
-  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  while (pos < line.size() && ctype_is_blank(line[pos])) ++pos;
   if (pos < line.size() && line[pos] == '=') {
     pos += 1;
   } else if (inc_match_word(line, pos, "equ")) {
@@ -157,13 +151,13 @@ IncLineKind incpack_parse_line(const std::string& raw, IncDefinition* definition
     return INC_LINE_ERROR;
   }
 
-  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  while (pos < line.size() && ctype_is_blank(line[pos])) ++pos;
   std::size_t token_start = pos;
-  while (pos < line.size() && !inc_is_blank(line[pos])) ++pos;
+  while (pos < line.size() && !ctype_is_blank(line[pos])) ++pos;
   long long value = 0;
   if (!incpack_parse_value(line.substr(token_start, pos - token_start), &value)) return INC_LINE_ERROR;
 
-  while (pos < line.size() && inc_is_blank(line[pos])) ++pos;
+  while (pos < line.size() && ctype_is_blank(line[pos])) ++pos;
   if (pos != line.size()) return INC_LINE_ERROR;
 
   definition->label = label;
@@ -359,7 +353,7 @@ static void incpack_warn_name_clash(const char* out_path, const std::string& sto
     const std::filesystem::path& path = folder->path();
     std::u8string extension = path.extension().u8string();
     std::string lower(extension.begin(), extension.end());
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (char& c : lower) c = ctype_lower(c);
     // A variable file is at most a header, 64 KiB of data and its checksum.
     std::error_code size_error;
     if (lower != ".8xv" || !folder->is_regular_file(size_error) || folder->file_size(size_error) > 70000) continue;

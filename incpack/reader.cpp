@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "common/ctype.h"
 #include "common/nibble.h"
 #include "common/text.h"
 #include "format/builtins.h"
@@ -217,29 +218,21 @@ struct Reader {
   }
 };
 
-static bool reader_is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\x1A' || c == '\r';
-}
-static bool reader_is_digit(char c) { return c >= '0' && c <= '9'; }
-static bool reader_is_word_char(char c) {
-  return reader_is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
 
 static std::string reader_lower(const std::string& s) {
   std::string out = s;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : out) c = ctype_lower(c);
   return out;
 }
 
 static void reader_skip_blanks(const std::string& s, std::size_t* pos) {
-  while (*pos < s.size() && reader_is_blank(s[*pos])) ++*pos;
+  while (*pos < s.size() && ctype_is_blank_or_control(s[*pos])) ++*pos;
 }
 
 static std::string reader_trim(const std::string& s) {
   std::size_t a = 0, b = s.size();
-  while (a < b && reader_is_blank(s[a])) ++a;
-  while (b > a && reader_is_blank(s[b - 1])) --b;
+  while (a < b && ctype_is_blank_or_control(s[a])) ++a;
+  while (b > a && ctype_is_blank_or_control(s[b - 1])) --b;
   return s.substr(a, b - a);
 }
 
@@ -248,7 +241,7 @@ static std::string reader_trim(const std::string& s) {
 static std::string reader_word(const std::string& s, std::size_t* pos) {
   std::size_t start = *pos;
   if (*pos < s.size() && (s[*pos] == '.' || s[*pos] == '#')) ++*pos;
-  while (*pos < s.size() && reader_is_word_char(s[*pos])) ++*pos;
+  while (*pos < s.size() && ctype_is_word_char(s[*pos])) ++*pos;
   if (*pos == start + 1 && (s[start] == '.' || s[start] == '#')) *pos = start;   // a lone mark
   return s.substr(start, *pos - start);
 }
@@ -262,8 +255,8 @@ static std::string reader_key(const std::string& word) {
 /// A name of letters, digits and '_' not starting with a digit, at `*pos`.
 static std::string reader_name(const std::string& s, std::size_t* pos) {
   std::size_t start = *pos;
-  if (start < s.size() && reader_is_digit(s[start])) return "";
-  while (*pos < s.size() && reader_is_word_char(s[*pos])) ++*pos;
+  if (start < s.size() && ctype_is_digit(s[start])) return "";
+  while (*pos < s.size() && ctype_is_word_char(s[*pos])) ++*pos;
   return s.substr(start, *pos - start);
 }
 
@@ -367,7 +360,7 @@ static ReaderLine reader_classify_hash(const std::string& code, std::size_t pos)
   reader_skip_blanks(code, &pos);
   bool spaced = pos != after_mark;
   std::size_t word_start = pos;
-  while (pos < code.size() && reader_is_word_char(code[pos])) ++pos;
+  while (pos < code.size() && ctype_is_word_char(code[pos])) ++pos;
   std::string key = reader_lower(code.substr(word_start, pos - word_start));
   if (key.empty() || (spaced && !reader_word_has(key, WORD_HASH))) return reader_line_of(LINE_NOTHING);
   if (key == "define") return reader_classify_define(code, pos);
@@ -393,7 +386,7 @@ static ReaderLine reader_classify(const std::string& code) {
   reader_skip_blanks(code, &pos);
   if (code[pos] == '#') return reader_classify_hash(code, pos);
   std::string first = reader_word(code, &pos);
-  if (first.empty() || reader_is_digit(first[0])) return reader_line_of(LINE_ERROR);
+  if (first.empty() || ctype_is_digit(first[0])) return reader_line_of(LINE_ERROR);
   bool dotted = first[0] == '.';
   std::string first_key = reader_key(first);
   bool colon = false;

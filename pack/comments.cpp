@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/nibble.h"
 #include "format/records.h"
 #include "pack/context.h"
@@ -112,8 +113,6 @@ void report_replaced_characters(const PackContext* context) {
              count, what, shown);
 }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 void emit_comment(PackContext* context, const char* text) {
   emit_text(context, text, std::strlen(text), context->position.line);
 }
@@ -147,14 +146,14 @@ void flush_comment(PackContext* context) {
     std::size_t cut = length;
     int width = 0;
     for (std::size_t i = start; i < length; i++) {
-      if (is_space(static_cast<unsigned char>(text[i]))) cut = i;
+      if (ctype_is_space(text[i])) cut = i;
       width += char_width(static_cast<unsigned char>(ascii_to_calc_char(static_cast<unsigned char>(text[i]))));
       if (width >= WRAP_WIDTH) break;
       if (i + 1 == length) cut = length;
     }
     if (cut > start) emit_text(context, text.data() + start, cut - start, context->pending_line);
     start = cut;
-    while (start < length && is_space(static_cast<unsigned char>(text[start]))) start++;
+    while (start < length && ctype_is_space(text[start])) start++;
   }
   context->pending_text.clear();
   context->pending_semicolons = 0;
@@ -179,7 +178,7 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     text++;
   }
   int indent = 0;
-  while (is_space(static_cast<unsigned char>(*text))) {
+  while (ctype_is_space(*text)) {
     indent++;
     text++;
   }
@@ -189,7 +188,7 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     return;
   }
   std::size_t length = std::strlen(text);
-  while (length > 0 && is_space(static_cast<unsigned char>(text[length - 1]))) length--;
+  while (length > 0 && ctype_is_space(text[length - 1])) length--;
   if ((flags & DIALECT_WRAP_COMMENTS) && !has_tab) {
     if (semicolons != context->pending_semicolons || indent < context->pending_indent ||
         text[0] == '-' || text[0] == '*') {

@@ -4,7 +4,6 @@
 
 struct PackContext;
 
-bool is_space(int c);
 void emit_comment(PackContext* context, const char* text);
 /// One record when `text` packs to at most 64 bytes of nibble text (up to 128
 /// one-nibble characters); a longer text is split as by emit_comment.

@@ -243,11 +243,4 @@ TEST_F(Comments, TooLongWarningNamesTheParagraphsFirstLine) {
   }
 }
 
-TEST(IsSpace, ExactlyFiveCharacters) {
-  for (int c = 0; c < 256; c++) {
-    bool expected = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-    EXPECT_EQ(is_space(c), expected) << c;
-  }
-}
-
 }  // namespace

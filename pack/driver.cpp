@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
@@ -83,12 +84,10 @@ constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL;
 /// The flags of every run before its options, whatever the dialect.
 constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
 
-static int lower_ascii(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
 static bool equal_ignoring_case(const char* a, const char* b) {
   for (;; a++, b++) {
-    int ca = lower_ascii(static_cast<unsigned char>(*a));
-    int cb = lower_ascii(static_cast<unsigned char>(*b));
+    char ca = ctype_lower(*a);
+    char cb = ctype_lower(*b);
     if (ca != cb) return false;
     if (ca == 0) return true;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/text.h"
 #include "format/builtins.h"
 #include "format/expr_code.h"
@@ -16,20 +17,8 @@
 
 namespace {
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-bool is_ident_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_' || c == '.' ||
-         c == '@';
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+/// A character of a name in an expression: a word character, '.' or '@'.
+bool is_ident_char(char c) { return ctype_is_word_char(c) || c == '.' || c == '@'; }
 
 /// Reserved words of expressions; EX_REGISTER rows carry a register code.
 struct Keyword {
@@ -147,19 +136,19 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
   const char* start = *cursor;
   char c = start[0];
   if ((flags & DIALECT_AT_OCTAL) && c == '@' && length > 1 &&
-      std::all_of(start + 1, start + length, [](char d) { return d >= '0' && d <= '7'; })) {
+      std::all_of(start + 1, start + length, ctype_is_octal_digit)) {
     *cursor = start + 1;
     return lex_number(cursor, 8, false, where);
   }
   if (c == '0' && length > 1) {
-    char second = lower(start[1]);
+    char second = ctype_lower(start[1]);
     if (second == 'x' || second == 'h' || second == 'o') {
       *cursor = start + 2;
       return lex_number(cursor, second == 'o' ? 8 : 16, false, where);
     }
   }
-  if (is_digit(c)) {
-    switch (lower(start[length - 1])) {
+  if (ctype_is_digit(c)) {
+    switch (ctype_lower(start[length - 1])) {
       case 'h': return lex_number(cursor, 16, true, where);
       case 'o': return lex_number(cursor, 8, true, where);
       case 'b': return lex_number(cursor, 2, true, where);
@@ -169,7 +158,7 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
   }
   if (length <= 4) {
     char key[5] = {};
-    for (std::size_t i = 0; i < length; i++) key[i] = lower(start[i]);
+    for (std::size_t i = 0; i < length; i++) key[i] = ctype_lower(start[i]);
     if (const Keyword* row = find_keyword(key)) {
       *cursor = start + length;
       if (row->kind != EX_REGISTER) return expr_new(row->kind);
@@ -224,7 +213,7 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
 
 ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags,
                   const SourcePosition& where) {
-  while (is_white(**cursor)) (*cursor)++;
+  while (ctype_is_space(**cursor)) (*cursor)++;
   const char* p = *cursor;
   char c = *p;
   bool failed = false;
@@ -270,9 +259,10 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case '"': return lex_quoted(cursor, where);
     case '$': {
       char d = p[1];
-      if ((flags & DIALECT_DOLLAR_LOCALS) && (lower(d) == 'f' || lower(d) == 'b') && !is_hex_digit(p[2]))
-        return single(cursor, 2, lower(d) == 'f' ? EX_ANON_FWD : EX_ANON_BACK);
-      if (is_hex_digit(d)) {
+      if ((flags & DIALECT_DOLLAR_LOCALS) && (ctype_lower(d) == 'f' || ctype_lower(d) == 'b') &&
+          !ctype_is_hex_digit(p[2]))
+        return single(cursor, 2, ctype_lower(d) == 'f' ? EX_ANON_FWD : EX_ANON_BACK);
+      if (ctype_is_hex_digit(d)) {
         *cursor = p + 1;
         return lex_number(cursor, 16, false, where);
       }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ctype.h"
 #include "format/builtins.h"
 #include "format/expr_code.h"
 #include "pack/context.h"
@@ -187,15 +188,13 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
 
 namespace {
 
-char lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 /// TI's spelling of the system name `text` (any case), or `text` itself.
 const char* system_spelling(const char* text) {
   for (const BuiltinTable& table : builtins_by_value) {
     for (int i = 0; i < table.count; i++) {
       const char* name = table.rows[i].name;
       const char* other = text;
-      while (*name != '\0' && lower_char(*name) == lower_char(*other)) name++, other++;
+      while (*name != '\0' && ctype_lower(*name) == ctype_lower(*other)) name++, other++;
       if (*name == '\0' && *other == '\0') return table.rows[i].name;
     }
   }

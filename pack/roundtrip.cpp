@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "format/layout.h"
 #include "format/printed.h"
 #include "pack/comments.h"
@@ -32,7 +33,7 @@ bool starts_with(const std::string& text, const char* prefix) {
 }  // namespace
 
 bool roundtrip_is_blank(const char* line) {
-  while (is_space(static_cast<unsigned char>(*line))) line++;
+  while (ctype_is_space(*line)) line++;
   return *line == '\0';
 }
 

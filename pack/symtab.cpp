@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ctype.h"
 #include "format/layout.h"
 #include "pack/context.h"
 
@@ -12,19 +13,16 @@ constexpr int MAX_CALC_NAME = 32;          // longest calculator name
 constexpr int BASE_AREA = 28;              // abbreviation work area
 constexpr int KEY_BUFFER = sizeof(SymbolNode::key);
 
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-unsigned char fold(unsigned char c) { return is_upper(c) ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char fold(unsigned char c) { return static_cast<unsigned char>(ctype_lower(static_cast<char>(c))); }
 
 /// First character of a calculator name ('[' is calculator code 0x5B).
 bool is_name_start(unsigned char c) {
-  return is_upper(c) || is_lower(c) || c == '_' || c == '[' || c == '.';
+  return ctype_is_upper(c) || ctype_is_lower(c) || c == '_' || c == '[' || c == '.';
 }
 
 /// Later character of a calculator name.
 bool is_name_char(unsigned char c) {
-  return is_digit(c) || is_upper(c) || is_lower(c) || c == '_' || c == '[';
+  return ctype_is_digit(c) || ctype_is_upper(c) || ctype_is_lower(c) || c == '_' || c == '[';
 }
 
 /// Tree key of `name` for `mode` into `key` (at least KEY_BUFFER bytes).
@@ -159,13 +157,13 @@ int word_start(const char* name, int p) {
     if (p == 0) return -1;
   }
   unsigned char c = static_cast<unsigned char>(name[p - 1]);
-  if (is_digit(c)) {
-    while (p > 0 && is_digit(static_cast<unsigned char>(name[p - 1]))) p--;
-  } else if (is_upper(c)) {
-    while (p > 0 && is_upper(static_cast<unsigned char>(name[p - 1]))) p--;
-  } else if (is_lower(c)) {
-    while (p > 0 && is_lower(static_cast<unsigned char>(name[p - 1]))) p--;
-    if (p > 0 && is_upper(static_cast<unsigned char>(name[p - 1]))) p--;
+  if (ctype_is_digit(c)) {
+    while (p > 0 && ctype_is_digit(name[p - 1])) p--;
+  } else if (ctype_is_upper(c)) {
+    while (p > 0 && ctype_is_upper(name[p - 1])) p--;
+  } else if (ctype_is_lower(c)) {
+    while (p > 0 && ctype_is_lower(name[p - 1])) p--;
+    if (p > 0 && ctype_is_upper(name[p - 1])) p--;
   } else {
     p--;
   }

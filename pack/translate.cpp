@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/charset.h"
+#include "common/ctype.h"
 #include "common/diag.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
+/// A character of a label field: a word character, '@', '$', '.' or any byte above 127.
 bool is_label_char(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' ||
-         c == '$' || c == '_' || c == '.' || c >= 0x80;
+  return ctype_is_word_char(static_cast<char>(c)) || c == '@' || c == '$' || c == '.' || c >= 0x80;
 }
 
 bool is_mnemonic_char(unsigned char c) { return is_label_char(c) || c == '#'; }
@@ -30,7 +31,7 @@ bool is_mnemonic_char(unsigned char c) { return is_label_char(c) || c == '#'; }
 /// Where a statement may end: a comment field, the next statement or the end.
 bool ends_statement(char c) { return c == '\0' || c == ';' || c == '\\'; }
 
-bool at_space(const char* p) { return is_space(static_cast<unsigned char>(*p)); }
+bool at_space(const char* p) { return ctype_is_space(*p); }
 
 const char* skip_space(const char* p) {
   while (at_space(p)) p++;
@@ -40,9 +41,7 @@ const char* skip_space(const char* p) {
 /// Copy of `length` bytes of `text` with only 'A'-'Z' lowered.
 std::string lower_copy(const char* text, std::size_t length) {
   std::string word(text, length);
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : word) c = ctype_lower(c);
   return word;
 }
 
@@ -93,16 +92,16 @@ bool is_macro_end_word(std::string_view mnemonic) {
   return word == "endm" || word == "endmacro";
 }
 
-bool is_define_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.'; }
-bool is_define_name_char(char c) { return is_define_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_define_name_start(char c) { return ctype_is_letter(c) || c == '_' || c == '.'; }
+bool is_define_name_char(char c) { return is_define_name_start(c) || ctype_is_digit(c); }
 
 bool same_name(const std::string& a, const std::string& b, bool ignore_case) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); i++) {
     char x = a[i], y = b[i];
     if (ignore_case) {
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      x = ctype_lower(x);
+      y = ctype_lower(y);
     }
     if (x != y) return false;
   }
