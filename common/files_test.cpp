@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "common/platform.h"
@@ -105,9 +104,7 @@ TEST(TempNames, BesideTheTargetAndNamedAfterIt) {
 class Files : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path.empty()); }
-  std::size_t entries_in_dir() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path), {}));
-  }
+  std::size_t entries_in_dir() { return file_names(dir_).size(); }
   TempDir dir_;
 };
 

@@ -251,9 +251,7 @@ class VarFileSave : public testing::Test {
     varentry_append(varfile_add(file.get(), 0x15, "HI", false), data, 4);
     return file;
   }
-  std::size_t entries_in_dir() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_.path), {}));
-  }
+  std::size_t entries_in_dir() { return file_names(dir_).size(); }
   TempDir dir_;
 };
 

@@ -17,6 +17,7 @@
 #include "pack/context.h"
 #include "pack/translate.h"
 #include "tests/support/pack.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -154,12 +155,6 @@ TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
       {" db \"\xC3\xA9\", 0", "C2 82 C3 A9"},
   };
   expect_records(cases, std::size(cases));
-}
-
-std::string repeat(const std::string& text, int times) {
-  std::string result;
-  for (int i = 0; i < times; i++) result += text;
-  return result;
 }
 
 TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {

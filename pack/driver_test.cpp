@@ -154,7 +154,7 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
 
 // A fresh variable, with a header word of its body read back.
 struct Fixture : TestPacker {
-  int word(int body_offset) const { return var.data[2 + body_offset] | var.data[3 + body_offset] << 8; }
+  int word(int body_offset) const { return word_at(var.data, 2 + static_cast<std::size_t>(body_offset)); }
 };
 
 TEST(CompleteVariable, EmptyFileGivesThe34ByteBody) {

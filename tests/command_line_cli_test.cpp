@@ -34,12 +34,7 @@ class CommandLineCli : public testing::Test {
   RunResult run(const std::string& command) {
     return run_command(std::string(QRN_BIN_DIR) + "/" + command, dir);
   }
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> files() { return file_names(dir); }
 
   TempDir dir;
 };

@@ -10,6 +10,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ const char* const NOT_A_DIRECTORY = "No such file or directory";
 #else
 const char* const NOT_A_DIRECTORY = "Not a directory";
 #endif
-
-std::string repeat(const std::string& piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; i++) text += piece;
-  return text;
-}
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;

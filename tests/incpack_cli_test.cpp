@@ -33,12 +33,7 @@ class IncpackCli : public testing::Test {
   }
 
   /// Names of the files in the test directory.
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> files() { return file_names(dir); }
 
   TempDir dir;
 };

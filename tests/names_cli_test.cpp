@@ -4,7 +4,6 @@
 // its name.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,12 +40,7 @@ class NamesCli : public testing::Test {
     write_file(dir / "mygame.inc", "abc equ 1\n");
   }
   RunResult run(const std::string& command) { return run_command(std::string(QRN_BIN_DIR) + "/" + command, dir); }
-  std::vector<std::string> files() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> files() { return file_names(dir); }
 
   TempDir dir;
 };

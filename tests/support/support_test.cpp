@@ -40,6 +40,11 @@ TEST(SupportText, SplitLinesDropsLineEndsAndKeepsEmptyLines) {
   EXPECT_TRUE(split_lines("").empty());
 }
 
+TEST(SupportText, RepeatJoinsCopies) {
+  EXPECT_EQ(repeat("ab", 3), "ababab");
+  EXPECT_EQ(repeat("ab", 0), "");
+}
+
 fs::path left_behind;
 
 // Leaves by a failed assertion after filling its directory.
@@ -51,7 +56,7 @@ void fail_inside_temp_dir() {
   ASSERT_TRUE(false) << "leaving early";
 }
 
-TEST(SupportFiles, TempDirIsRemovedWithItsFilesAlsoAfterAFailedAssertion) {
+TEST(SupportFiles, TempDirListedAndRemovedWithItsFilesAlsoAfterAFailedAssertion) {
   fs::path kept;
   {
     TempDir dir;
@@ -60,6 +65,9 @@ TEST(SupportFiles, TempDirIsRemovedWithItsFilesAlsoAfterAFailedAssertion) {
     EXPECT_TRUE(fs::is_empty(kept));
     write_file(dir / "a.bin", std::string("\0\r\n\x1A", 4));
     EXPECT_EQ(read_file(dir / "a.bin"), std::string("\0\r\n\x1A", 4));  // bytes as written
+    write_file(dir / "B", "");
+    fs::create_directory(dir / "a");
+    EXPECT_EQ(file_names(dir), (std::vector<std::string>{"B", "a", "a.bin"}));  // sorted bytewise
     TempDir other;
     EXPECT_NE(other.path, dir.path);
   }

@@ -1,8 +1,15 @@
-// Text of the tests: output taken apart a line at a time.
+// Text of the tests: repeated pieces, and output taken apart a line at a time.
 #pragma once
 #include <sstream>
 #include <string>
 #include <vector>
+
+/// `count` copies of `piece`, one after the other.
+inline std::string repeat(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; i++) text += piece;
+  return text;
+}
 
 /// The lines of `text` without their line ends; a last line without one counts.
 inline std::vector<std::string> split_lines(const std::string& text) {
