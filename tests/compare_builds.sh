@@ -246,6 +246,13 @@ for name, bodies in files.items():
 EOF
 for f in "$work"/in/c*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
 for k in 1 2 3; do add_case srcunpack "v$k.8xv"; add_case srcunpack -F -o all.asm "v$k.8xv" v1.8xv; done
+# Several inputs into one output, and a bad one among them: nothing of the
+# output is written before every input was read.
+add_case srcunpack -o - v1.8xv v2.8xv v3.8xv
+add_case srcunpack -F -o all.asm v1.8xv v66d.8xv
+add_case srcunpack -F -o all.asm v2.8xv missing.8xv
+add_case srcunpack -o - v3.8xv v366d.8xv
+add_case srcunpack -F v1.8xv v366d.8xv v2.8xv
 run_cases
 
 total=$(grep -c '^[a-z]' "$verdicts" || true)
