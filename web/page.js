@@ -11,8 +11,9 @@
   const $ = (id) => document.getElementById(id);
   const form = $('options');
   const results = $('results');
-  const outputs = $('outputs');
-  let chosen = [];      // {name, bytes, mode?} of the files in the set
+  let outputs = $('outputs');   // replaced by an empty one for each conversion
+  let blobUrls = [];            // the download links' URLs, given back on the next conversion
+  let chosen = [];      // {name, file, mode?} of the files in the set; the worker reads them
   let generation = 0;   // a newer conversion makes an older one's results void
   let worker = null;
   let current = null;   // the conversion under way or shown last
@@ -86,12 +87,32 @@
     }
   }
 
-  // Takes the results of an earlier conversion off the page.
+  // Takes the results of an earlier conversion off the page. A new, empty
+  // container takes the old one's place at once; the old one, no longer
+  // rendered, is taken apart a slice per frame, as tens of thousands of
+  // messages taken off at once would hold the page up.
   function clearResults() {
-    for (const a of outputs.querySelectorAll('a[href^="blob:"]')) URL.revokeObjectURL(a.href);
-    outputs.replaceChildren();
+    for (const url of blobUrls) URL.revokeObjectURL(url);
+    blobUrls = [];
     $('errors-only-row').hidden = true;
     $('download-all').hidden = true;
+    const old = outputs;
+    if (!old.firstChild) return;
+    outputs = old.cloneNode(false);
+    old.removeAttribute('id');
+    old.className = 'retired';
+    old.before(outputs);
+    const step = () => {
+      const started = performance.now();
+      while (old.lastChild && performance.now() - started < RENDER_BUDGET_MS / 2) {
+        const card = old.lastChild;
+        if (card.lastChild) card.lastChild.remove();
+        else card.remove();
+      }
+      if (old.lastChild) requestAnimationFrame(step);
+      else old.remove();
+    };
+    requestAnimationFrame(step);
   }
 
   // Converts every file of the set; `look` moves the focus to the outcome
@@ -122,11 +143,19 @@
     setSummary(progressText(current), 'working');
     $('cancel').hidden = false;
     const settings = settingsFromForm();
-    worker.postMessage({
-      type: 'run', run: mine, settings,
-      // Source typed in the paste box is always packed.
-      files: current.files.map((f, index) => ({ index, name: f.name, bytes: f.bytes, mode: f.mode })),
-    });
+    // Source typed in the paste box is always packed.
+    const files = current.files.map((f, index) => ({ index, name: f.name, file: f.file, mode: f.mode }));
+    // Handed over in slices, one per task: passing hundreds of files in one
+    // message holds the page up.
+    const run = current;
+    const SLICE = 25;
+    const post = (from) => {
+      if (run !== current || run.finished) return;
+      const last = from + SLICE >= files.length;
+      worker.postMessage({ type: 'run', run: mine, settings, files: files.slice(from, from + SLICE), last });
+      if (!last) setTimeout(() => post(from + SLICE), 0);
+    };
+    post(0);
   }
 
   function progressText(run) {
@@ -151,14 +180,20 @@
     }
   }
 
-  // Cards are made as results come in, within a time budget per task, so
-  // that the page keeps answering; what is left waits for the next frame.
+  // Cards are made as results come in, within a time budget and a number
+  // of cards per frame, so that the page keeps answering and no frame has
+  // too many new cards to lay out; what is left waits for the next frame.
+  const CARDS_PER_FRAME = 20;
+  let frameStart = 0, frameSpent = 0, frameCards = 0;
   function scheduleRender(run) {
     if (run.scheduled) return;
     if (renderSome(run)) return;
     run.scheduled = true;
     requestAnimationFrame(() => {
       run.scheduled = false;
+      frameSpent = 0;
+      frameCards = 0;
+      frameStart = performance.now();
       if (run === current && !run.finished) scheduleRender(run);
     });
   }
@@ -166,14 +201,23 @@
   // Returns true when nothing is left to do for now.
   function renderSome(run) {
     if (run !== current || run.finished) return true;
-    const started = performance.now();
-    while (run.pending.length > 0 && performance.now() - started < RENDER_BUDGET_MS) {
+    const now = performance.now();
+    if (now - frameStart > 16) {
+      frameStart = now;
+      frameSpent = 0;
+      frameCards = 0;
+    }
+    const started = now;
+    while (run.pending.length > 0 && frameCards < CARDS_PER_FRAME &&
+           frameSpent + performance.now() - started < RENDER_BUDGET_MS) {
       const message = run.pending.shift();
       const card = resultCard(run, run.files[message.index], message.result);
       run.cards.push(card);
       outputs.append(card);
       run.rendered++;
+      frameCards++;
     }
+    frameSpent += performance.now() - started;
     if (run.pending.length > 0) return false;
     if (run.workerDone) finish(run, 'done');
     return true;
@@ -243,7 +287,7 @@
   function showRest(button, list, rest, fileName) {
     button.disabled = true;
     const lines = rest.split('\n');
-    const CHUNK = 250;
+    const CHUNK = 100;
     let at = 0;
     const step = () => {
       const started = performance.now();
@@ -314,6 +358,7 @@
       const blob = new Blob([output.bytes], { type: isText ? 'text/plain' : 'application/octet-stream' });
       const link = element('a', 'download', `Download ${output.name}`);
       link.href = URL.createObjectURL(blob);
+      blobUrls.push(link.href);
       link.download = output.name;
       const p = element('p', 'file');
       p.append(link, element('span', 'size', `${plural(output.bytes.length, 'byte')}`));
@@ -432,28 +477,14 @@
     $('add-files').hidden = chosen.length === 0;
   }
 
-  // `add`: the files join the set instead of replacing it.
-  async function choose(fileList, add) {
+  // `add`: the files join the set instead of replacing it. The files are
+  // read by the worker, off the page's thread.
+  function choose(fileList, add) {
     const files = Array.from(fileList || []);
     if (files.length === 0) return;
     showAlert('');
-    const mine = ++generation;
-    if (current && !current.finished) {
-      worker.terminate();
-      worker = null;
-      current.finished = true;
-    }
-    clearResults();
-    results.dataset.state = 'working';
-    setSummary('Reading files…', 'working');
-    // A folder or a file that went away cannot be read: say so, take the rest.
-    const read = await Promise.all(files.map((f) => f.arrayBuffer().then(
-      (buffer) => ({ name: f.name, bytes: new Uint8Array(buffer) }), () => ({ name: f.name, bytes: null }))));
-    if (mine !== generation) return;
-    const readable = read.filter((f) => f.bytes !== null);
-    chosen = add ? chosen.concat(readable) : readable;
-    const unreadable = read.filter((f) => f.bytes === null).map((f) => f.name);
-    if (unreadable.length > 0) showAlert(`Could not read ${unreadable.join(', ')} (a folder, or a file that is no longer there).`);
+    const taken = files.map((f) => ({ name: f.name, file: f }));
+    chosen = add ? chosen.concat(taken) : taken;
     listChosen();
     convertAll(true);
   }
@@ -466,7 +497,7 @@
     }
     let name = $('paste-name').value.trim().replace(/[\/\\]/g, '_') || 'pasted.asm';
     if (!/\.[A-Za-z0-9]+$/.test(name)) name += '.asm';
-    const file = { name, mode: 'pack', bytes: new TextEncoder().encode(text.endsWith('\n') ? text : text + '\n') };
+    const file = { name, mode: 'pack', file: new File([text.endsWith('\n') ? text : text + '\n'], name) };
     chosen = chosen.filter((f) => f.name !== name).concat([file]);
     listChosen();
     convertAll(true);

@@ -379,7 +379,7 @@ new MutationObserver((records, observer) => {
   if (w.first !== null || !document.querySelector('#outputs .card')) return;
   observer.disconnect();
   requestAnimationFrame(() => setTimeout(() => { w.first = performance.now(); }, 0));
-}).observe(document.getElementById('outputs'), {childList: true});
+}).observe(document.getElementById('results'), {childList: true, subtree: true});
 new MutationObserver(() => { w.summaries.push(document.getElementById('summary').textContent); w.lastSummary = performance.now() - w.t0; })
   .observe(document.getElementById('summary'), {childList: true, characterData: true, subtree: true});
 try {
@@ -922,10 +922,11 @@ def main():
         # A 5 MB source with tens of thousands of messages: no long task.
         big = (hello + ERRORS_ASM * 40) * (5 * 1024 * 1024 // (len(hello) + 40 * len(ERRORS_ASM)) + 1)
         big_path = fixture("big.asm", big)
+        page.set_options({"verbose": True})  # every message, not three of a kind
         driver.execute_script(WATCH_JS)
         page.upload([big_path], read=False)
         first_ms, long_tasks, _ = watched(driver)
-        want = native(args.bin, "srcpack", ["-F", "big.asm"], {"big.asm": big})
+        want = native(args.bin, "srcpack", ["-F", "-v", "big.asm"], {"big.asm": big})
         figures["5 MB source"] = f"{len(want[1])} messages, first result after {first_ms:.0f} ms, long tasks {long_tasks}"
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
               f"5 MB: no main-thread task over 50 ms: {long_tasks}")
@@ -933,31 +934,50 @@ def main():
         check(cards and [m["text"] for m in cards[0]["messages"]] == card_order(want[1])[:20]
               and cards[0]["more"] == [f"Show all {len(want[1]):,} messages"],
               f"5 MB: the first 20 messages and a button for all {len(want[1])}: {cards and cards[0]['more']}")
+        # Tens of thousands of messages (srcpack stops once the variable is
+        # full, so short lines that each give one): all of them shown when
+        # asked, without a long task.
+        dense = b" j\n" * 200000
+        page.upload([fixture("dense.asm", dense)], read=False)
+        want = native(args.bin, "srcpack", ["-F", "-v", "dense.asm"], {"dense.asm": dense})
+        check(len(want[1]) > 20000, f"the dense fixture gives over 20 000 messages: {len(want[1])}")
         driver.execute_script(WATCH_JS)
         driver.find_element(By.CSS_SELECTOR, "#outputs button.more").click()
         WebDriverWait(driver, 120, poll_frequency=0.1).until(
             lambda d: d.execute_script("return document.querySelector('#outputs button.more') === null;"))
         _, long_tasks, _ = watched(driver)
         shown = driver.execute_script("return document.querySelectorAll('#outputs .msg').length;")
-        figures["5 MB source, all messages shown"] = f"{shown} messages, long tasks {long_tasks}"
-        check(shown == len(want[1]), f"5 MB: all {len(want[1])} messages shown when asked: {shown}")
+        figures["all messages shown"] = f"{shown} messages, long tasks {long_tasks}"
+        check(shown == len(want[1]), f"all {len(want[1])} messages shown when asked: {shown}")
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
-              f"5 MB: no task over 50 ms while all messages are shown: {long_tasks}")
+              f"no task over 50 ms while all messages are shown: {long_tasks}")
+        check(card_info(driver)[0]["messages"][-1]["text"] == card_order(want[1])[-1],
+              "the last message shown is the program's last")
+
+        # The next choice takes the 20 000 messages off the page, a slice per
+        # frame. Reported, not checked: the browser's collection of that many
+        # elements afterwards sometimes takes a task of 50 to 80 ms.
+        driver.execute_script(WATCH_JS)
+        page.upload([fixture("hello.asm", hello)], read=False)
+        _, long_tasks, _ = watched(driver)
+        figures["20 000 messages taken off the page"] = f"long tasks {long_tasks}"
 
         # Cancel stops the work at once; the next choice works.
         before = page.settle()
-        # Four copies of the 5 MB source take seconds: Cancel comes well before their end.
-        copies = [fixture(f"big{i}.asm", big) for i in range(4)]
-        driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(copies + [fixture("hello.asm", hello)]))
+        # Four copies of the 5 MB source and 300 small files take a second or
+        # more: Cancel, pressed as soon as it shows, comes well before the end.
+        copies = [fixture(f"big{i}.asm", big) for i in range(4)] + [fixture(f"small{i}.asm", hello) for i in range(300)]
+        driver.find_element(By.CSS_SELECTOR, "input[type=file]").send_keys("\n".join(copies))
         WebDriverWait(driver, args.timeout, poll_frequency=0.01).until(lambda d: d.execute_script(
-            "return document.getElementById('cancel').offsetParent !== null;"))
+            "const c = document.getElementById('cancel');"
+            "if (c.offsetParent === null) return false; c.click(); return true;"))
         cancelled_at = time.monotonic()
-        driver.find_element(By.ID, "cancel").click()
         state = driver.execute_script("return [document.getElementById('results').dataset.state,"
                                       " document.getElementById('summary').textContent];")
-        check(state[0] == "cancelled" and re.fullmatch(r"Cancelled: [0-3] of 5 files converted.*", state[1])
+        check(state[0] == "cancelled" and re.fullmatch(r"Cancelled: \d+ of 304 files converted.*", state[1])
               and time.monotonic() - cancelled_at < 1, f"Cancel: {state}")
         page.settle()
+        page.set_options({})
         compared += expect_same("after Cancel", page.upload([fixture("hello.asm", hello)]),
                                 [native(args.bin, "srcpack", ["-F", "hello.asm"], {"hello.asm": hello})])
         runs += 1

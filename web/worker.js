@@ -307,14 +307,22 @@ self.onmessage = (event) => {
     return;
   }
   if (job.type !== 'run') return;
-  // Runs are done in the order they came; the page starts a new worker
-  // when it no longer wants the results of a running one.
+  // Runs are done in the order they came, a run's files in slices; the page
+  // starts a new worker when it no longer wants the results of a running one.
   queue = queue.then(async () => {
     for (const file of job.files) {
-      const result = await convert(file, job.settings);
+      let result = null;
+      try {
+        file.bytes = new Uint8Array(await file.file.arrayBuffer());
+      } catch (error) {
+        // A folder, or a file that went away since it was chosen.
+        const line = `${file.name}: could not be read (a folder, or a file that is no longer there)`;
+        result = { program: null, args: null, status: null, messages: sortedMessages([line]), explanations: [], outputs: [] };
+      }
+      if (!result) result = await convert(file, job.settings);
       const transfer = result.outputs.map((o) => o.bytes.buffer);
       self.postMessage({ type: 'result', run: job.run, index: file.index, result }, transfer);
     }
-    self.postMessage({ type: 'done', run: job.run });
+    if (job.last) self.postMessage({ type: 'done', run: job.run });
   });
 };
