@@ -290,12 +290,12 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     }
     // The mark is no text of the source: its first line is read without it.
     if (line_number == 1) text_strip_byte_order_mark(&line);
+    // A line past the limit packs to more than a variable holds, even as a comment.
     if (too_long) {
       error_at(SourcePosition{context->position.file, line_number},
-               "line longer than %zu characters; it was left out", PACK_LINE_LIMIT);
-      line_number++;
-      errno = 0;
-      continue;
+               "line longer than %zu characters; a variable cannot hold it, reading stopped", PACK_LINE_LIMIT);
+      context->past_limit = true;
+      return false;
     }
     std::string marker_name;
     bool blank = roundtrip_is_blank(line.c_str());
@@ -337,7 +337,7 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
                  "the lines with new names are more than %zu MiB long in all, more than a variable can need; "
                  "reading stopped",
                  PACK_NAME_BUDGET >> 20);
-        context->names_too_long = true;
+        context->past_limit = true;
         return false;
       }
     }
@@ -436,7 +436,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   };
   bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable, named_by_file);
   close_input_file(stream);
-  if (!read_ok && !context->too_large) return context->names_too_long ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
+  if (!read_ok && !context->too_large) return context->past_limit ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
   translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();

@@ -42,7 +42,8 @@ using VariableStart = std::function<PackContext*(PackContext* current, const std
 /// each marker goes to `start` (none: markers are ordinary lines), and the text
 /// after it is read as a file of its own would be. False with `too_large` set
 /// in the context of the line after which its variable can no longer fit, or
-/// with `names_too_long` set past PACK_NAME_BUDGET. `named_by_file` is called
+/// with `past_limit` set for a line past PACK_LINE_LIMIT or lines with new
+/// names past PACK_NAME_BUDGET. `named_by_file` is called
 /// before anything is read into the input's own variable, unless its first
 /// line is a marker (which names the variable instead).
 bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,

@@ -131,10 +131,11 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
        {"zeros.asm:3: Unexpected end of line (expected value or unary operator)\n",
         "zeros.asm:4: invalid label syntax\n"},
        "", "\tld\ta, 1\n\tret\n"},
-      // Lines past the longest a program reads are reported and left out;
-      // the lines after them are read.
-      {"2 MB line", "srcpack", {{"big.asm", "\tnop ; " + repeat("x", 2000000) + "\n\tret\n"}}, "-F -o out.8xv big.asm",
-       0, {"big.asm:1: line longer than 1048576 characters; it was left out\n"}, "", "\tret\n"},
+      // A line past the longest srcpack reads cannot be held by a variable,
+      // even as a comment: reading stops and nothing is written.
+      {"2 MB line", "srcpack", {{"big.asm", "\tret\n\tnop ; " + repeat("x", 2000000) + "\n\tret\n"}},
+       "-F -o out.8xv big.asm", 4,
+       {"big.asm:2: line longer than 1048576 characters; a variable cannot hold it, reading stopped\n"}, "out.8xv", ""},
       // Each name is kept whole: past 16 MiB of lines with new names reading stops.
       {"names of 1 MB", "srcpack", {{"names.asm", [] {
          std::string text;
