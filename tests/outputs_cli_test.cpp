@@ -107,8 +107,13 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputIsRefused) {
        "G" + std::string(REPLACE), ""},
       {"srcunpack -o the input", "srcunpack", {{"h.8xv", image}}, "-F -o h.8xv h.8xv", "", 1,
        "h.8xv" + std::string(REPLACE), ""},
-      // Refused before the question, which would not be asked then.
-      {"srcunpack of a text", "srcunpack", {{"h.asm", SOURCE}}, "h.asm", "y\n", 1, "h.asm" + std::string(REPLACE), ""},
+      // A source given to srcunpack is reported as what it is, before any question.
+      {"srcunpack of a text", "srcunpack", {{"h.asm", SOURCE}}, "h.asm", "y\n", 2, "h.asm: not a valid 8xv file\n", ""},
+      {"srcunpack of a text, forced", "srcunpack", {{"h.asm", SOURCE}}, "-F h.asm", "", 2,
+       "h.asm: not a valid 8xv file\n", ""},
+      // The output of the valid a.8xv would be the later input a.asm.
+      {"srcunpack output named after an input", "srcunpack", {{"a.8xv", image}, {"a.asm", SOURCE}}, "-F a.8xv a.asm",
+       "", 1, "a.asm" + std::string(REPLACE), ""},
       // Standard input and output are never the same file as a named one.
       {"standard input and output", "srcpack", {{"h.asm", SOURCE}}, "-F -o - -", SOURCE, 0, "", ""},
   };

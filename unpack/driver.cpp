@@ -244,14 +244,15 @@ int srcunpack_main(int argc, char** argv) {
   if (!command_line.go_on) return command_line.status;
   const std::vector<const char*>& inputs = command_line.inputs;
 
-  // Every output is known before anything is read: none may be an input.
+  // Every output is known before anything is read. The -o file may be no
+  // input; an output named after its input is compared with the inputs once
+  // that input was found valid, so that a source given by mistake
+  // ("srcunpack hello.asm") is reported as what it is.
   if (output_path != nullptr) {
     if (!output_spares_inputs(output_path, inputs)) return STATUS_USAGE_ERROR;
   } else {
     for (const char* input : inputs) {
       if (!derived_names_usable(input, DERIVE_OUTPUT)) return STATUS_USAGE_ERROR;
-      if (std::strcmp(input, "-") != 0 && !output_spares_inputs(output_name_for(input, ".asm").c_str(), inputs))
-        return STATUS_USAGE_ERROR;
     }
   }
 
@@ -287,6 +288,10 @@ int srcunpack_main(int argc, char** argv) {
       continue;
     }
     std::string out_name = std::strcmp(arg, "-") == 0 ? "-" : output_name_for(arg, ".asm");
+    if (!output_spares_inputs(out_name.c_str(), inputs)) {
+      status = STATUS_USAGE_ERROR;
+      break;
+    }
     status = write_text(out_name.c_str(), own, force);
     if (status != STATUS_DONE) break;
   }
