@@ -77,6 +77,68 @@ int peek_operator(const char* cursor, ParseState* state, const char** end) {
 
 ExprPtr parse_at(const char** cursor, int level, ParseState* state);
 
+/// The value of a tree of numbers and operators, computed as a PC assembler
+/// computes it (64 bits); false when a name, a string or a register is in it
+/// or a division by zero.
+bool wide_value(const ExprNode* node, long long* value) {
+  int kind = node->kind;
+  if ((kind >= EX_DEC8 && kind <= EX_BIN8) || (kind >= EX_DEC16 && kind <= EX_BIN16) || kind >= EX_SMALL) {
+    *value = node->value;
+    return true;
+  }
+  long long a = 0, b = 0;
+  if (kind == EX_NEG || kind == EX_NOT || kind == EX_LNOT || kind == EX_PAREN || kind == EX_LSB || kind == EX_MSB) {
+    if (!node->left || !wide_value(node->left.get(), &a)) return false;
+    switch (kind) {
+      case EX_NEG: *value = -a; break;
+      case EX_NOT: *value = ~a; break;
+      case EX_LNOT: *value = a == 0; break;
+      case EX_LSB: *value = a & 0xFF; break;
+      case EX_MSB: *value = (a >> 8) & 0xFF; break;
+      default: *value = a; break;
+    }
+    return true;
+  }
+  if (kind < EX_MUL || kind > EX_OR || !node->left || !node->right) return false;
+  if (!wide_value(node->left.get(), &a) || !wide_value(node->right.get(), &b)) return false;
+  // Shifts beyond the width and sums far outside 16 bits need no exact value.
+  if (a > (1LL << 40) || a < -(1LL << 40) || b > (1LL << 40) || b < -(1LL << 40)) return false;
+  switch (kind) {
+    case EX_MUL: *value = a * b; break;
+    case EX_DIV: if (b == 0) return false; *value = a / b; break;
+    case EX_MOD: if (b == 0) return false; *value = a % b; break;
+    case EX_ADD: *value = a + b; break;
+    case EX_SUB: *value = a - b; break;
+    case EX_SHL: if (b < 0 || b > 40) return false; *value = a * (1LL << b); break;
+    case EX_SHR: if (b < 0 || b > 62) return false; *value = a >> b; break;
+    case EX_GT: *value = a > b; break;
+    case EX_LT: *value = a < b; break;
+    case EX_GE: *value = a >= b; break;
+    case EX_LE: *value = a <= b; break;
+    case EX_EQ: *value = a == b; break;
+    case EX_NE: *value = a != b; break;
+    case EX_AND: *value = a & b; break;
+    case EX_XOR: *value = a ^ b; break;
+    default: *value = a | b; break;
+  }
+  return true;
+}
+
+/// The calculator computes in 16 bits. A sum or product that leaves them only
+/// to be cut when stored gives the same word; one that is divided, shifted
+/// right or compared first gives another result there ('320*256/64' is 1280
+/// on the PC, 256 on the calculator): such an operand is refused.
+bool operand_fits(const ExprNode* operand, const SourcePosition& where) {
+  long long v = 0;
+  if (!wide_value(operand, &v) || (v <= 0xFFFF && v >= -0x8000)) return true;
+  pack_error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
+                v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  return false;
+}
+
+bool keeps_low_word(int kind) { return kind == EX_MUL || kind == EX_ADD || kind == EX_SUB || kind == EX_SHL ||
+                                       kind == EX_AND || kind == EX_XOR || kind == EX_OR; }
+
 /// Level 0: one operand with its unary operators.
 ExprPtr parse_operand(const char** cursor, ParseState* state) {
   ExprPtr token = lex_token(cursor, true, state->symbols, state->flags, state->where);
@@ -140,6 +202,9 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
     ExprPtr right = parse_at(cursor, token_level - 1, state);
     if (!right) return nullptr;
     ExprPtr token = expr_new(kind == TOK_LOGAND ? EX_AND : kind == TOK_LOGOR ? EX_OR : kind);
+    if (!keeps_low_word(token->kind) &&
+        (!operand_fits(left.get(), state->where) || !operand_fits(right.get(), state->where)))
+      return nullptr;
     token->left = std::move(left);
     token->right = std::move(right);
     left = std::move(token);

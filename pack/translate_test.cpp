@@ -141,6 +141,27 @@ TEST(TranslateLine, Equates) {
   });
 }
 
+// The calculator computes in 16 bits: a sum that leaves them and is then
+// divided, shifted right or compared gives another value there than on the
+// PC, and is kept whole; one that is only cut when stored gives the same word.
+TEST(TranslateLine, WideIntermediateValues) {
+  expect_lines({
+      {"x = 320*256/64", comment_record("*x = 320*256/64"), "value 14000h does not fit in 16 bits"},
+      {"x = (1<<16)>>8", comment_record("*x = (1<<16)>>8"), "value 10000h does not fit in 16 bits"},
+      {"x = 256*256==0", comment_record("*x = 256*256==0"), "value 10000h does not fit in 16 bits"},
+      {"x = 10 % (200*400)", comment_record("*x = 10 % (200*400)"), "value 13880h does not fit in 16 bits"},
+      {"x = -(40000)/2", comment_record("*x = -(40000)/2"), "value -9C40h does not fit in 16 bits"},
+      // fits all the way: DIV (MUL 100 3) 2
+      {"x = 100*3/2", hex("C8 09 00 00 A1 A0 50 64 C3 C2"), ""},
+      // leaves 16 bits only at the end, where both cut it alike: ADD FFFFh 1
+      {"x = 0FFFFh+1", hex("C7 09 00 00 A3 61 FF FF C1"), ""},
+  });
+  // Without precedence 1+65535 is divided; with it, only 65535 is.
+  expect_lines({{"x = 1+65535/5", comment_record("*x = 1+65535/5"), "value 10000h does not fit in 16 bits"}},
+               FLAGS_TASM);
+  expect_lines({{"x = 1+65535/5", hex("C9 09 00 00 A3 C1 A1 60 FF FF C5"), ""}});
+}
+
 TEST(TranslateLine, RefusedDirectivesKeepTheRestOfTheLine) {
   expect_lines({
       {"label: #include \"file.inc\" ; c", hex("41 00 00") + comment_record("*#include \"file.inc\" ; c"),
