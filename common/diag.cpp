@@ -2,11 +2,32 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The one count of the program's messages.
-DiagCounts counts;
+// Warnings of one kind in the open input: shown, then only counted.
+struct DiagWarningKind {
+  std::string format;  // the message's format: what makes a kind
+  int shown = 0;
+  long long hidden = 0;
+  std::string first_file;  // the first one not shown: where, and its message
+  long long first_line = 0;
+  std::string first_text;
+};
+
+// The one state of the program's messages.
+struct DiagState {
+  DiagCounts counts;
+  long long input = 0;  // number of the open input; 0: none
+  long long inputs_begun = 0;
+  std::vector<DiagWarningKind> kinds;  // of the open input, in order of first appearance
+  bool verbose = false;
+  bool muted = false;
+};
+
+DiagState state;
 
 enum DiagKind { DIAG_ERROR, DIAG_WARNING, DIAG_NOTE };
 
@@ -26,24 +47,73 @@ void diag_print(DiagKind kind, DiagPlace place, const char* format, va_list args
   if (kind == DIAG_WARNING) std::fputs("warning: ", out);
   std::vfprintf(out, format, args);
   std::fputc('\n', out);
-  if (kind == DIAG_ERROR) counts.errors++;
-  if (kind == DIAG_WARNING) counts.warnings++;
+  if (kind == DIAG_ERROR) state.counts.errors++;
+  if (kind == DIAG_WARNING) state.counts.warnings++;
+}
+
+// The message of a format and its arguments, whatever its length.
+std::string diag_format(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.pop_back();
+  return text;
+}
+
+// Whether a warning at `where` is shown; one that is not is counted for the
+// summary of the open input.
+bool diag_warning_shown(const SourcePosition& where, const char* format, va_list args) {
+  if (state.input == 0 || state.verbose) return true;
+  DiagWarningKind* kind = nullptr;
+  for (DiagWarningKind& known : state.kinds) {
+    if (known.format == format) kind = &known;
+  }
+  if (kind == nullptr) {
+    state.kinds.emplace_back();
+    kind = &state.kinds.back();
+    kind->format = format;
+  }
+  if (kind->shown < DIAG_WARNINGS_SHOWN_PER_KIND) {
+    kind->shown++;
+    return true;
+  }
+  if (kind->hidden++ == 0) {
+    kind->first_file = where.file;
+    kind->first_line = where.line;
+    kind->first_text = diag_format(format, args);
+  }
+  state.counts.warnings++;
+  state.counts.warnings_hidden++;
+  return false;
 }
 
 }  // namespace
 
-#define DIAG_FORWARD(kind, place)      \
-  va_list args;                        \
-  va_start(args, format);              \
+#define DIAG_FORWARD(kind, place)        \
+  va_list args;                          \
+  va_start(args, format);                \
   diag_print(kind, place, format, args); \
   va_end(args)
 
 void error_at(const SourcePosition& where, const char* format, ...) {
+  if (state.muted) return;
   DIAG_FORWARD(DIAG_ERROR, (DiagPlace{where.file, &where.line}));
 }
 
 void warning_at(const SourcePosition& where, const char* format, ...) {
-  DIAG_FORWARD(DIAG_WARNING, (DiagPlace{where.file, &where.line}));
+  if (state.muted) return;
+  va_list args;
+  va_start(args, format);
+  if (diag_warning_shown(where, format, args)) {
+    va_end(args);
+    va_start(args, format);
+    diag_print(DIAG_WARNING, DiagPlace{where.file, &where.line}, format, args);
+  }
+  va_end(args);
 }
 
 void note_at(const SourcePosition& where, const char* format, ...) {
@@ -60,6 +130,34 @@ void error(const char* format, ...) { DIAG_FORWARD(DIAG_ERROR, (DiagPlace{nullpt
 
 void note(const char* format, ...) { DIAG_FORWARD(DIAG_NOTE, (DiagPlace{nullptr, nullptr})); }
 
-DiagCounts diag_counts() { return counts; }
+DiagCounts diag_counts() { return state.counts; }
 
-void diag_reset() { counts = DiagCounts(); }
+void diag_reset() { state.counts = DiagCounts(); }
+
+long long diag_begin_input() {
+  state.kinds.clear();
+  state.input = ++state.inputs_begun;
+  return state.input;
+}
+
+void diag_end_input() {
+  for (const DiagWarningKind& kind : state.kinds) {
+    if (kind.hidden == 0) continue;
+    note_in(kind.first_file.c_str(), "%lld more warning%s like '%s' (first at line %lld)", kind.hidden,
+            kind.hidden == 1 ? "" : "s", kind.first_text.c_str(), kind.first_line);
+  }
+  state.kinds.clear();
+  state.input = 0;
+}
+
+void diag_drop_input(long long number) {
+  if (number == 0 || number != state.input) return;
+  state.kinds.clear();
+  state.input = 0;
+}
+
+void diag_set_verbose(bool all) { state.verbose = all; }
+
+DiagMute::DiagMute(bool mute) : was_muted(state.muted) { state.muted = mute; }
+
+DiagMute::~DiagMute() { state.muted = was_muted; }

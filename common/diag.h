@@ -13,6 +13,18 @@
 //
 // Each adds the line end; no message text holds "warning:" or "\n" itself.
 // A note is a message that reports no fault: what was skipped or changed.
+//
+// While an input is open (diag_begin_input to diag_end_input), warning_at
+// shows DIAG_WARNINGS_SHOWN_PER_KIND warnings of each kind, a kind being the
+// message's format, and only counts the rest; diag_end_input then prints
+//   FILE: N more warnings like 'MESSAGE' (first at line L)
+// for each kind that was cut, naming the first warning not shown. Errors are
+// never cut. diag_set_verbose(true) shows every warning.
+//
+// The state of the messages (the counts, the open input, -v, the mute) is one
+// record for the whole process: the programs are single-threaded, and every
+// layer, down to the readers of expressions that know only a position,
+// reports through it.
 #pragma once
 
 /// Where a message about a line of a text file points: the file's name as
@@ -22,11 +34,15 @@ struct SourcePosition {
   long long line = 0;
 };
 
-/// The errors and warnings printed so far.
+/// The errors and warnings given so far.
 struct DiagCounts {
   long long errors = 0;
-  long long warnings = 0;
+  long long warnings = 0;         // every warning, shown or only counted for a summary
+  long long warnings_hidden = 0;  // of those, the ones only counted
 };
+
+/// How many warnings of one kind an open input shows, unless verbose.
+constexpr int DIAG_WARNINGS_SHOWN_PER_KIND = 3;
 
 #if defined(__MINGW32__)
 // MinGW's printf family is its own C99 one (%zu, %lld), checked as such.
@@ -50,4 +66,30 @@ void note(const char* format, ...) DIAG_PRINTF(1);
 /// What was counted since the program started or since diag_reset.
 DiagCounts diag_counts();
 /// Start counting again from zero (a test, or a program that counts per input).
+/// The open input, -v and the mute stay as they are.
 void diag_reset();
+
+/// Open an input: from now on warning_at limits each kind of warning. An
+/// input still open is closed without its summary. Returns the input's
+/// number (never 0), for diag_drop_input.
+long long diag_begin_input();
+/// Print the summary lines of the open input, if any, in the order the kinds
+/// first appeared, and close it.
+void diag_end_input();
+/// Close input `number` without its summary if it is the open one (it was
+/// not read to its end); another input stays open.
+void diag_drop_input(long long number);
+/// -v: true shows every warning; the open input then cuts none.
+void diag_set_verbose(bool all);
+
+/// While one with `mute` true is the innermost alive, error_at and warning_at
+/// print and count nothing: for text read only to see whether it is an
+/// expression. One with `mute` false lifts it for a message that must be
+/// given whatever was being read.
+struct DiagMute {
+  explicit DiagMute(bool mute = true);
+  ~DiagMute();
+  DiagMute(const DiagMute&) = delete;
+  DiagMute& operator=(const DiagMute&) = delete;
+  bool was_muted;
+};

@@ -8,6 +8,7 @@
 
 #include "common/charset.h"
 #include "common/ctype.h"
+#include "common/diag.h"
 #include "common/nibble.h"
 #include "format/records.h"
 #include "pack/context.h"
@@ -80,7 +81,7 @@ void emit_text(PackContext* context, const char* text, std::size_t length, long 
     emit_piece(context, text, length, line);
     return;
   }
-  pack_warning_at(SourcePosition{context->position.file, line}, "comment line too long");
+  warning_at(SourcePosition{context->position.file, line}, "comment line too long");
   for (std::size_t start = 0; start < length; start += MAX_COMMENT_CHARS) {
     std::size_t rest = length - start;
     emit_piece(context, text + start, rest < MAX_COMMENT_CHARS ? rest : MAX_COMMENT_CHARS, line);

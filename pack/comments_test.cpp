@@ -230,7 +230,7 @@ TEST_F(Comments, TooLongWarningNamesTheParagraphsFirstLine) {
   };
   for (const Case& c : cases) {
     var.data.clear();
-    context->warning_kinds.clear();  // each case is a file of its own
+    context->diag_input = diag_begin_input();  // each case is a file of its own
     testing::internal::CaptureStderr();
     context->position.line = 5;
     for (const std::string& field : c.fields) {

@@ -29,18 +29,6 @@ enum DialectFlags : unsigned {
   DIALECT_PRINTED_TEXT = 0x800,     // srcunpack's text: no hint about other dialects
 };
 
-/// Warnings of one kind in one input file: shown, then only counted.
-struct WarningKind {
-  std::string format;        // the message's format: what makes a kind
-  int shown = 0;
-  long long more = 0;        // not shown
-  long long first_more = 0;  // line of the first one not shown
-  std::string first_text;    // its message
-};
-
-/// How many warnings of one kind a file shows, unless -v asks for all.
-constexpr int WARNINGS_SHOWN_PER_KIND = 3;
-
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTable* symbols = nullptr;  // owned; released with symtab_free
@@ -69,7 +57,7 @@ struct PackContext {
   long long replaced_first_line = 0;
   unsigned char replaced_first = 0;  // the first such character
   bool keeping_source = false;       // a '*' comment of source text is being stored
-  std::vector<WarningKind> warning_kinds;
+  long long diag_input = 0;          // its warnings are limited per kind until translate_end
   PackContext() = default;
   PackContext(const PackContext&) = delete;
   PackContext& operator=(const PackContext&) = delete;
@@ -77,30 +65,8 @@ struct PackContext {
 };
 
 /// Create a context for a new file: symbol table in `mode`, counters zero,
-/// `var` as output.
+/// `var` as output, and an input opened for its warnings (diag_begin_input).
 std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
-
-/// A warning about the source of the file being packed: each kind is shown
-/// WARNINGS_SHOWN_PER_KIND times, then counted for pack_warning_summary
-/// (all are shown after pack_show_all_warnings, and outside a file).
-void pack_warning_at(const SourcePosition& where, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-/// An error about the source, as error_at, unless a PackQuiet is alive: the
-/// readers of expressions report through it.
-void pack_error_at(const SourcePosition& where, const char* format, ...) __attribute__((format(printf, 2, 3)));
-/// While one lives, pack_error_at and pack_warning_at print nothing: for text
-/// read only to see whether it is an expression.
-struct PackQuiet {
-  PackQuiet();
-  ~PackQuiet();
-  PackQuiet(const PackQuiet&) = delete;
-  PackQuiet& operator=(const PackQuiet&) = delete;
-};
-/// -v: every warning is shown.
-void pack_show_all_warnings(bool all);
-/// One line per kind of warning that was not shown in full:
-/// "file: N more warnings like '...' (first at line L)".
-void pack_warning_summary(const PackContext* context);
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/diag.h"
+#include "pack/translate.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -111,6 +114,40 @@ TEST(AppendRecord, CountsAccumulateOverRecordsAndEmptyCommentStateResets) {
   f.append({0x02, 0x00, 0x00, 0x05});
   EXPECT_EQ(f.context->ref_counts[5], 2u);
   EXPECT_EQ(f.var.data, (Bytes{0x80, 0x00, 0x41, 0x00, 0x05, 0x80, 0x00, 0x02, 0x00, 0x00, 0x05}));
+}
+
+// Each context is an input of its own for the summary of repeated warnings,
+// as the driver makes one per variable: the next one may be made before the
+// last is freed, and one freed before its end gives no summary and leaves no
+// input open.
+TEST(PackContext, EachContextSummarisesItsOwnWarnings) {
+  VarEntry first_var, second_var, third_var;
+  const auto warn_four = [](PackContext* context) {
+    for (long long line = 1; line <= 4; line++)
+      warning_at(SourcePosition{context->position.file, line}, "comment line too long");
+  };
+  testing::internal::CaptureStderr();
+  std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &first_var);
+  context->position.file = "a.asm";
+  warn_four(context.get());
+  translate_end(context.get());
+  std::unique_ptr<PackContext> next = pack_context_new(SymbolCase::SENSITIVE, &second_var);
+  next->position.file = "b.asm";
+  context = std::move(next);  // the first is freed after the second began
+  warn_four(context.get());
+  translate_end(context.get());
+  context = pack_context_new(SymbolCase::SENSITIVE, &third_var);
+  context->position.file = "c.asm";
+  warn_four(context.get());
+  context.reset();  // not read to its end
+  warning_at(SourcePosition{"c.asm", 9}, "comment line too long");
+  const std::string shown = ": warning: comment line too long\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "a.asm:1" + shown + "a.asm:2" + shown + "a.asm:3" + shown +
+                "a.asm: 1 more warning like 'comment line too long' (first at line 4)\n" + "b.asm:1" + shown +
+                "b.asm:2" + shown + "b.asm:3" + shown +
+                "b.asm: 1 more warning like 'comment line too long' (first at line 4)\n" + "c.asm:1" + shown +
+                "c.asm:2" + shown + "c.asm:3" + shown + "c.asm:9" + shown);
 }
 
 }  // namespace

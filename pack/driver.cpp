@@ -499,7 +499,7 @@ int srcpack_main(int argc, char** argv) {
     if (own_output && !output_spares_inputs(pack_output_name(input).c_str(), inputs)) return STATUS_USAGE_ERROR;
   }
   if (!pack_names_usable(command_line, options)) return STATUS_USAGE_ERROR;
-  pack_show_all_warnings(options.verbose);
+  diag_set_verbose(options.verbose);
 
   std::unique_ptr<VarFile> shared;
   if (options.output_path != nullptr) shared = varfile_new(options.output_path);

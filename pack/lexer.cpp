@@ -9,6 +9,7 @@
 
 #include "common/charset.h"
 #include "common/ctype.h"
+#include "common/diag.h"
 #include "common/text.h"
 #include "format/builtins.h"
 #include "format/expr_code.h"
@@ -196,12 +197,12 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
   if (!(flags & DIALECT_REUSABLE_LABELS)) {
     // Once for "--_": the last sign before the '_' gives the hint.
     if (count == 1 && !(flags & DIALECT_PRINTED_TEXT))
-      pack_warning_at(where, "this looks like spasm source (try -f spasm)");
+      warning_at(where, "this looks like spasm source (try -f spasm)");
     return nullptr;
   }
   if (count > 1) {
-    pack_error_at(where, "'%.*s_' refers to the reusable label %d %s; only the nearest one (-_ or +_) can be stored",
-              count, p, count, sign == '-' ? "back" : "ahead");
+    error_at(where, "'%.*s_' refers to the reusable label %d %s; only the nearest one (-_ or +_) can be stored",
+             count, p, count, sign == '-' ? "back" : "ahead");
     *failed = true;
     return nullptr;
   }
@@ -278,7 +279,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     default: break;
   }
   if (!is_ident_char(c)) {
-    pack_error_at(where, "Unexpected '%c' in expression", c);
+    error_at(where, "Unexpected '%c' in expression", c);
     return nullptr;
   }
   std::size_t length = 1;
@@ -294,21 +295,21 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePos
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {
-      pack_error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = *end != '\0' ? end + 1 : end;
   } else {
     if (is_ident_char(*end)) {
-      pack_error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
+      error_at(where, "Unexpected '%c' in base-%d numeric constant", *end, base);
       return nullptr;
     }
     *cursor = end;
   }
   // The format stores 16-bit constants; a wider one would be stored cut.
   if (v > 0xFFFF || v < -0x8000) {
-    pack_error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
-              v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+    error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
+             v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
     return nullptr;
   }
   int kind;
@@ -331,7 +332,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
   while (*end != '\0' && *end != delimiter) end += (*end == '\\' && end[1] != '\0') ? 2 : 1;
   // A constant that runs into the end of the line is a guess, not data: no token.
   if (*end == '\0') {
-    pack_error_at(where, delimiter == '"' ? "Unterminated string constant" : "Unterminated character constant");
+    error_at(where, delimiter == '"' ? "Unterminated string constant" : "Unterminated character constant");
     return nullptr;
   }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ctype.h"
+#include "common/diag.h"
 #include "format/builtins.h"
 #include "format/expr_code.h"
 #include "pack/context.h"
@@ -47,7 +48,7 @@ int binary_level(int kind, unsigned flags) {
 
 bool nest(ParseState* state) {
   if (state->depth >= PARSE_MAX_NESTING) {
-    pack_error_at(state->where, "expression nested too deeply");
+    error_at(state->where, "expression nested too deeply");
     return false;
   }
   state->depth++;
@@ -153,8 +154,8 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!close) return nullptr;
     int expected = kind == TOK_LPAREN ? TOK_RPAREN : TOK_RBRACKET;
     if (close->kind != expected) {
-      pack_error_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
-                     kind == TOK_LPAREN ? ')' : ']');
+      error_at(state->where, "Unexpected %s (expected '%c')", token_name(close->kind),
+               kind == TOK_LPAREN ? ')' : ']');
       return nullptr;
     }
     return expr_new_left(EX_PAREN, std::move(inner));
@@ -169,7 +170,7 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     if (!token->left) return nullptr;
     return token;
   }
-  pack_error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
+  error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));
   return nullptr;
 }
 
@@ -190,13 +191,13 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
       return left;
     int token_level = binary_level(kind, state->flags);
     if (token_level == 0) {
-      pack_error_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
+      error_at(state->where, "Unexpected %s (expected binary operator)", token_name(kind));
       return nullptr;
     }
     if (token_level > level) return left;
     *cursor = look;
     if (++state->operators > PARSE_MAX_OPERATORS) {
-      pack_error_at(state->where, "expression too complex");
+      error_at(state->where, "expression too complex");
       return nullptr;
     }
     ExprPtr right = parse_at(cursor, token_level - 1, state);
@@ -244,7 +245,7 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
     if (kind == TOK_COMMA) continue;
     if (kind != TOK_EOL) {
       // A stray bracket: the field holds more than the list, so none of it is used.
-      pack_error_at(where, "Unexpected %s at end of expression", token_name(kind));
+      error_at(where, "Unexpected %s at end of expression", token_name(kind));
       return nullptr;
     }
     return list;
@@ -275,7 +276,7 @@ void report_system_name(const char* text, int kind, int value, const LabelUse& u
   if (std::strcmp(spelling, text) == 0) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
   else std::snprintf(name, sizeof name, "'%.64s' is the system name '%s'", text, spelling);
   if (!use.equate) {
-    pack_error_at(where, "%s; choose another label", name);
+    error_at(where, "%s; choose another label", name);
     return;
   }
   char here[32];
@@ -285,10 +286,10 @@ void report_system_name(const char* text, int kind, int value, const LabelUse& u
   bool constant = v != nullptr && ((v->kind >= EX_DEC8 && v->kind <= EX_BIN8) || v->kind == EX_SMALL ||
                                    (v->kind >= EX_DEC16 && v->kind <= EX_BIN16));
   if (constant) {
-    pack_error_at(where, "%s (%s here); this file's definition (%Xh) is kept as a comment", name, here,
-              static_cast<unsigned>(v->value) & 0xFFFF);
+    error_at(where, "%s (%s here); this file's definition (%Xh) is kept as a comment", name, here,
+             static_cast<unsigned>(v->value) & 0xFFFF);
   } else {
-    pack_error_at(where, "%s (%s here); this file's definition is kept as a comment", name, here);
+    error_at(where, "%s (%s here); this file's definition is kept as a comment", name, here);
   }
 }
 
@@ -299,7 +300,7 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
     if (!(flags & DIALECT_DOLLAR_LOCALS))
-      pack_warning_at(where, "this looks like ZMASM source (try -f zmasm)");
+      warning_at(where, "this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
   if ((flags & DIALECT_REUSABLE_LABELS) && std::strcmp(text, "_") == 0) return expr_new(EX_ANON_FWD);
@@ -313,6 +314,6 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
   else if (int kind = 0, value = 0; node->kind == EX_SMALL && builtin_find(text, false, &kind, &value))
     report_system_name(text, kind, value, use, where);  // a flag bit name
   else
-    pack_error_at(where, "invalid label syntax");
+    error_at(where, "invalid label syntax");
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ctype.h"
+#include "common/diag.h"
 #include "format/layout.h"
 #include "pack/context.h"
 
@@ -63,6 +64,7 @@ bool same_source_name(const std::string& owner, const char* name, SymbolCase mod
 void report_limit(SymbolTable* table, const SourcePosition& where) {
   if (table->limit_reported) return;
   table->limit_reported = true;
+  DiagMute loud(false);  // the table is full whatever text was being read: said once, even then
   error_at(where, "too many symbols (at most %d in one file)", SYMBOL_ID_LIMIT);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/diag.h"
 #include "pack/context.h"
 
 namespace {
@@ -241,6 +242,21 @@ TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
   SymbolNode* known = symtab_map_name(table.get(), "s16383", where);
   ASSERT_NE(known, nullptr);
   EXPECT_EQ(known->id, SYMBOL_ID_LIMIT - 1);
+}
+
+// The message is given once per table: reached in text read quietly (to see
+// whether it is an expression), it is still given, not lost for good.
+TEST_F(SymtabLimits, LimitIsReportedEvenInsideMutedText) {
+  Table table = new_table(SymbolCase::SENSITIVE);
+  fill(table.get(), SYMBOL_ID_LIMIT);
+  testing::internal::CaptureStderr();
+  {
+    DiagMute quiet;
+    EXPECT_EQ(symtab_map_name(table.get(), "extra", where), nullptr);
+    error_at(where, "muted");
+  }
+  EXPECT_EQ(symtab_map_name(table.get(), "more", where), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:5: too many symbols (at most 16384 in one file)\n");
 }
 
 TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {

@@ -212,7 +212,7 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
     keep_as_comment(s, cursor);
     return;
   }
-  if (is_set) pack_warning_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
+  if (is_set) warning_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
@@ -301,7 +301,7 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   ExprPtr operands;
   {
     // Text that is no expression is the preprocessor's: refused with its own message.
-    PackQuiet quiet;
+    DiagMute quiet;
     operands = parse_expression_list(&end, context->symbols, flags, context->position);
   }
   // '$' and the anonymous labels would be read where the macro is used; a
@@ -489,7 +489,8 @@ void translate_end(PackContext* context) {
                "this #comment block has no #endcomment; the lines to the end of the file are kept as comments");
   }
   report_replaced_characters(context);
-  pack_warning_summary(context);
+  diag_end_input();
+  context->diag_input = 0;
 }
 
 void emit_label(PackContext* context, const char* label, unsigned flags) {

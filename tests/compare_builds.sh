@@ -63,6 +63,23 @@ for name in sorted(os.listdir(folder)):
 EOF
 fi
 
+# Sources whose warnings repeat: three of a kind are shown per input (per
+# variable of a text with ;#VARIABLE markers), the rest summarised; errors and
+# the text read only to see whether it is an expression among them; a variable
+# that grows too large for its file after its warnings.
+python3 - "$work/in" <<'EOF'
+import os, sys
+folder = sys.argv[1]
+ruler = "; " + "-" * 77 + "\n"
+def write(name, text): open(os.path.join(folder, name), "w").write(text)
+write("w1.asm", ruler * 6 + "".join("s%d .set %d\n\tfoo%d\n" % (i, i, i) for i in range(5)) +
+      "".join("\tdjnz -_\n$$:\n#define D%d 1+\n\tld a,%d)\n" % (i, i) for i in range(5)) + ruler)
+write("w2.asm", ";#VARIABLE \"A\"\n\n;#SECTION \"MAIN\", CODE\n" + ruler * 5 + "x .set 1\n;#VARIABLE \"B\"\n" +
+      ruler * 4 + ";#VARIABLE \"C\"\n" + ruler)
+write("w3.asm", ruler * 5 + "".join("l%d:\n" % i for i in range(16384)) + ruler * 5)
+EOF
+warned=(w1.asm w2.asm w3.asm)
+
 option_sets=("" "-f tasm" "-f spasm" "-f zmasm" "-f tpasm" "-f miniasm" "-f quarn -b -l" "-s" "-i"
              "-I -a" "--no-precedence" "--normal-precedence -f spasm" "-f zds -b -I")
 if [ "$sets" -gt 0 ]; then option_sets=("${option_sets[@]:0:$sets}"); fi
@@ -182,6 +199,11 @@ add_case srcpack -F -o both.8xv "${asms[0]}" "${asms[0]}"
 add_case incpack "${incs[@]}"
 add_case incpack -o both.8xv "${incs[@]}"
 add_case incpack -n LIB -- "${incs[1]}"
+# Repeated warnings: -v shows all, and each input of several has its own summary.
+for w in "${warned[@]}"; do add_case srcpack -F -v -o - "$w"; add_case srcpack -F -l --verbose -o - "$w"; done
+add_case srcpack -F -o all.8xv "${warned[@]}"
+add_case srcpack -F -l "${warned[@]}" "${asms[0]}"
+add_case srcpack -F -v -f spasm -o all.8xv "${warned[@]}"
 run_cases
 
 # srcunpack on every variable file made, on the corpus and on damaged copies.
