@@ -66,7 +66,8 @@ fi
 # Sources whose warnings repeat: three of a kind are shown per input (per
 # variable of a text with ;#VARIABLE markers), the rest summarised; errors and
 # the text read only to see whether it is an expression among them; a variable
-# that grows too large for its file after its warnings.
+# that grows too large for its file after its warnings; a line too long to
+# read after them.
 python3 - "$work/in" <<'EOF'
 import os, sys
 folder = sys.argv[1]
@@ -77,8 +78,9 @@ write("w1.asm", ruler * 6 + "".join("s%d .set %d\n\tfoo%d\n" % (i, i, i) for i i
 write("w2.asm", ";#VARIABLE \"A\"\n\n;#SECTION \"MAIN\", CODE\n" + ruler * 5 + "x .set 1\n;#VARIABLE \"B\"\n" +
       ruler * 4 + ";#VARIABLE \"C\"\n" + ruler)
 write("w3.asm", ruler * 5 + "".join("l%d:\n" % i for i in range(16384)) + ruler * 5)
+write("w4.asm", ruler * 5 + ";" + "x" * (1 << 20) + "\n" + ruler)
 EOF
-warned=(w1.asm w2.asm w3.asm)
+warned=(w1.asm w2.asm w3.asm w4.asm)
 
 option_sets=("" "-f tasm" "-f spasm" "-f zmasm" "-f tpasm" "-f miniasm" "-f quarn -b -l" "-s" "-i"
              "-I -a" "--no-precedence" "--normal-precedence -f spasm" "-f zds -b -I")
