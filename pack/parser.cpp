@@ -132,8 +132,8 @@ bool wide_value(const ExprNode* node, long long* value) {
 bool operand_fits(const ExprNode* operand, const SourcePosition& where) {
   long long v = 0;
   if (!wide_value(operand, &v) || (v <= 0xFFFF && v >= -0x8000)) return true;
-  pack_error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
-                v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
+           v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
   return false;
 }
 
