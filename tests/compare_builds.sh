@@ -185,27 +185,32 @@ done
   add_case $program missing.file -F -o
   add_case $program --output= missing.file
 done
-add_case srcpack -f nasm missing.file
-add_case srcpack -f
 add_case srcpack -a --format=SPASM missing.file
-add_case incpack -o out.8xv
-add_case incpack --strict --name
 add_case incpack first.file missing.file
+# Refusals of the command line, whose messages begin with argv[0].
+if [ -z "$runner" ]; then
+  add_case srcpack -f nasm missing.file
+  add_case srcpack -f
+  add_case incpack -o out.8xv
+  add_case incpack --strict --name
+fi
 # Names and several inputs: -n, two variables of one file, a library per include file.
 asms=($(cd "$work/in" && ls -- *.asm | head -2))
 incs=($(cd "$work/in" && ls -- *.inc | head -2))
 add_case srcpack -F -n Name_1 -o - "${asms[0]}"
-add_case srcpack -F -n Name_1 -o both.8xv "${asms[@]}"
 add_case srcpack -F -o both.8xv "${asms[@]}"
-add_case srcpack -F -o both.8xv "${asms[0]}" "${asms[0]}"
 add_case incpack "${incs[@]}"
-add_case incpack -o both.8xv "${incs[@]}"
 add_case incpack -n LIB -- "${incs[1]}"
 # Repeated warnings: -v shows all, and each input of several has its own summary.
 for w in "${warned[@]}"; do add_case srcpack -F -v -o - "$w"; add_case srcpack -F -l --verbose -o - "$w"; done
 add_case srcpack -F -o all.8xv "${warned[@]}"
 add_case srcpack -F -l "${warned[@]}" "${asms[0]}"
 add_case srcpack -F -v -f spasm -o all.8xv "${warned[@]}"
+if [ -z "$runner" ]; then
+  add_case srcpack -F -n Name_1 -o both.8xv "${asms[@]}"
+  add_case srcpack -F -o both.8xv "${asms[0]}" "${asms[0]}"
+  add_case incpack -o both.8xv "${incs[@]}"
+fi
 run_cases
 
 # srcunpack on every variable file made, on the corpus and on damaged copies.
