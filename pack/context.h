@@ -51,6 +51,7 @@ struct PackContext {
   std::vector<VarRef> imports;        // its ;#IMPORT lines, in file order
   std::vector<std::uint8_t> data_records;  // a data statement's records until all are encoded
   long long macro_line = 0;          // line of a macro definition not yet ended; 0: none
+  std::vector<long long> label_lines;  // by symbol ID: the line of its first label; 0: none
   long long comment_block_line = 0;  // line of a #comment block not yet ended; 0: none
   // Comment characters without a calculator form, replaced as they were stored.
   long long replaced_characters = 0;

@@ -146,6 +146,16 @@ bool record_label(PackContext* context, const char* label, unsigned flags) {
   ExprPtr node = parse_label(label, context->symbols, flags, context->position);
   if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
     int id = node->symbol->id;
+    // A second label of one name (as when the '.module' that kept two local
+    // labels apart is dropped) leaves the calculator with two definitions.
+    // srcunpack's text was warned about when its source was packed.
+    if (static_cast<std::size_t>(id) >= context->label_lines.size()) context->label_lines.resize(id + 1, 0);
+    long long& first = context->label_lines[id];
+    if (first != 0 && !context->roundtrip)
+      warning_at(context->position, "label '%s' is defined again (first at line %lld)",
+                 node->symbol->source_name.c_str(), first);
+    else
+      first = context->position.line;
     const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
                                     static_cast<std::uint8_t>(id & 0xFF)};
     append_record(context, record);

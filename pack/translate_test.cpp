@@ -141,6 +141,35 @@ TEST(TranslateLine, Equates) {
   });
 }
 
+// A name given to a second label (two '.module's with a local label each,
+// the modules dropped) is reported where it comes again; both labels stay.
+TEST(TranslateLine, ALabelDefinedAgain) {
+  struct Case {
+    std::vector<std::string> lines;
+    SymbolCase mode;
+    Bytes records;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {{"_loop: nop", "_loop:"}, SymbolCase::SENSITIVE, hex("41 00 00 00 90 41 00 00"),
+       "t.asm:2: warning: label '_loop' is defined again (first at line 1)\n"},
+      {{"one:", "two:", "", "one: nop", "one:"}, SymbolCase::SENSITIVE, hex("41 00 00 41 00 01 41 00 00 00 90 41 00 00"),
+       "t.asm:4: warning: label 'one' is defined again (first at line 1)\n"
+       "t.asm:5: warning: label 'one' is defined again (first at line 1)\n"},
+      // case decides whether two spellings are one name
+      {{"Loop:", "loop:"}, SymbolCase::SENSITIVE, hex("41 00 00 41 00 01"), ""},
+      {{"Loop:", "loop:"}, SymbolCase::INSENSITIVE, hex("41 00 00 41 00 00"),
+       "t.asm:2: warning: label 'Loop' is defined again (first at line 1)\n"},
+      // a name used before its label, and an equate, are no second label
+      {{" jp x", "x:"}, SymbolCase::SENSITIVE, hex("02 52 00 00 41 00 00"), ""},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
+    EXPECT_EQ(p.records, c.records) << c.lines[0];
+    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
+  }
+}
+
 // The calculator computes in 16 bits: a sum that leaves them and is then
 // divided, shifted right or compared gives another value there than on the
 // PC, and is kept whole; one that is only cut when stored gives the same word.
