@@ -153,8 +153,7 @@ std::string absolute(const std::string& path) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: compare [--lines N] [--runs N] [--bin DIR] [--assembler PROGRAM] [--keep DIR]\n");
+  std::fprintf(stderr, "usage: compare [--lines N] [--runs N] [--bin DIR] [--assembler PROGRAM] [--keep DIR]\n");
   return 1;
 }
 
@@ -262,8 +261,8 @@ int main(int argc, char** argv) {
   const Command* cat = find("cat");
   std::printf("Input: %d lines, %lld bytes; %d alternating runs of each command (medians)\n", lines,
               static_cast<long long>(info.st_size), runs);
-  std::printf("%-24s %9s %9s %10s %9s %9s\n", "command", "wall ms", "cpu ms", "peak MiB",
-              reference ? "/ asm" : "", "/ cat");
+  std::printf("%-24s %9s %9s %10s %9s %9s\n", "command", "wall ms", "cpu ms", "peak MiB", reference ? "/ asm" : "",
+              "/ cat");
   for (const Command& command : commands) {
     if (command.failed) {
       std::printf("%-24s failed\n", command.label.c_str());
@@ -289,12 +288,14 @@ int main(int argc, char** argv) {
     double large_line = (median(whole_stdout->wall_ms) - base) * 1e3 / lines;
     // The 99 files past the first: start-up and the first file cancel out.
     double batch_line = (median(all->wall_ms) - median(one->wall_ms)) * 1e3 / (small_lines * (BATCH_FILES - 1));
-    std::printf("Past start-up (srcpack --version): %.2f us a line for the %d lines above with the output file"
-                " written, %.2f us a line to standard output\n",
-                (median(whole->wall_ms) - base) * 1e3 / lines, lines, large_line);
-    std::printf("Batch: each of the %d files after the first costs %.2f us a line of its %d (linear: about the"
-                " %.2f us a line of the large source)\n",
-                BATCH_FILES - 1, batch_line, small_lines, large_line);
+    std::printf(
+        "Past start-up (srcpack --version): %.2f us a line for the %d lines above with the output file"
+        " written, %.2f us a line to standard output\n",
+        (median(whole->wall_ms) - base) * 1e3 / lines, lines, large_line);
+    std::printf(
+        "Batch: each of the %d files after the first costs %.2f us a line of its %d (linear: about the"
+        " %.2f us a line of the large source)\n",
+        BATCH_FILES - 1, batch_line, small_lines, large_line);
   }
 
   if (keep.empty()) {

@@ -27,10 +27,9 @@ constexpr unsigned DEFAULT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENT
 // loop back to the label and blank lines. Dense enough to be realistic, small
 // enough that 20 000 lines still fit one variable.
 const char* const block_body[] = {
-    "        ld a, b",      "        inc hl",    "        add hl, de", "        push bc",
-    "        xor a",        "        ld (hl), a", "        pop bc",     "        ex de, hl",
-    "        or a",         "        dec c",     "        rla",        "        cpl",
-    "        ld e, (hl)",   "        ret z",
+    "        ld a, b",    "        inc hl", "        add hl, de", "        push bc", "        xor a",
+    "        ld (hl), a", "        pop bc", "        ex de, hl",  "        or a",    "        dec c",
+    "        rla",        "        cpl",    "        ld e, (hl)", "        ret z",
 };
 
 std::vector<std::string> make_source(int lines) {

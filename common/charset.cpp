@@ -26,6 +26,7 @@ namespace {
 
 /// Width in pixels of the character with comment code `code`.
 constexpr int width_of_code(int code) {
+  // clang-format off
   switch (code) {
     case 0x00:
       return 1;
@@ -41,6 +42,7 @@ constexpr int width_of_code(int code) {
     default:
       return 4;
   }
+  // clang-format on
 }
 
 // The widths by comment code, as a table that the compiler fills.

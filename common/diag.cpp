@@ -122,7 +122,9 @@ void note_at(const SourcePosition& where, const char* format, ...) {
 
 void error_in(const char* file, const char* format, ...) { DIAG_FORWARD(DIAG_ERROR, (DiagPlace{file, nullptr})); }
 
-void warning_in(const char* file, const char* format, ...) { DIAG_FORWARD(DIAG_WARNING, (DiagPlace{file, nullptr})); }
+void warning_in(const char* file, const char* format, ...) {
+  DIAG_FORWARD(DIAG_WARNING, (DiagPlace{file, nullptr}));
+}
 
 void note_in(const char* file, const char* format, ...) { DIAG_FORWARD(DIAG_NOTE, (DiagPlace{file, nullptr})); }
 

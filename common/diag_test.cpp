@@ -22,16 +22,26 @@ TEST(Diag, EachFormPrintsItsPrefixAndLineEndAndCountsItsKind) {
        "standard input:12: unknown directive 'foo' (3)\n", 1, 0},
       {"warning at a line", [&] { warning_at(line12, "comment line too long"); },
        "standard input:12: warning: comment line too long\n", 0, 1},
-      {"note at a line", [&] { note_at(SourcePosition{"k.inc", 3}, "value %d changed", 7); },
+      {"note at a line",
+       [&] {
+         note_at(SourcePosition{"k.inc", 3}, "value %d changed", 7);
+       },
        "k.inc:3: value 7 changed\n", 0, 0},
       // A position without a line yet still names line 0, as the line counter stands.
-      {"error before the first line", [] { error_at(SourcePosition{"a.asm", 0}, "x"); }, "a.asm:0: x\n", 1, 0},
-      {"line past 32 bits", [] { error_at(SourcePosition{"big.asm", 4294967297LL}, "x"); },
+      {"error before the first line",
+       [] {
+         error_at(SourcePosition{"a.asm", 0}, "x");
+       },
+       "a.asm:0: x\n", 1, 0},
+      {"line past 32 bits",
+       [] {
+         error_at(SourcePosition{"big.asm", 4294967297LL}, "x");
+       },
        "big.asm:4294967297: x\n", 1, 0},
       {"error in a file", [] { error_in("h.8xv", "not a valid %s file", "8xv"); }, "h.8xv: not a valid 8xv file\n",
        1, 0},
-      {"warning in a file", [] { warning_in("h.8xv", "checksum mismatch"); }, "h.8xv: warning: checksum mismatch\n",
-       0, 1},
+      {"warning in a file", [] { warning_in("h.8xv", "checksum mismatch"); },
+       "h.8xv: warning: checksum mismatch\n", 0, 1},
       {"note in a file", [] { note_in("k.inc", "%d lines skipped", 2); }, "k.inc: 2 lines skipped\n", 0, 0},
       {"plain error", [] { error("Error writing %s", "out.8xv"); }, "Error writing out.8xv\n", 1, 0},
       {"plain note", [] { note("symbol '%s' is too short", "on"); }, "symbol 'on' is too short\n", 0, 0},
@@ -111,7 +121,8 @@ TEST(Diag, AnOpenInputShowsThreeWarningsOfEachKindThenSummarisesTheRest) {
       {"a kind is its format; the summary quotes the first hidden message",
        [] {
          diag_begin_input();
-         for (int value = 10; value <= 15; value++) warning_at(SourcePosition{"v.asm", value * 2}, "value %d", value);
+         for (int value = 10; value <= 15; value++)
+           warning_at(SourcePosition{"v.asm", value * 2}, "value %d", value);
          diag_end_input();
        },
        "v.asm:20: warning: value 10\nv.asm:22: warning: value 11\nv.asm:24: warning: value 12\n"

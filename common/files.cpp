@@ -8,9 +8,7 @@
 #include "common/exit_status.h"
 #include "common/platform.h"
 
-static void files_report(const std::string& name, int code) {
-  error_in(name.c_str(), "%s", std::strerror(code));
-}
+static void files_report(const std::string& name, int code) { error_in(name.c_str(), "%s", std::strerror(code)); }
 
 std::FILE* open_input_file(const char* path, const char* mode) {
   if (std::strcmp(path, "-") == 0) return stdin;
@@ -235,8 +233,7 @@ bool output_close(OutputFile* output, bool keep) {
   return !failed;
 }
 
-int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*),
-                         const void* ctx) {
+int save_file_atomically(const char* path, int (*writer)(std::FILE*, const void*), const void* ctx) {
   OutputFile output;
   if (!output_open(&output, path, OUTPUT_WHOLE)) return 1;
   int result = writer(output.stream, ctx);

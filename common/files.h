@@ -68,10 +68,10 @@ enum OutputKind {
 struct OutputFile {
   std::FILE* stream = nullptr;
   OutputKind kind = OUTPUT_TEXT;
-  std::string name;    // for messages
-  std::string target;  // the file the temporary replaces (a link's target)
-  std::string temp;    // empty: written in place
-  bool failed = false; // the writer failed and said so
+  std::string name;     // for messages
+  std::string target;   // the file the temporary replaces (a link's target)
+  std::string temp;     // empty: written in place
+  bool failed = false;  // the writer failed and said so
 };
 
 /// Open `path` for writing; "-" is standard output. A regular file, new or

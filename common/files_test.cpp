@@ -60,7 +60,7 @@ TEST(OutputNames, VariableNameInUpperCase) {
       {"-", "OUT"},
       {"keys", "KEYS"},
       {"ti83plus.inc", "TI83PLUS"},
-      {"c:\\inc\\Keys.inc", "KEYS"},  // backslash when there is no '/'
+      {"c:\\inc\\Keys.inc", "KEYS"},               // backslash when there is no '/'
       {"dir.d/a\\b.inc", windows ? "B" : "A\\B"},  // POSIX: '/' wins over backslash
       {"/usr/include/mixed_Case9.h", "MIXED_CASE9"},
   };
@@ -76,8 +76,14 @@ TEST(DisplayNames, ControlCharactersEscaped) {
       {"tab\there", "tab\\there"},
       {"\x01\x1b[2J\x7f", "\\x01\\x1b[2J\\x7f"},
       {"\r", "\\x0d"},
-      {"\xc3\xbc" "bung.asm", "\xc3\xbc" "bung.asm"},  // a letter of UTF-8
-      {"\xc2\x9b" "1m", "\\xc2\\x9b" "1m"},           // a C1 control in UTF-8
+      {"\xc3\xbc"
+       "bung.asm",
+       "\xc3\xbc"
+       "bung.asm"},  // a letter of UTF-8
+      {"\xc2\x9b"
+       "1m",
+       "\\xc2\\x9b"
+       "1m"},  // a C1 control in UTF-8
       {"dir\\x.asm", "dir\\x.asm"},
   };
   for (const auto& [name, shown] : cases) {

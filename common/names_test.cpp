@@ -9,8 +9,12 @@ namespace {
 TEST(Names, StoredNameIsTheCalculatorFormCutToEight) {
   EXPECT_EQ(names_stored("GAMELEVEL1"), "GAMELEVE");
   EXPECT_EQ(names_stored("HELLO"), "HELLO");
-  EXPECT_EQ(names_stored("A@B"), "A\x5B" "B");  // '@' has calculator code 5Bh
-  EXPECT_EQ(names_stored("\xC3\xBC" "BUNG"), "??BUNG");
+  EXPECT_EQ(names_stored("A@B"),
+            "A\x5B"
+            "B");  // '@' has calculator code 5Bh
+  EXPECT_EQ(names_stored("\xC3\xBC"
+                         "BUNG"),
+            "??BUNG");
 }
 
 TEST(Names, DerivedNamesTheCalculatorCannotShowAsWritten) {
@@ -26,17 +30,26 @@ TEST(Names, DerivedNamesTheCalculatorCannotShowAsWritten) {
       {"abcdefgh.asm", "ABCDEFGH", ""},  // exactly 8 characters
       {"gamelevel1.asm", "GAMELEVEL1",
        "gamelevel1.asm: warning: the variable is named 'GAMELEVE', cut from 'GAMELEVEL1' to 8 characters" + tail},
-      {"1game.asm", "1GAME", "1game.asm: warning: the variable is named '1GAME', not beginning with a letter" + tail},
+      {"1game.asm", "1GAME",
+       "1game.asm: warning: the variable is named '1GAME', not beginning with a letter" + tail},
       {"my prog.asm", "MY PROG",
-       "my prog.asm: warning: the variable is named 'MY PROG', with characters other than letters and digits" + tail},
+       "my prog.asm: warning: the variable is named 'MY PROG', with characters other than letters and digits" +
+           tail},
       {"my_prog.asm", "MY_PROG",
-       "my_prog.asm: warning: the variable is named 'MY_PROG', with characters other than letters and digits" + tail},
-      {"\xC3\xBC" "bung.asm", "\xC3\xBC" "BUNG",
-       "\xC3\xBC" "bung.asm: warning: the variable is named '??BUNG', with characters other than letters and "
-       "digits, not beginning with a letter" + tail},
+       "my_prog.asm: warning: the variable is named 'MY_PROG', with characters other than letters and digits" +
+           tail},
+      {"\xC3\xBC"
+       "bung.asm",
+       "\xC3\xBC"
+       "BUNG",
+       "\xC3\xBC"
+       "bung.asm: warning: the variable is named '??BUNG', with characters other than letters and "
+       "digits, not beginning with a letter" +
+           tail},
       // Only what is stored counts: the space past the eighth character is cut off.
       {"longname1 x.asm", "LONGNAME1 X",
-       "longname1 x.asm: warning: the variable is named 'LONGNAME', cut from 'LONGNAME1 X' to 8 characters" + tail},
+       "longname1 x.asm: warning: the variable is named 'LONGNAME', cut from 'LONGNAME1 X' to 8 characters" +
+           tail},
       {"-", "OUT", ""},
   };
   for (const Case& c : cases) {

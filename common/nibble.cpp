@@ -81,21 +81,18 @@ std::size_t nibble_pack_into(const std::uint8_t* input, std::size_t n, const std
   return used;
 }
 
-std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
-                                      const std::uint8_t* table) {
+std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n, const std::uint8_t* table) {
   std::vector<std::uint8_t> out(n);
   out.resize(nibble_pack_into(input, n, table, out.data()));
   return out;
 }
 
 std::vector<std::uint8_t> pack_name_text(const std::string& name) {
-  return nibble_pack(reinterpret_cast<const std::uint8_t*>(name.c_str()), name.size() + 1,
-                     name_encoding_table);
+  return nibble_pack(reinterpret_cast<const std::uint8_t*>(name.c_str()), name.size() + 1, name_encoding_table);
 }
 
 std::vector<std::uint8_t> pack_comment_text(const std::string& text) {
-  return nibble_pack(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                     comment_encoding_table);
+  return nibble_pack(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), comment_encoding_table);
 }
 
 int name_text_length(const std::uint8_t* bytes, int available) {

@@ -9,8 +9,7 @@ extern const std::uint8_t name_encoding_table[256];
 extern const std::uint8_t comment_encoding_table[256];
 
 /// Pack `n` bytes through a 256-entry encoding table.
-std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n,
-                                      const std::uint8_t* table);
+std::vector<std::uint8_t> nibble_pack(const std::uint8_t* input, std::size_t n, const std::uint8_t* table);
 /// nibble_pack into `out`, which has room for `n` bytes (the packed form is
 /// never longer than its input); the number of bytes written.
 std::size_t nibble_pack_into(const std::uint8_t* input, std::size_t n, const std::uint8_t* table,

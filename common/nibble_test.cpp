@@ -44,8 +44,7 @@ TEST(NameText, EveryNameCharacterRoundTrips) {
   std::string name = "adeilnorst_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZbcfghjkmpquvwxyz\x5B";
   Bytes packed = pack_name_text(name);
   EXPECT_EQ(packed.back() & 0x0F, 0);
-  EXPECT_EQ(name_text_length(packed.data(), static_cast<int>(packed.size())),
-            static_cast<int>(packed.size()));
+  EXPECT_EQ(name_text_length(packed.data(), static_cast<int>(packed.size())), static_cast<int>(packed.size()));
   std::string expected = name;
   expected.back() = '@';
   EXPECT_EQ(unpack_name(packed), expected);
@@ -68,9 +67,9 @@ TEST(NameText, DamagedNamesStayInsideTheirBytes) {
     std::string decoded;
   };
   const Case cases[] = {
-      {{0x1F, 0x1F}, "ab`"},   // no terminator, prefix pending at the end
-      {{0xC1, 0x00}, "`"},     // two-nibble code with no name character
-      {{0x1D, 0x00}, "a`"},    // prefix cut off by the end of the name
+      {{0x1F, 0x1F}, "ab`"},  // no terminator, prefix pending at the end
+      {{0xC1, 0x00}, "`"},    // two-nibble code with no name character
+      {{0x1D, 0x00}, "a`"},   // prefix cut off by the end of the name
       {{0x01}, ".a"},
   };
   for (const Case& c : cases) EXPECT_EQ(unpack_name(c.bytes), c.decoded);
@@ -96,14 +95,15 @@ TEST(CommentText, AsciiRoundTrip) {
   // Every printable character except the five the calculator has no glyph for.
   std::string text;
   for (int c = 0x20; c < 0x7F; c++)
-    if (std::string("`{|}~").find(static_cast<char>(c)) == std::string::npos)
-      text.push_back(static_cast<char>(c));
+    if (std::string("`{|}~").find(static_cast<char>(c)) == std::string::npos) text.push_back(static_cast<char>(c));
   text += "end";
   EXPECT_EQ(unpack_comment(pack_comment_text(ascii_to_calc(text))), text);
 
   EXPECT_EQ(unpack_comment(pack_comment_text(ascii_to_calc("[x] {y} |~`"))), "[x] [y] !^'");
   EXPECT_EQ(unpack_comment(pack_comment_text(ascii_to_calc("ab  "))), "ab");
-  EXPECT_EQ(unpack_comment(pack_comment_text("a\tb\x7F" "c")), "a b c");
+  EXPECT_EQ(unpack_comment(pack_comment_text("a\tb\x7F"
+                                             "c")),
+            "a b c");
   EXPECT_EQ(unpack_comment(pack_comment_text("\xE9\xC1")), "#[");
 }
 

@@ -16,8 +16,8 @@ static int options_prefix_length(const char* text, const char* name) {
   return i;
 }
 
-OptionMatch match_option(int argc, char** argv, int* index, char short_letter,
-                         const char* long_name, const char** value_out) {
+OptionMatch match_option(int argc, char** argv, int* index, char short_letter, const char* long_name,
+                         const char** value_out) {
   if (*index >= argc) return OPTION_NO_MATCH;
   const char* arg = argv[*index];
   if (arg == nullptr || arg[0] != '-') return OPTION_NO_MATCH;
@@ -50,8 +50,8 @@ OptionMatch match_option(int argc, char** argv, int* index, char short_letter,
   return OPTION_MATCHED;
 }
 
-int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count,
-                 const char** value, std::string* error) {
+int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count, const char** value,
+                 std::string* error) {
   const char* arg = *index < argc ? argv[*index] : nullptr;
   for (int row = 0; row < count; row++) {
     const OptionRow& option = rows[row];
@@ -59,17 +59,14 @@ int options_find(int argc, char** argv, int* index, const OptionRow* rows, int c
                                      option.takes_value ? value : nullptr);
     if (match == OPTION_MATCHED) return row;
     if (match == OPTION_MISSING_VALUE) {
-      *error = std::string(option_program_name(argc, argv, "")) + ": " + arg +
-               ": requires an argument";
+      *error = std::string(option_program_name(argc, argv, "")) + ": " + arg + ": requires an argument";
       return OPTION_ERROR;
     }
   }
   return OPTION_UNKNOWN;
 }
 
-bool option_is_option(const char* arg) {
-  return arg != nullptr && arg[0] == '-' && arg[1] != '\0';
-}
+bool option_is_option(const char* arg) { return arg != nullptr && arg[0] == '-' && arg[1] != '\0'; }
 
 bool option_is_input(const char* arg) { return arg != nullptr && !option_is_option(arg); }
 
@@ -130,9 +127,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
     }
     if (row == OPTION_UNKNOWN) row = options_find(argc, argv, &i, common_options, 2, &value, &message);
     switch (row) {
-      case OPTION_ERROR:
-        error("%s", message.c_str());
-        return command_line;
+      case OPTION_ERROR: error("%s", message.c_str()); return command_line;
       case OPTION_UNKNOWN:
         error_in(command_line.program, "unknown option %s", arg);
         return options_usage_error(command_line, text);
@@ -140,9 +135,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
         options_print_usage(stdout, command_line.program, text);
         std::fputs(text.help, stdout);
         break;
-      case COMMON_OPTION_VERSION:
-        options_print_version(stdout, text);
-        break;
+      case COMMON_OPTION_VERSION: options_print_version(stdout, text); break;
     }
     command_line.status = STATUS_DONE;
     return command_line;

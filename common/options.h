@@ -17,8 +17,8 @@ enum OptionMatch { OPTION_NO_MATCH, OPTION_MATCHED, OPTION_MISSING_VALUE };
 /// name null: none; value_out null: the option takes no value). A value taken
 /// from the next argument advances *index onto it and sets that argv slot to
 /// null. When the value is missing, *index is left past the last argument.
-OptionMatch match_option(int argc, char** argv, int* index, char short_letter,
-                         const char* long_name, const char** value_out);
+OptionMatch match_option(int argc, char** argv, int* index, char short_letter, const char* long_name,
+                         const char** value_out);
 
 /// One option of a program's table.
 struct OptionRow {
@@ -35,8 +35,8 @@ constexpr int OPTION_ERROR = -2;
 /// first row that matches, its value (if it takes one) in *value. No match:
 /// OPTION_UNKNOWN. A missing value: OPTION_ERROR with *error set to the
 /// message "PROGRAM: OPTION: requires an argument".
-int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count,
-                 const char** value, std::string* error);
+int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count, const char** value,
+                 std::string* error);
 
 /// True for an argument that is an option: '-' and at least one more character.
 bool option_is_option(const char* arg);

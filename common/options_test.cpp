@@ -46,8 +46,7 @@ TEST(MatchOption, ValueForms) {
     Args a(c.args);
     int index = 1;
     const char* value = nullptr;
-    bool matched = match_option(a.argc(), a.argv.data(), &index, c.letter, c.long_name, &value) ==
-                   OPTION_MATCHED;
+    bool matched = match_option(a.argc(), a.argv.data(), &index, c.letter, c.long_name, &value) == OPTION_MATCHED;
     SCOPED_TRACE(c.args[1]);
     EXPECT_EQ(matched, c.value != nullptr);
     EXPECT_EQ(index, c.index_after);
@@ -71,13 +70,12 @@ TEST(MatchOption, FlagsIgnoreAttachedText) {
     const char* arg;
     bool matched;
   };
-  const Case cases[] = {{"-F", true}, {"-Fx", true}, {"--fold", true}, {"--FOLD=1", true},
+  const Case cases[] = {{"-F", true},       {"-Fx", true}, {"--fold", true}, {"--FOLD=1", true},
                         {"--foldx", false}, {"-f", false}, {"F", false}};
   for (const Case& c : cases) {
     Args a({"prog", c.arg, "next"});
     int index = 1;
-    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr) == OPTION_MATCHED,
-              c.matched)
+    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr) == OPTION_MATCHED, c.matched)
         << c.arg;
     EXPECT_EQ(index, 1) << c.arg;
     EXPECT_NE(a.argv[2], nullptr) << c.arg;
@@ -96,9 +94,7 @@ TEST(MatchOption, MissingValueIsReportedNotFatal) {
     Args a({"prog", "in.asm", arg});
     int index = 2;
     const char* value = nullptr;
-    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value),
-              OPTION_MISSING_VALUE)
-        << arg;
+    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'o', "output", &value), OPTION_MISSING_VALUE) << arg;
     EXPECT_EQ(value, nullptr) << arg;
   }
 }
@@ -155,8 +151,8 @@ TEST(OptionArguments, OptionsInputsAndConsumedValues) {
     bool option;
     bool input;
   };
-  const Case cases[] = {{"-o", true, false},  {"--x", true, false}, {"-", false, true},
-                        {"a.asm", false, true}, {"", false, true}, {nullptr, false, false}};
+  const Case cases[] = {{"-o", true, false},    {"--x", true, false}, {"-", false, true},
+                        {"a.asm", false, true}, {"", false, true},    {nullptr, false, false}};
   for (const Case& c : cases) {
     const char* what = c.arg ? c.arg : "(consumed)";
     EXPECT_EQ(option_is_option(c.arg), c.option) << what;
@@ -237,9 +233,12 @@ TEST(OptionsRead, TextsAndCommandLineErrors) {
       {{}, STATUS_USAGE_ERROR, "", usage, 0},
       {{"--help", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
       {{"-h", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
-      {{"-F", "--Version", "--help"}, STATUS_DONE,
-       "tool (qrntools) " QRN_VERSION "\nFree software: you may copy, change and pass it on; it comes with no warranty.\n",
-       "", 1},
+      {{"-F", "--Version", "--help"},
+       STATUS_DONE,
+       "tool (qrntools) " QRN_VERSION
+       "\nFree software: you may copy, change and pass it on; it comes with no warranty.\n",
+       "",
+       1},
       {{"-Q", "--help"}, STATUS_USAGE_ERROR, "", "tool: unknown option -Q\n" + usage, 0},
       {{"--hel", "a"}, STATUS_USAGE_ERROR, "", "tool: unknown option --hel\n" + usage, 0},
       {{"a", "-o"}, STATUS_USAGE_ERROR, "", "tool: -o: requires an argument\n", 0},

@@ -44,23 +44,16 @@ static int platform_errno_of(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
+    case ERROR_INVALID_DRIVE: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
+    case ERROR_LOCK_VIOLATION: return EACCES;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_INVALID_NAME:
-      return EINVAL;
-    default:
-      return EIO;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_INVALID_NAME: return EINVAL;
+    default: return EIO;
   }
 }
 
@@ -153,9 +146,9 @@ const char* platform_file_name(const char* path) {
 // look at the name alone would take it for a missing file.
 PlatformFileInfo platform_file_info(const char* path) {
   PlatformFileInfo info;
-  HANDLE handle = CreateFileW(platform_wide(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(platform_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD attributes = GetFileAttributesW(platform_wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return info;
@@ -182,9 +175,9 @@ bool platform_link_target(const char*, std::string*, bool* is_link) {
 
 PlatformFileId platform_file_id(const char* path) {
   PlatformFileId id;
-  HANDLE handle = CreateFileW(platform_wide(path).c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(platform_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return id;
   BY_HANDLE_FILE_INFORMATION about;
   if (GetFileInformationByHandle(handle, &about)) {
@@ -443,8 +436,8 @@ void platform_forget_temp(const char* path) {
 
 }  // namespace
 
-std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
-                              const char* stdio_mode, std::string* temp) {
+std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode, const char* stdio_mode,
+                              std::string* temp) {
   platform_install_cleanup();
   *temp = platform_temp_pattern(target);
   PlatformSignalsHeld held;

@@ -26,9 +26,9 @@ const char* platform_file_name(const char* path);
 /// What is at a path, following links.
 struct PlatformFileInfo {
   bool exists = false;
-  bool regular = false;    // a plain file (not a directory, device, FIFO)
+  bool regular = false;  // a plain file (not a directory, device, FIFO)
   bool directory = false;
-  unsigned mode = 0;       // permission bits (POSIX)
+  unsigned mode = 0;  // permission bits (POSIX)
 };
 PlatformFileInfo platform_file_info(const char* path);
 
@@ -62,8 +62,8 @@ std::string platform_temp_pattern(const std::string& target);
 /// to set the mode fails the call. Null with errno set. Until it is replaced
 /// or removed (platform_replace, platform_remove), the file is removed when
 /// the program is ended by SIGINT, SIGTERM or SIGHUP.
-std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode,
-                              const char* stdio_mode, std::string* temp);
+std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode, const char* stdio_mode,
+                              std::string* temp);
 /// Put the file `from` in the place of `to`, replacing an existing `to` in one
 /// step (where rename refuses to, too); false with errno set, `to` unchanged.
 bool platform_replace(const char* from, const char* to);

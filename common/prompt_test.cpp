@@ -49,11 +49,11 @@ TEST_F(ConfirmOverwrite, AnswersOneLineFromStandardInput) {
   };
   const Case cases[] = {
       {"ok\nN\nrest", false, 'N', false},
-      {"maybe\ny\n", false, 'y', false},   // the first 'y' of the line does not count
+      {"maybe\ny\n", false, 'y', false},  // the first 'y' of the line does not count
       {"okay\n", false, EOF, false},
       {"yes\nno\n", true, 'n', false},
       {"  \tY\r\nx", true, 'x', false},
-      {"\ny\n", false, 'y', false},        // an empty line is no
+      {"\ny\n", false, 'y', false},  // an empty line is no
       {"n\n", false, EOF, false},
       {" no y\n", false, EOF, false},
       {"Y", true, EOF, true},

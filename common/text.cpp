@@ -44,7 +44,7 @@ bool read_text_line(std::FILE* stream, std::string* line, std::size_t limit, boo
     }
     any = true;
     if (line->size() + used >= limit) {
-      *too_long = true;   // past the limit: read on to the line end
+      *too_long = true;  // past the limit: read on to the line end
       continue;
     }
     piece[used++] = static_cast<char>(c);
@@ -52,9 +52,7 @@ bool read_text_line(std::FILE* stream, std::string* line, std::size_t limit, boo
   }
 }
 
-static int text_hex_value(char c) {
-  return ctype_is_hex_digit(c) ? ctype_digit_value(c) : -1;
-}
+static int text_hex_value(char c) { return ctype_is_hex_digit(c) ? ctype_digit_value(c) : -1; }
 
 char text_unescape(const char** p, const char* end) {
   char e = *(*p)++;

@@ -76,12 +76,11 @@ TEST(ReadTextLine, LongLinesAreReturnedWhole) {
   long_line[99] = 'a';
   long_line[249] = 'z';
   std::string longer(1000, 'q');
-  EXPECT_EQ(read_all_lines(long_line + "\n" + longer),
-            (std::vector<std::string>{long_line, longer}));
+  EXPECT_EQ(read_all_lines(long_line + "\n" + longer), (std::vector<std::string>{long_line, longer}));
 }
 
 TEST(ReadTextLine, LinesPastTheLimitAreCut) {
-  const std::size_t limit = 300;   // more than the 128 bytes read at a time
+  const std::size_t limit = 300;  // more than the 128 bytes read at a time
   std::string exact(limit, 'e');
   std::string over = std::string(limit, 'o') + "tail";
   // The rest of a cut line is dropped up to its end, whichever line end it

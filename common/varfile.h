@@ -39,13 +39,13 @@ constexpr std::uint8_t VARFILE_ARCHIVED = 0x80;
 struct VarEntry {
   std::uint8_t type = 0;
   std::uint8_t archived = 0;
-  char name[9] = {};                 // at most 8 characters, zero padded
-  std::vector<std::uint8_t> data;    // len = data.size(), cap = data.capacity()
+  char name[9] = {};               // at most 8 characters, zero padded
+  std::vector<std::uint8_t> data;  // len = data.size(), cap = data.capacity()
 };
 
 /// A variable file under construction; entries are written in order.
 struct VarFile {
-  bool has_path = false;             // false or "-": standard output
+  bool has_path = false;  // false or "-": standard output
   std::string path;
   std::vector<std::unique_ptr<VarEntry>> entries;
 };
@@ -98,4 +98,3 @@ VarFileRead varfile_read(std::FILE* stream);
 /// True when the `n` bytes begin as every calculator variable file does, of
 /// any kind (.8xv, .8xp, .83p, ...): with "**TI8".
 bool varfile_has_signature(const char* bytes, std::size_t n);
-

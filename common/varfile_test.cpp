@@ -44,7 +44,7 @@ TEST(VarFileWrite, OneAppVarByteForByte) {
   for (int i = 11; i < 53; i++) EXPECT_EQ(bytes[i], 0) << "comment byte " << i;
   EXPECT_EQ(bytes[53], 0x75);
   EXPECT_EQ(bytes[54], 0x00);
-  const std::vector<std::uint8_t> entry_head = {0x0D, 0x00, 0x64, 0x00, 0x15, 'A', 'B', 'C', 0,
+  const std::vector<std::uint8_t> entry_head = {0x0D, 0x00, 0x64, 0x00, 0x15, 'A',  'B',  'C', 0,
                                                 0,    0,    0,    0,    0x00, 0x00, 0x64, 0x00};
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 55, bytes.begin() + 72), entry_head);
   for (int i = 0; i < 100; i++) EXPECT_EQ(bytes[72 + i], i);
@@ -159,8 +159,18 @@ std::string two_entry_image() {
   std::string image("**TI83F*\x1a\x0a\x00", 11);
   image += std::string(42, '\0');
   image += std::string("\x29\x00", 2);
-  image += std::string("\x0d\x00\x04\x00\x15" "AB\0\0\0\0\0\0" "\x00\x80\x04\x00" "\x02\x00hi", 21);
-  image += std::string("\x0d\x00\x03\x00\x06" "PROG\0\0\0\0" "\x00\x00\x03\x00" "\x01\x00\xc9", 20);
+  image += std::string(
+      "\x0d\x00\x04\x00\x15"
+      "AB\0\0\0\0\0\0"
+      "\x00\x80\x04\x00"
+      "\x02\x00hi",
+      21);
+  image += std::string(
+      "\x0d\x00\x03\x00\x06"
+      "PROG\0\0\0\0"
+      "\x00\x00\x03\x00"
+      "\x01\x00\xc9",
+      20);
   image += std::string("\x1b\x04", 2);
   return image;
 }
@@ -207,8 +217,8 @@ TEST(VarFileRead, EntriesWithTheirHeaderFields) {
 TEST(VarFileRead, CutAndDamagedImages) {
   struct Case {
     const char* what;
-    std::size_t keep;       // bytes of the image kept
-    int change_at;          // offset of a byte to change, or -1
+    std::size_t keep;  // bytes of the image kept
+    int change_at;     // offset of a byte to change, or -1
     char value;
     VarFileReadStatus status;
     VarFileChecksum checksum;
@@ -291,8 +301,9 @@ TEST_F(VarFileSave, FailedWriteLeavesExistingFileUntouched) {
   varentry_append(varfile_add(file.get(), 0x15, "HUGE", false), nullptr, 0x10000);
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_save(file.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write " + path.string() + ": contents too large (65536 bytes; a variable holds at most 65 518)\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "Cannot write " + path.string() + ": contents too large (65536 bytes; a variable holds at most 65 518)\n");
   EXPECT_EQ(read_file(path), std::string("precious\0bytes", 14));
   EXPECT_EQ(entries_in_dir(), 1u);
 }
@@ -302,8 +313,7 @@ TEST_F(VarFileSave, MissingDirectoryNamesTheTarget) {
   std::unique_ptr<VarFile> file = small_file(path);
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_save(file.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            path.string() + ": No such file or directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + ": No such file or directory\n");
 }
 
 TEST_F(VarFileSave, DeviceIsWrittenInPlace) {

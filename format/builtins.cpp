@@ -60,16 +60,14 @@ const BuiltinRow* builtin_search_name(const char* key, int* set) {
 const char* builtin_search_value(int set, std::uint32_t value) {
   const BuiltinTable& table = builtins_by_value[set];
   const BuiltinRow* end = table.rows + table.count;
-  const BuiltinRow* row = std::lower_bound(
-      table.rows, end, value, [](const BuiltinRow& r, std::uint32_t v) { return r.value < v; });
+  const BuiltinRow* row =
+      std::lower_bound(table.rows, end, value, [](const BuiltinRow& r, std::uint32_t v) { return r.value < v; });
   if (row == end || row->value != value) return nullptr;
   return row->name;
 }
 
 // One character as the calculator mapping gives it, then A-Z lowered.
-char builtin_key_char(unsigned char c) {
-  return ctype_lower(ascii_to_calc_char(c));
-}
+char builtin_key_char(unsigned char c) { return ctype_lower(ascii_to_calc_char(c)); }
 
 }  // namespace
 

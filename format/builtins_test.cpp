@@ -32,7 +32,7 @@ TEST(BuiltinTables, CountsPerClass) {
       by_value_counts[row_class(set, builtins_by_value[set].rows[i])]++;
   }
   const std::map<int, int> expected = {
-      {0x00, 117}, {0x55, 40}, {0x56, 49}, {0x57, 24}, {0x58, 129},
+      {0x00, 117}, {0x55, 40}, {0x56, 49},  {0x57, 24},  {0x58, 129},
       {0x59, 138}, {0x5A, 26}, {0x64, 485}, {0x65, 372},
   };
   EXPECT_EQ(by_name_counts, expected);
@@ -69,7 +69,12 @@ TEST(BuiltinTables, SortedAndDistinctIgnoringCase) {
 }
 
 TEST(BuiltinFind, ByName) {
-  struct Case { const char* name; bool bcall_operand; int kind; int value; };
+  struct Case {
+    const char* name;
+    bool bcall_operand;
+    int kind;
+    int value;
+  };
   const Case cases[] = {
       {"_GetKey", false, 0x64, 0x4972},
       {"_getkey", false, 0x64, 0x4972},
@@ -101,15 +106,10 @@ TEST(BuiltinFind, ByName) {
 TEST(BuiltinFind, NotBuiltins) {
   const std::string long_name(1000, 'a');
   const char* names[] = {
-      "GetKey",       // a bcall needs the underscore outside a bcall operand
-      "__GetKey",     // only one underscore is removed
-      "_OP1",         // the underscore selects bcalls only
-      "_textFlags",
-      "GetKey_",
-      "_Find_E_UndefOrArchivedX",
-      "",
-      "_",
-      long_name.c_str(),
+      "GetKey",    // a bcall needs the underscore outside a bcall operand
+      "__GetKey",  // only one underscore is removed
+      "_OP1",      // the underscore selects bcalls only
+      "_textFlags", "GetKey_", "_Find_E_UndefOrArchivedX", "", "_", long_name.c_str(),
   };
   for (const char* name : names) {
     int kind = -1;
@@ -123,24 +123,26 @@ TEST(BuiltinFind, NotBuiltins) {
 }
 
 TEST(BuiltinName, ByClassAndValue) {
-  struct Case { int cls; unsigned value; const char* name; };
+  struct Case {
+    int cls;
+    unsigned value;
+    const char* name;
+  };
   const Case cases[] = {
-      {0x64, 0x4972, "GetKey"},    {0x64, 0x4540, "ClrLCDFull"}, {0x64, 0x4000, "JErrorNo"},
-      {0x64, 0x80BA, "GetHWVer"},  {0x65, 0x8478, "OP1"},        {0x65, 0x86EC, "saveSScreen"},
-      {0x65, 0x0008, "rOP1TOOP2"}, {0x65, 0xFE66, "symTable"},   {0x65, 0x8660, "RectFillPHeight"},
-      {0x58, 0x05, "kEnter"},      {0x57, 0x05, "ProgObj"},      {0x55, 0x05, "textFlags"},
-      {0x56, 0x38, "skDel"},       {0x5A, 0xE2, "kLa"},          {0x00, 0x05C3, "textInverse"},
-      {0x00, 0x3DC7, "HWLinkErrF"},
-      {0x64, 0x1234, nullptr},     {0x65, 0x0000, nullptr},      {0x56, 0x00, nullptr},
-      {0x58, 0x105, nullptr},      {0x00, 0x0503, nullptr},      {0x00, 0x05, nullptr},
-      {0x5B, 0x10, nullptr},       {0x54, 0x41, nullptr},        {0x66, 0x8478, nullptr},
+      {0x64, 0x4972, "GetKey"},     {0x64, 0x4540, "ClrLCDFull"}, {0x64, 0x4000, "JErrorNo"},
+      {0x64, 0x80BA, "GetHWVer"},   {0x65, 0x8478, "OP1"},        {0x65, 0x86EC, "saveSScreen"},
+      {0x65, 0x0008, "rOP1TOOP2"},  {0x65, 0xFE66, "symTable"},   {0x65, 0x8660, "RectFillPHeight"},
+      {0x58, 0x05, "kEnter"},       {0x57, 0x05, "ProgObj"},      {0x55, 0x05, "textFlags"},
+      {0x56, 0x38, "skDel"},        {0x5A, 0xE2, "kLa"},          {0x00, 0x05C3, "textInverse"},
+      {0x00, 0x3DC7, "HWLinkErrF"}, {0x64, 0x1234, nullptr},      {0x65, 0x0000, nullptr},
+      {0x56, 0x00, nullptr},        {0x58, 0x105, nullptr},       {0x00, 0x0503, nullptr},
+      {0x00, 0x05, nullptr},        {0x5B, 0x10, nullptr},        {0x54, 0x41, nullptr},
+      {0x66, 0x8478, nullptr},
   };
   for (const Case& c : cases) {
     const char* name = builtin_name(c.cls, c.value);
-    if (c.name == nullptr)
-      EXPECT_EQ(name, nullptr) << std::hex << c.cls << " " << c.value << " gave " << name;
-    else
-      EXPECT_STREQ(name, c.name) << std::hex << c.cls << " " << c.value;
+    if (c.name == nullptr) EXPECT_EQ(name, nullptr) << std::hex << c.cls << " " << c.value << " gave " << name;
+    else EXPECT_STREQ(name, c.name) << std::hex << c.cls << " " << c.value;
   }
 }
 

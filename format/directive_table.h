@@ -36,11 +36,11 @@ enum DirectivePrint {
 constexpr std::size_t DIRECTIVE_MAX_KEYWORDS = 4;
 
 struct DirectiveRow {
-  int code;                                    // DirectiveCode
-  const char* name;                            // printed by srcunpack
+  int code;          // DirectiveCode
+  const char* name;  // printed by srcunpack
   DirectiveOperands operands;
   DirectivePrint print;
-  bool ends_flow;                              // an empty line follows it when printed
+  bool ends_flow;                                // an empty line follows it when printed
   const char* keywords[DIRECTIVE_MAX_KEYWORDS];  // lower case, without a leading '.' or '#'
 };
 

@@ -22,12 +22,15 @@ TEST(DirectiveTable, CodesWithAMeaningHaveOneRow) {
 }
 
 TEST(DirectiveTable, PrintedNames) {
-  struct Case { int code; const char* name; };
+  struct Case {
+    int code;
+    const char* name;
+  };
   const Case cases[] = {
-      {5, "B_CALL"}, {6, "B_JUMP"}, {7, "break"}, {8, "break"},   {10, "jq"},     {11, "jq"},
-      {12, "align"}, {13, "assert"}, {14, "ds"},  {15, "db"},     {16, "else"},   {17, "endif"},
-      {18, "if"},    {19, "ifdef"}, {20, "ifndef"}, {21, "org"},  {22, "rorg"},   {23, "dw"},
-      {0x81, "db"},  {0x82, "db"},  {0x83, "db"}, {0x84, "incbin"},
+      {5, "B_CALL"}, {6, "B_JUMP"},  {7, "break"},   {8, "break"},     {10, "jq"},   {11, "jq"},
+      {12, "align"}, {13, "assert"}, {14, "ds"},     {15, "db"},       {16, "else"}, {17, "endif"},
+      {18, "if"},    {19, "ifdef"},  {20, "ifndef"}, {21, "org"},      {22, "rorg"}, {23, "dw"},
+      {0x81, "db"},  {0x82, "db"},   {0x83, "db"},   {0x84, "incbin"},
   };
   for (const Case& c : cases) {
     ASSERT_NE(directive_row(c.code), nullptr) << c.code;

@@ -15,12 +15,12 @@ bool expr_code_step(std::uint8_t c, int* advance, int* owed_change) {
 
 // Names by register code; codes without a register are null.
 const char* const register_names[64] = {
-    "b",   "c",   "d",  "e",  "h",  "l",  "(hl)", "a",        // 0-7
-    "bc",  nullptr, "de", nullptr, "hl", nullptr, "sp", nullptr,  // 8-15
-    "ix",  nullptr, "iy", nullptr, "af'", nullptr, "af", nullptr,  // 16-23
-    "i",   "r",   nullptr, nullptr, "ixh", "ixl", nullptr, nullptr,  // 24-31
-    nullptr, nullptr, nullptr, nullptr, "iyh", "iyl", nullptr, nullptr,  // 32-39
-    "nz",  "z",   "nc", "c",  "po", "pe", "p",  "m",        // 40-47
+    "b",     "c",     "d",     "e",     "h",   "l",     "(hl)",  "a",      // 0-7
+    "bc",    nullptr, "de",    nullptr, "hl",  nullptr, "sp",    nullptr,  // 8-15
+    "ix",    nullptr, "iy",    nullptr, "af'", nullptr, "af",    nullptr,  // 16-23
+    "i",     "r",     nullptr, nullptr, "ixh", "ixl",   nullptr, nullptr,  // 24-31
+    nullptr, nullptr, nullptr, nullptr, "iyh", "iyl",   nullptr, nullptr,  // 32-39
+    "nz",    "z",     "nc",    "c",     "po",  "pe",    "p",     "m",      // 40-47
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+// clang-format off
 enum ExprLead {
   EX_SYMBOL = 0x00,          // 0x00-0x3F: symbol reference, 2 bytes
   EX_SYMBOL_LAST = 0x3F,
@@ -26,6 +27,7 @@ enum ExprLead {
   EX_SMALL = 0xC0,           // 0xC0-0xFF: small constant 0..63
   EX_LAST = 0xFF,
 };
+// clang-format on
 
 /// The value bits of a small constant.
 constexpr int EX_SMALL_MASK = 0x3F;
@@ -42,6 +44,7 @@ inline int expr_symbol_id(std::uint8_t lead, std::uint8_t data) { return lead * 
 int expr_lead_size(std::uint8_t lead);
 
 /// Register and condition codes (low six bits of a small constant).
+// clang-format off
 enum RegisterCode {
   REG_B = 0, REG_C = 1, REG_D = 2, REG_E = 3, REG_H = 4, REG_L = 5, REG_HL_IND = 6, REG_A = 7,
   REG_BC = 8, REG_DE = 10, REG_HL = 12, REG_SP = 14, REG_IX = 16, REG_IY = 18,
@@ -50,6 +53,7 @@ enum RegisterCode {
   COND_NZ = 40, COND_Z = 41, COND_NC = 42, COND_C = 43, COND_PO = 44, COND_PE = 45,
   COND_P = 46, COND_M = 47,
 };
+// clang-format on
 
 constexpr int EXPR_INVALID_LENGTH = 99;
 

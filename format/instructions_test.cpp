@@ -12,9 +12,7 @@
 
 namespace {
 
-std::vector<int> template_bytes(const std::uint8_t* t) {
-  return std::vector<int>(t, t + 1 + t[0]);
-}
+std::vector<int> template_bytes(const std::uint8_t* t) { return std::vector<int>(t, t + 1 + t[0]); }
 
 // Operand reference bytes (the byte after each 0x97) of a template.
 std::vector<int> reference_bytes(const std::uint8_t* t) {
@@ -87,9 +85,13 @@ TEST(InstructionTable, TemplatesAreWellFormed) {
 }
 
 TEST(InstructionTable, FirstFormOfMnemonic) {
-  struct Case { const char* mnemonic; int first; int count; };
+  struct Case {
+    const char* mnemonic;
+    int first;
+    int count;
+  };
   const Case cases[] = {
-      {"adc", 0x01, 7}, {"jp", 0x4F, 5}, {"ld", 0x56, 53}, {"xor", 0xEF, 6},
+      {"adc", 0x01, 7}, {"jp", 0x4F, 5},   {"ld", 0x56, 53}, {"xor", 0xEF, 6},
       {"im", 0x3D, 3},  {"slia", 0xDA, 5}, {"ccf", 0x1E, 1},
   };
   for (const Case& c : cases) {
@@ -106,7 +108,11 @@ TEST(InstructionTable, FirstFormOfMnemonic) {
 }
 
 TEST(InstructionTable, RowsMatchHandCopiedBytes) {
-  struct Case { int op; const char* mnemonic; std::vector<int> bytes; };
+  struct Case {
+    int op;
+    const char* mnemonic;
+    std::vector<int> bytes;
+  };
   const Case cases[] = {
       {0x04, "adc", {0x08, 0x96, 0xC7, 0x95, 0xA3, 0x96, 0xD0, 0x97, 0xC0}},
       {0x11, "add", {0x04, 0x96, 0xD0, 0x96, 0xD0}},
@@ -171,8 +177,7 @@ TEST(InstructionTable, PropertiesFollowTheForms) {
 TEST(InstructionTable, DirectiveTemplates) {
   EXPECT_EQ(template_bytes(TEMPLATE_ONE_VALUE), (std::vector<int>{0x02, 0x97, 0xC0}));
   EXPECT_EQ(template_bytes(TEMPLATE_CONDITION), (std::vector<int>{0x03, 0x96, 0x97, 0xE4}));
-  EXPECT_EQ(template_bytes(TEMPLATE_SHORT_COND_VALUE),
-            (std::vector<int>{0x05, 0x96, 0x97, 0xE8, 0x97, 0xC1}));
+  EXPECT_EQ(template_bytes(TEMPLATE_SHORT_COND_VALUE), (std::vector<int>{0x05, 0x96, 0x97, 0xE8, 0x97, 0xC1}));
 }
 
 }  // namespace

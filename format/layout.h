@@ -7,7 +7,7 @@
 
 /// The AppVar's data is its size word (the body length), then the body.
 constexpr int APPVAR_SIZE_WORD = 2;
-constexpr int SOURCE_HEADER_SIZE = 20;   // also the first record offset
+constexpr int SOURCE_HEADER_SIZE = 20;  // also the first record offset
 constexpr int SYMBOL_INDEX_ENTRY_SIZE = 3;
 constexpr int VAR_REF_SIZE = 9;
 constexpr int SECTION_ENTRY_SIZE = 13;
@@ -44,8 +44,7 @@ constexpr std::uint8_t SECTION_KIND_MASK = 0x03;
 constexpr std::uint8_t SECTION_DISABLED = 0x80;
 
 struct SourceHeader {
-  std::uint8_t magic[4] = {SOURCE_SIGNATURE[0], SOURCE_SIGNATURE[1], SOURCE_SIGNATURE[2],
-                           SOURCE_SIGNATURE[3]};
+  std::uint8_t magic[4] = {SOURCE_SIGNATURE[0], SOURCE_SIGNATURE[1], SOURCE_SIGNATURE[2], SOURCE_SIGNATURE[3]};
   std::uint8_t version = SOURCE_SIGNATURE[4];
   std::uint8_t minorVersion = 1;
   std::uint8_t kind = SOURCE_KIND_PROGRAM;
@@ -59,8 +58,8 @@ struct SourceHeader {
 };
 
 struct SymbolIndexEntry {
-  std::uint16_t nameOffset = 0;   // from namesStart
-  std::uint8_t refCount = 0;      // capped at 255; 0 = no name
+  std::uint16_t nameOffset = 0;  // from namesStart
+  std::uint8_t refCount = 0;     // capped at 255; 0 = no name
 };
 
 struct VarRef {

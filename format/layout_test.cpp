@@ -22,8 +22,7 @@ TEST(Layout, HeaderEncodesAndReadsBack) {
   header.sectionsEnd = 0x1234;
   Bytes bytes(SOURCE_HEADER_SIZE, 0xEE);
   layout_encode_header(header, bytes.data());
-  EXPECT_EQ(bytes, (Bytes{'Q', 'r', 'n', 'S', 1, 1, 0, 0, 20, 0, 20, 0, 21, 0, 21, 0, 21, 0,
-                          0x34, 0x12}));
+  EXPECT_EQ(bytes, (Bytes{'Q', 'r', 'n', 'S', 1, 1, 0, 0, 20, 0, 20, 0, 21, 0, 21, 0, 21, 0, 0x34, 0x12}));
 
   bytes[6] = 1;
   testing::internal::CaptureStderr();
@@ -51,8 +50,7 @@ TEST(Layout, TruncatedHeaderReadsZerosAndReports) {
   EXPECT_EQ(header.sectionsEnd, 0);
   const char* lines[] = {"b", "d", "f", "11", "13"};
   std::string expected;
-  for (const char* at : lines)
-    expected += std::string("Input file corrupted (offset ") + at + " out of bounds)\n";
+  for (const char* at : lines) expected += std::string("Input file corrupted (offset ") + at + " out of bounds)\n";
   EXPECT_EQ(err, expected);
 }
 
@@ -87,9 +85,9 @@ TEST(Layout, GuardedReads) {
     const char* reported;  // offset in the message, null for none
   };
   const Case cases[] = {
-      {false, 0, 0x11, nullptr},  {false, 2, 0x33, nullptr},    {false, 3, 0, "3"},
+      {false, 0, 0x11, nullptr},    {false, 2, 0x33, nullptr},  {false, 3, 0, "3"},
       {false, 0x12345, 0, "12345"}, {false, -1, 0, "ffffffff"}, {true, 0, 0x2211, nullptr},
-      {true, 1, 0x3322, nullptr}, {true, 2, 0, "3"},            {true, 0x3FF, 0, "400"},
+      {true, 1, 0x3322, nullptr},   {true, 2, 0, "3"},          {true, 0x3FF, 0, "400"},
       {true, -3, 0, "fffffffe"},
   };
   for (const Case& c : cases) {
@@ -98,9 +96,9 @@ TEST(Layout, GuardedReads) {
     std::string err = testing::internal::GetCapturedStderr();
     SCOPED_TRACE((c.word ? "word at " : "byte at ") + std::to_string(c.offset));
     EXPECT_EQ(value, c.value);
-    EXPECT_EQ(err, c.reported == nullptr ? std::string()
-                                         : std::string("Input file corrupted (offset ") +
-                                               c.reported + " out of bounds)\n");
+    EXPECT_EQ(err, c.reported == nullptr
+                       ? std::string()
+                       : std::string("Input file corrupted (offset ") + c.reported + " out of bounds)\n");
   }
   testing::internal::CaptureStderr();
   EXPECT_EQ(body_word(body.data(), 0, 0), 0);
@@ -118,8 +116,8 @@ TEST(Layout, PictureNames) {
     int digit;            // printed after "Pic"
   };
   const Case cases[] = {
-      {"Pic1", true, 0, 1}, {"Pic9", true, 8, 9}, {"Pic0", true, 9, 0},
-      {"Pic", false, 0, 0}, {"PicA", false, 0, 0}, {"Pic10", false, 0, 0}, {"pic1", false, 0, 0},
+      {"Pic1", true, 0, 1},  {"Pic9", true, 8, 9},   {"Pic0", true, 9, 0},  {"Pic", false, 0, 0},
+      {"PicA", false, 0, 0}, {"Pic10", false, 0, 0}, {"pic1", false, 0, 0},
   };
   for (const Case& c : cases) {
     std::uint8_t name[2] = {0xEE, 0xEE};

@@ -5,12 +5,9 @@
 bool record_has_expression_code(const std::uint8_t* record) {
   switch (record_kind(record[0])) {
     case RECORD_INSTRUCTION:
-    case RECORD_LABEL:
-      return true;
-    case RECORD_DIRECTIVE:
-      return record[1] < DIR_RAW_FIRST;
-    default:
-      return false;
+    case RECORD_LABEL: return true;
+    case RECORD_DIRECTIVE: return record[1] < DIR_RAW_FIRST;
+    default: return false;
   }
 }
 

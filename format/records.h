@@ -10,9 +10,10 @@ constexpr std::uint8_t RECORD_KIND_COMMENT = 0x80;
 constexpr std::uint8_t RECORD_KIND_DIRECTIVE = 0xC0;
 /// The comment record without text: a header of length 0 and one zero byte.
 constexpr std::uint8_t RECORD_EMPTY_COMMENT[2] = {RECORD_KIND_COMMENT, 0x00};
-constexpr int RECORD_MAX_PAYLOAD = 63;    // operand bytes after the code byte
+constexpr int RECORD_MAX_PAYLOAD = 63;  // operand bytes after the code byte
 constexpr int RECORD_MAX_LENGTH = 65;
 
+// clang-format off
 enum DirectiveCode {
   DIR_BCALL = 5, DIR_BJUMP = 6, DIR_BREAK = 7, DIR_BREAK_COND = 8, DIR_EQUATE = 9,
   DIR_JQ = 10, DIR_JQ_COND = 11, DIR_ALIGN = 12, DIR_ASSERT = 13, DIR_DS = 14,
@@ -21,6 +22,7 @@ enum DirectiveCode {
   DIR_RAW_FIRST = 0x80,  // codes from here hold raw bytes, not expression code
   DIR_STRING = 0x81, DIR_STRING_ZERO = 0x82, DIR_BYTES = 0x83, DIR_INCBIN = 0x84,
 };
+// clang-format on
 
 /// Total record length, header included: (h & 0x3F) + 2.
 inline int record_length(std::uint8_t h) { return (h & 0x3F) + 2; }

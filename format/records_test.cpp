@@ -9,7 +9,11 @@
 namespace {
 
 TEST(RecordFraming, LengthAndKindFromHeader) {
-  struct Case { int header; int length; int kind; };
+  struct Case {
+    int header;
+    int length;
+    int kind;
+  };
   const Case cases[] = {
       {0x00, 2, RECORD_INSTRUCTION}, {0x3F, 65, RECORD_INSTRUCTION}, {0x40, 2, RECORD_LABEL},
       {0x41, 3, RECORD_LABEL},       {0x80, 2, RECORD_COMMENT},      {0xBF, 65, RECORD_COMMENT},
@@ -22,7 +26,10 @@ TEST(RecordFraming, LengthAndKindFromHeader) {
 }
 
 TEST(RecordFraming, WhichRecordsCarryExpressionCode) {
-  struct Case { std::vector<std::uint8_t> record; bool expression_code; };
+  struct Case {
+    std::vector<std::uint8_t> record;
+    bool expression_code;
+  };
   const Case cases[] = {
       {{0x00, 0x90}, true},                    // nop
       {{0x41, 0x00, 0x05}, true},              // label of symbol 5
@@ -42,7 +49,11 @@ TEST(RecordFraming, WhichRecordsCarryExpressionCode) {
 }
 
 TEST(RecordOperands, OffsetTable) {
-  struct Case { const char* what; std::vector<std::uint8_t> record; std::vector<int> offsets; };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> record;
+    std::vector<int> offsets;
+  };
   const Case cases[] = {
       {"equate of symbol 5 = 7", {0xC3, 0x09, 0x00, 0x05, 0xC7}, {2, 4, 5, 5}},
       {"no operands", {0x00, 0x90}, {2, 2, 2, 2}},
@@ -60,7 +71,10 @@ TEST(RecordOperands, OffsetTable) {
 }
 
 TEST(LengthRule, Examples) {
-  struct Case { std::vector<std::uint8_t> bytes; int length; };
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    int length;
+  };
   const Case cases[] = {
       {{0xC5}, 1},
       {{0x51, 0x3F}, 2},

@@ -20,7 +20,9 @@ struct ExprParser {
   int depth;
 };
 
-static bool expr_is_name_start(char c) { return ctype_is_letter(c) || c == '_' || c == '.' || c == '@' || c == '?'; }
+static bool expr_is_name_start(char c) {
+  return ctype_is_letter(c) || c == '_' || c == '.' || c == '@' || c == '?';
+}
 static bool expr_is_name_char(char c) { return expr_is_name_start(c) || ctype_is_digit(c); }
 
 // The value of a digit of any base up to 36; 99 for a character that is none.
@@ -59,8 +61,8 @@ static bool expr_convert(ExprParser* p, const std::string& digits, int base, con
   for (char c : digits) {
     int d = expr_digit_value(c);
     if (d >= base) {
-      return expr_fail(p, std::string("unexpected '") + c + "' in base-" + std::to_string(base) +
-                              " number '" + token + "'");
+      return expr_fail(
+          p, std::string("unexpected '") + c + "' in base-" + std::to_string(base) + " number '" + token + "'");
     }
     if (__builtin_mul_overflow(result, base, &result) || __builtin_add_overflow(result, d, &result))
       return expr_fail(p, "number '" + token + "' is too large");
@@ -94,10 +96,12 @@ static bool expr_number(ExprParser* p, const std::string& written, long long* va
     return true;
   };
   if (n > 1 && t[0] == '0' && t[1] == 'x') return expr_convert(p, token.substr(2), 16, token, value);
-  if (n > 2 && t[0] == '0' && t[1] == 'h' && last != 'h') return expr_convert(p, token.substr(2), 16, token, value);
+  if (n > 2 && t[0] == '0' && t[1] == 'h' && last != 'h')
+    return expr_convert(p, token.substr(2), 16, token, value);
   if (n > 2 && t[0] == '0' && t[1] == 'o' && last != 'o') return expr_convert(p, token.substr(2), 8, token, value);
   if (last == 'h') return expr_convert(p, token.substr(0, n - 1), 16, token, value);
-  if (n > 2 && t[0] == '0' && t[1] == 'b' && all_binary(2)) return expr_convert(p, token.substr(2), 2, token, value);
+  if (n > 2 && t[0] == '0' && t[1] == 'b' && all_binary(2))
+    return expr_convert(p, token.substr(2), 2, token, value);
   if (last == 'b') return expr_convert(p, token.substr(0, n - 1), 2, token, value);
   if (last == 'o' || last == 'q') return expr_convert(p, token.substr(0, n - 1), 8, token, value);
   if (last == 'd') return expr_convert(p, token.substr(0, n - 1), 10, token, value);
@@ -128,9 +132,9 @@ static bool expr_character(ExprParser* p, long long* value) {
     p->pos = static_cast<std::size_t>(at - p->text.c_str());
   }
   if (bytes.size() != 1) {
-    return expr_fail(p, bytes.empty() ? "empty character constant"
-                                      : "a character constant holds one character, not " +
-                                            std::to_string(bytes.size()));
+    return expr_fail(p, bytes.empty()
+                            ? "empty character constant"
+                            : "a character constant holds one character, not " + std::to_string(bytes.size()));
   }
   *value = static_cast<unsigned char>(bytes[0]);
   return true;
@@ -290,9 +294,15 @@ bool incexpr_eval(const IncExpr& expr, const std::vector<long long>& values, lon
         break;
       case INCEXPR_BINARY:
         switch (n.op) {
-          case '+': if (__builtin_add_overflow(l, r, &out)) return expr_overflow(error); break;
-          case '-': if (__builtin_sub_overflow(l, r, &out)) return expr_overflow(error); break;
-          case '*': if (__builtin_mul_overflow(l, r, &out)) return expr_overflow(error); break;
+          case '+':
+            if (__builtin_add_overflow(l, r, &out)) return expr_overflow(error);
+            break;
+          case '-':
+            if (__builtin_sub_overflow(l, r, &out)) return expr_overflow(error);
+            break;
+          case '*':
+            if (__builtin_mul_overflow(l, r, &out)) return expr_overflow(error);
+            break;
           case '/':
           case '%':
             if (r == 0) {

@@ -11,9 +11,9 @@ enum IncExprKind { INCEXPR_NUMBER, INCEXPR_NAME, INCEXPR_UNARY, INCEXPR_BINARY }
 struct IncExprNode {
   IncExprKind kind = INCEXPR_NUMBER;
   char op = 0;
-  long long value = 0;   // number
-  int name = -1;         // index into IncExpr::names
-  int left = -1;         // operand of a unary operator, left operand of a binary one
+  long long value = 0;  // number
+  int name = -1;        // index into IncExpr::names
+  int left = -1;        // operand of a unary operator, left operand of a binary one
   int right = -1;
 };
 
@@ -21,7 +21,7 @@ struct IncExprNode {
 /// the root is the last node.
 struct IncExpr {
   std::vector<IncExprNode> nodes;
-  std::vector<std::string> names;   // each name once, in order of first use
+  std::vector<std::string> names;  // each name once, in order of first use
 };
 
 /// Parse all of `text` as a constant expression; false with a message that

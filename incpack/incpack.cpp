@@ -64,9 +64,7 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
         options->has_name = true;
         options->name = value;
         break;
-      case INC_OPTION_STRICT:
-        options->strict = true;
-        break;
+      case INC_OPTION_STRICT: options->strict = true; break;
     }
     return true;
   });
@@ -96,7 +94,6 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
   }
   return command_line;
 }
-
 
 /// True when `word` (lower case) stands at `pos` in any mix of case.
 static bool inc_match_word(const std::string& text, std::size_t pos, const char* word) {
@@ -177,14 +174,13 @@ int incpack_compare_labels(const std::string& a, const std::string& b) {
 }
 
 void incpack_sort(std::vector<IncDefinition>* definitions) {
-  std::stable_sort(definitions->begin(), definitions->end(),
-                   [](const IncDefinition& x, const IncDefinition& y) {
-                     return incpack_compare_labels(x.label, y.label) < 0;
-                   });
+  std::stable_sort(definitions->begin(), definitions->end(), [](const IncDefinition& x, const IncDefinition& y) {
+    return incpack_compare_labels(x.label, y.label) < 0;
+  });
 }
 
-std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions,
-                                       const std::string& var_name, const std::string& path) {
+std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions, const std::string& var_name,
+                                       const std::string& path) {
   std::unique_ptr<VarFile> file = varfile_new(path.c_str());
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, names_stored(var_name).c_str(), true);
   // Size word and header, filled in last; then the empty name block and the
@@ -256,8 +252,7 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
     }
     IncDefinition definition;
     switch (too_long ? INC_LINE_TOO_LONG : incpack_parse_line(line, &definition)) {
-      case INC_LINE_EMPTY:
-        break;
+      case INC_LINE_EMPTY: break;
       case INC_LINE_DEFINITION:
         definition.line = line_number;
         kept += sizeof definition + definition.label.size();
@@ -269,8 +264,8 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
         *syntax_error = true;
         break;
       case INC_LINE_TOO_LONG:
-        error_at(SourcePosition{input_name.c_str(), line_number}, "line longer than %zu characters; it was not read",
-                 INC_LINE_LIMIT);
+        error_at(SourcePosition{input_name.c_str(), line_number},
+                 "line longer than %zu characters; it was not read", INC_LINE_LIMIT);
         *syntax_error = true;
         break;
     }
@@ -346,7 +341,8 @@ static void incpack_warn_name_clash(const char* out_path, const std::string& sto
   if (std::strcmp(out_path, "-") == 0) return;
   // The output's folder as written ("" for the current folder), then each file's name.
   std::string prefix(out_path, platform_file_name(out_path));
-  std::u8string spelled_folder = prefix.empty() ? std::u8string(u8".") : std::u8string(prefix.begin(), prefix.end());
+  std::u8string spelled_folder =
+      prefix.empty() ? std::u8string(u8".") : std::u8string(prefix.begin(), prefix.end());
   std::error_code error;
   std::filesystem::directory_iterator folder(std::filesystem::path(spelled_folder), error);
   for (; !error && folder != std::filesystem::directory_iterator(); folder.increment(error)) {

@@ -12,9 +12,9 @@ struct VarFile;
 /// One accepted equate: the label as written and its value (low 16 bits stored).
 struct IncDefinition {
   std::string label;
-  long long value = 0;    // 64 bits on every platform
-  long long line = 0;      // input line, for messages
-  bool stored = true;      // false: the name cannot be stored, and was reported so
+  long long value = 0;  // 64 bits on every platform
+  long long line = 0;   // input line, for messages
+  bool stored = true;   // false: the name cannot be stored, and was reported so
 };
 
 /// One message about a line, without the "file:line: " in front.
@@ -26,20 +26,20 @@ struct IncMessage {
 
 /// What reading a whole include file found.
 struct IncReading {
-  std::vector<IncDefinition> definitions;   // in input order, each with its value
-  std::vector<IncMessage> messages;         // in line order
-  bool error = false;                       // a line could not be read: exit status 3
-  long long skipped = 0;                    // lines that define no constant
-  long long messages_left_out = 0;          // messages past what is kept, counted only
+  std::vector<IncDefinition> definitions;  // in input order, each with its value
+  std::vector<IncMessage> messages;        // in line order
+  bool error = false;                      // a line could not be read: exit status 3
+  long long skipped = 0;                   // lines that define no constant
+  long long messages_left_out = 0;         // messages past what is kept, counted only
 };
 
 /// The command line after option handling.
 struct IncOptions {
   bool has_output = false;
-  std::string output;      // "-" is standard output
+  std::string output;  // "-" is standard output
   bool has_name = false;
   std::string name;
-  bool strict = false;     // read only the simple equate lines
+  bool strict = false;  // read only the simple equate lines
 };
 
 /// What one input line turned out to be.
@@ -93,7 +93,7 @@ void incpack_sort(std::vector<IncDefinition>* definitions);
 /// A variable file holding one archived AppVar with the constants library of
 /// the (sorted) definitions; labels that pack under 3 bytes are reported and left
 /// out, as are those already reported (not `stored`).
-std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions,
-                                       const std::string& var_name, const std::string& path);
+std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definitions, const std::string& var_name,
+                                       const std::string& path);
 /// The whole program; returns the exit status.
 int incpack_main(int argc, char** argv);

@@ -36,13 +36,13 @@ TEST(IncpackLine, AcceptsEveryValueForm) {
       {"neg equ $-1", "neg", -1},
       {"foo equ 5 ; comment", "foo", 5},
       {"foo equ 5;comment", "foo", 5},
-      {"foo equ7", "foo", 7},            // no blank needed after the keyword
+      {"foo equ7", "foo", 7},  // no blank needed after the keyword
       {"foo .equ$10", "foo", 16},
-      {"foo = 09", "foo", 9},            // decimal, not octal
-      {"foo equ 1Bh", "foo", 0x1B},      // the h rule comes before the b rule
-      {"foo equ $0x1F", "foo", 0x1F},    // hexadecimal may carry a 0x prefix
+      {"foo = 09", "foo", 9},          // decimal, not octal
+      {"foo equ 1Bh", "foo", 0x1B},    // the h rule comes before the b rule
+      {"foo equ $0x1F", "foo", 0x1F},  // hexadecimal may carry a 0x prefix
       {"foo equ 0x1Fh", "foo", 0x1F},
-      {"foo equ 70000", "foo", 70000},   // kept as read; only 16 bits are stored
+      {"foo equ 70000", "foo", 70000},  // kept as read; only 16 bits are stored
       {"_GetKey equ 4972h", "_GetKey", 0x4972},
       {"a_1 equ 1", "a_1", 1},
   };
@@ -56,34 +56,17 @@ TEST(IncpackLine, AcceptsEveryValueForm) {
 
 TEST(IncpackLine, RejectsWhatIsNotASimpleEquate) {
   const char* const cases[] = {
-      "\tfoo equ 1",     // definitions start in the first column
+      "\tfoo equ 1",  // definitions start in the first column
       " foo equ 1",
-      "   ",             // blanks only
-      "\t; comment",     // blanks and a comment
-      "foo: equ 1",
-      "foo equ bar",
-      "foo equ 5 6",
-      "neg equ -1",      // a decimal value must begin with a digit
-      "1abc equ 1",
-      "foo",
-      "foo equ",
-      "foo equ  ",
-      "foo equ $",       // no digit at all
-      "foo equ %",
-      "foo equ h",
-      "foo equ b",
-      "foo equ $G1",
-      "foo equ 12x",
-      "foo equ 102b",
-      "foo equ 1A",
-      "foo equ 0x10",    // decimal conversion stops at the x
-      "foo equ 1+2",
-      "foo equ 5,",
-      "foo == 5",
-      "foo equate 5",
-      "foo eq 5",
-      "#define foo 1",
-      ".org 9D95h",
+      "   ",          // blanks only
+      "\t; comment",  // blanks and a comment
+      "foo: equ 1",   "foo equ bar", "foo equ 5 6",
+      "neg equ -1",  // a decimal value must begin with a digit
+      "1abc equ 1",   "foo",         "foo equ",     "foo equ  ",
+      "foo equ $",  // no digit at all
+      "foo equ %",    "foo equ h",   "foo equ b",   "foo equ $G1",  "foo equ 12x", "foo equ 102b",  "foo equ 1A",
+      "foo equ 0x10",  // decimal conversion stops at the x
+      "foo equ 1+2",  "foo equ 5,",  "foo == 5",    "foo equate 5", "foo eq 5",    "#define foo 1", ".org 9D95h",
       "foo .org 5",
   };
   for (const char* line : cases) {
@@ -102,15 +85,12 @@ TEST(IncpackLine, SkipsEmptyAndCommentLines) {
 TEST(IncpackOrder, ComparesInCalculatorNameOrder) {
   // Each pair is in strictly ascending order.
   const char* const pairs[][2] = {
-      {"ab", "abc"},     // shorter first on a common prefix
-      {"_x", "0x"},      // '_' before digits
-      {"a_b", "a0"},
-      {"9", "A"},        // digits before letters
-      {"a", "B"},        // letters without regard to case
-      {"Abc", "aBD"},
-      {"ABC", "abc"},    // ties broken by exact bytes
-      {"Ab", "ab"},
-      {"kEnter", "OP1"},
+      {"ab", "abc"},                   // shorter first on a common prefix
+      {"_x", "0x"},                    // '_' before digits
+      {"a_b", "a0"},  {"9", "A"},      // digits before letters
+      {"a", "B"},                      // letters without regard to case
+      {"Abc", "aBD"}, {"ABC", "abc"},  // ties broken by exact bytes
+      {"Ab", "ab"},   {"kEnter", "OP1"},
   };
   for (const auto& pair : pairs) {
     EXPECT_LT(incpack_compare_labels(pair[0], pair[1]), 0) << pair[0] << " " << pair[1];
@@ -120,8 +100,8 @@ TEST(IncpackOrder, ComparesInCalculatorNameOrder) {
 }
 
 TEST(IncpackOrder, SortKeepsDuplicates) {
-  std::vector<IncDefinition> definitions = {
-      {"kEnter", 1}, {"abc", 2}, {"ABC", 3}, {"kEnter", 4}, {"_x", 5}, {"a0", 6}};
+  std::vector<IncDefinition> definitions = {{"kEnter", 1}, {"abc", 2}, {"ABC", 3},
+                                            {"kEnter", 4}, {"_x", 5},  {"a0", 6}};
   incpack_sort(&definitions);
   std::vector<std::string> labels;
   std::vector<long long> values;
@@ -134,11 +114,11 @@ TEST(IncpackOrder, SortKeepsDuplicates) {
 }
 
 struct ArgsCase {
-  std::vector<const char*> args;   // after the program name
+  std::vector<const char*> args;  // after the program name
   int status;
   std::vector<std::string> inputs;
-  const char* output;              // null: no -o
-  const char* name;                // null: no -n
+  const char* output;  // null: no -o
+  const char* name;    // null: no -n
 };
 
 TEST(IncpackArgs, ReadsOptionsAndInputs) {
@@ -151,7 +131,7 @@ TEST(IncpackArgs, ReadsOptionsAndInputs) {
       {{"keys.inc", "-n", "myconst"}, 0, {"keys.inc"}, nullptr, "myconst"},
       {{"-nmyconst", "keys.inc"}, 0, {"keys.inc"}, nullptr, "myconst"},
       {{"-o", "-", "-"}, 0, {"-"}, "-", nullptr},
-      {{"-o", "-n", "keys.inc"}, 0, {"keys.inc"}, "-n", nullptr},   // the next argument, whatever it is
+      {{"-o", "-n", "keys.inc"}, 0, {"keys.inc"}, "-n", nullptr},  // the next argument, whatever it is
       // Each input gives its own library.
       {{"a.inc", "b.inc", "--strict", "c.inc"}, 0, {"a.inc", "b.inc", "c.inc"}, nullptr, nullptr},
       {{"-o", "x", "-o", "y", "a.inc"}, 0, {"a.inc"}, "y", nullptr},
@@ -226,8 +206,8 @@ TEST(IncpackArgs, SeveralInputsWithOneNameAreRefusedWithTheReason) {
 }
 
 /// Parse `lines`, sort and build; the AppVar data, with stderr in `*err`.
-Bytes build_library(const std::vector<std::string>& lines, std::string* err,
-                    std::uint8_t* archived = nullptr, std::uint8_t* type = nullptr) {
+Bytes build_library(const std::vector<std::string>& lines, std::string* err, std::uint8_t* archived = nullptr,
+                    std::uint8_t* type = nullptr) {
   std::vector<IncDefinition> definitions;
   for (const std::string& line : lines) {
     IncDefinition definition;
@@ -248,19 +228,19 @@ Bytes build_library(const std::vector<std::string>& lines, std::string* err,
 TEST(IncpackBuild, FourLineExample) {
   std::string err;
   std::uint8_t archived = 0, type = 0;
-  Bytes data = build_library({"kEnter equ 5", "OP1 equ $8478", "_GetKey equ 4972h", "set equ 1"},
-                             &err, &archived, &type);
+  Bytes data =
+      build_library({"kEnter equ 5", "OP1 equ $8478", "_GetKey equ 4972h", "set equ 1"}, &err, &archived, &type);
   // _GetKey: _ D7 e t DB e FF 0 -> BD 73 AD B3 FF 00; kEnter: F7 D5 6A 38 00;
   // OP1: DF EF CE 00.
   const Bytes expected = {
-      0x2D, 0x00,                                        // size word: 45
-      'Q', 'r', 'n', 'S', 0x01, 0x01, 0x01, 0x00,
-      0x14, 0x00, 0x14, 0x00, 0x15, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00,
-      0x00,                                              // name block
-      0x01, 0x01, 0x00,                                  // constants head
-      0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3, 0xFF, 0x00,    // _GetKey
-      0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00,          // kEnter
-      0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,                // OP1
+      0x2D, 0x00,  // size word: 45
+      'Q',  'r',  'n',  'S',  0x01, 0x01, 0x01, 0x00, 0x14, 0x00,
+      0x14, 0x00, 0x15, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00,
+      0x00,                                            // name block
+      0x01, 0x01, 0x00,                                // constants head
+      0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3, 0xFF, 0x00,  // _GetKey
+      0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00,        // kEnter
+      0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,              // OP1
   };
   EXPECT_EQ(data, expected);
   EXPECT_EQ(err, "symbol 'set' is too short\n");
@@ -270,9 +250,8 @@ TEST(IncpackBuild, FourLineExample) {
 
 TEST(IncpackBuild, ShortLabelsAreLeftOut) {
   std::string err;
-  Bytes data = build_library({"set equ 1", "res equ 2", "ret equ 3", "ab equ 4", "x equ 5",
-                              "abc equ 6", "AB equ 7"},
-                             &err);
+  Bytes data =
+      build_library({"set equ 1", "res equ 2", "ret equ 3", "ab equ 4", "x equ 5", "abc equ 6", "AB equ 7"}, &err);
   EXPECT_EQ(err,
             "symbol 'ab' is too short\n"
             "symbol 'res' is too short\n"
@@ -283,7 +262,7 @@ TEST(IncpackBuild, ShortLabelsAreLeftOut) {
   const Bytes entries = {0x07, 0x00, 0xD1, 0xD2, 0x00, 0x06, 0x00, 0x1F, 0x1F, 0x20};
   ASSERT_EQ(data.size(), 26 + entries.size());
   EXPECT_EQ(Bytes(data.begin() + 26, data.end()), entries);
-  EXPECT_EQ(data[0], 34);                 // body length 24 + 10
+  EXPECT_EQ(data[0], 34);  // body length 24 + 10
   EXPECT_EQ(data[2 + 14], 34);
   EXPECT_EQ(data[2 + 18], 34);
 }
@@ -300,7 +279,7 @@ TEST(IncpackBuild, StoresLowSixteenBitsOfValues) {
   EXPECT_EQ(data[28], 0xF1);
   EXPECT_EQ(data[31], 0xFF);
   EXPECT_EQ(data[32], 0xFF);
-  std::size_t neg = data.size() - 5;     // neg packs to 63 F4 00
+  std::size_t neg = data.size() - 5;  // neg packs to 63 F4 00
   EXPECT_EQ(data[neg], 0xFF);
   EXPECT_EQ(data[neg + 1], 0xFF);
   EXPECT_EQ(data[neg + 2], 0x63);

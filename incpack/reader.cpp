@@ -31,8 +31,8 @@ static const std::size_t READER_GROUP_LIMIT = 4 * INC_LINE_LIMIT;
 
 // What a directive word does; a word may do several things.
 enum ReaderWordRole : unsigned {
-  WORD_DIRECTIVE = 1,     // defines no constant, with or without a leading '.'
-  WORD_HASH = 2,          // may follow '#' and a blank (after '#' and a blank anything else is a comment)
+  WORD_DIRECTIVE = 1,  // defines no constant, with or without a leading '.'
+  WORD_HASH = 2,       // may follow '#' and a blank (after '#' and a blank anything else is a comment)
   WORD_MACRO_START = 4,
   WORD_MACRO_END = 8,
   WORD_IF_START = 16,
@@ -41,7 +41,7 @@ enum ReaderWordRole : unsigned {
 };
 
 struct ReaderWord {
-  const char* word;   // lower case, without a leading '.' or '#'
+  const char* word;  // lower case, without a leading '.' or '#'
   unsigned roles;
 };
 
@@ -146,16 +146,16 @@ enum ReaderBlock { BLOCK_NONE, BLOCK_MACRO, BLOCK_IF0, BLOCK_COMMENT_DIRECTIVE, 
 /// nested blocks of its kind counted in `depth`.
 struct ReaderBlocks {
   ReaderBlock block = BLOCK_NONE;
-  long long depth = 0;     // nested blocks of its kind, the block itself included
-  long long start = 0;     // index of the line that opened the block
-  long long skipped = 0;   // the skip count just after that line
+  long long depth = 0;    // nested blocks of its kind, the block itself included
+  long long start = 0;    // index of the line that opened the block
+  long long skipped = 0;  // the skip count just after that line
 };
 
 /// C block comments: whether one is open and where it opened.
 struct ReaderComment {
   bool open = false;
-  bool opened = false;     // one opened in the line being read
-  bool enabled = true;     // false once an unclosed comment was read again
+  bool opened = false;  // one opened in the line being read
+  bool enabled = true;  // false once an unclosed comment was read again
   long long start = 0;
   long long skipped = 0;
 };
@@ -163,13 +163,13 @@ struct ReaderComment {
 struct ReaderPending {
   std::string label;
   long long line = 0;
-  bool define = false;       // from #define: a value that cannot be computed makes it text
-  bool fixed = false;        // a simple equate value, taken as read
+  bool define = false;  // from #define: a value that cannot be computed makes it text
+  bool fixed = false;   // a simple equate value, taken as read
   long long value = 0;
   IncExpr expr;
-  std::vector<int> refs;     // per name: a pending index, REF_BUILTIN or REF_UNKNOWN
+  std::vector<int> refs;  // per name: a pending index, REF_BUILTIN or REF_UNKNOWN
   std::vector<long long> ref_values;
-  int state = 0;             // PENDING_*
+  int state = 0;  // PENDING_*
 };
 
 enum { REF_BUILTIN = -1, REF_UNKNOWN = -2 };
@@ -189,20 +189,20 @@ struct ReaderGroup {
 struct ReaderBudget {
   std::size_t definitions = 0;
   std::size_t messages = 0;
-  bool exceeded = false;          // the definitions are past their budget: reading stops
+  bool exceeded = false;  // the definitions are past their budget: reading stops
 };
 
 struct Reader {
   ReaderBudget* budget = nullptr;
-  std::size_t charged_definitions = 0;   // this reading's part of the budget
+  std::size_t charged_definitions = 0;  // this reading's part of the budget
   std::size_t charged_messages = 0;
-  IncReading part;                       // messages, skip count and error flag so far
+  IncReading part;  // messages, skip count and error flag so far
   std::vector<ReaderPending> pending;
   ReaderBlocks blocks;
   ReaderComment comment;
   ReaderGroup group;
   int rereads = 0;
-  long long next_index = 0;              // index of the next line
+  long long next_index = 0;  // index of the next line
   // While a block (or C comment) is open: the reading from the line after its
   // start as if it had not opened, which counts if it never ends.
   std::unique_ptr<Reader> again;
@@ -217,7 +217,6 @@ struct Reader {
     budget->messages -= charged_messages;
   }
 };
-
 
 static std::string reader_lower(const std::string& s) {
   std::string out = s;
@@ -242,7 +241,7 @@ static std::string reader_word(const std::string& s, std::size_t* pos) {
   std::size_t start = *pos;
   if (*pos < s.size() && (s[*pos] == '.' || s[*pos] == '#')) ++*pos;
   while (*pos < s.size() && ctype_is_word_char(s[*pos])) ++*pos;
-  if (*pos == start + 1 && (s[start] == '.' || s[start] == '#')) *pos = start;   // a lone mark
+  if (*pos == start + 1 && (s[start] == '.' || s[start] == '#')) *pos = start;  // a lone mark
   return s.substr(start, *pos - start);
 }
 
@@ -315,11 +314,11 @@ static std::string reader_code(ReaderComment* comment, const std::string& line) 
 // ---- Classifying a line of code outside blocks
 
 enum ReaderLineKind {
-  LINE_NOTHING,        // a comment after '#' and a blank
-  LINE_DEFINITION,     // `name` takes the value `value`
-  LINE_MACRO_DEFINE,   // #define or .define: a constant if `value` reads, else text to substitute
-  LINE_SKIPPED,        // defines no constant: a directive, a label, a text macro
-  LINE_ERROR,          // a syntax error
+  LINE_NOTHING,       // a comment after '#' and a blank
+  LINE_DEFINITION,    // `name` takes the value `value`
+  LINE_MACRO_DEFINE,  // #define or .define: a constant if `value` reads, else text to substitute
+  LINE_SKIPPED,       // defines no constant: a directive, a label, a text macro
+  LINE_ERROR,         // a syntax error
 };
 
 /// What a line of code is; `opens` is the block it opens, if any.
@@ -366,7 +365,8 @@ static ReaderLine reader_classify_hash(const std::string& code, std::size_t pos)
   if (key == "define") return reader_classify_define(code, pos);
   if (key == "comment") return reader_line_of(LINE_NOTHING, BLOCK_COMMENT_DIRECTIVE);
   if (key == "macro") return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
-  if (reader_word_has(key, WORD_IF_START) && reader_is_zero(code, pos)) return reader_line_of(LINE_SKIPPED, BLOCK_IF0);
+  if (reader_word_has(key, WORD_IF_START) && reader_is_zero(code, pos))
+    return reader_line_of(LINE_SKIPPED, BLOCK_IF0);
   return reader_line_of(LINE_SKIPPED);
 }
 
@@ -412,10 +412,10 @@ static ReaderLine reader_classify(const std::string& code) {
     }
   }
   std::string second = reader_word(code, &pos);
-  std::string second_word = reader_lower(second);   // with its '.', if any
+  std::string second_word = reader_lower(second);  // with its '.', if any
   std::string second_key = reader_key(second);
-  if (!dotted && (second_word == "equ" || second_word == ".equ" || second_word == "defl" || second_word == ".defl" ||
-                  second_word == ".set" || second_word == ".equiv"))
+  if (!dotted && (second_word == "equ" || second_word == ".equ" || second_word == "defl" ||
+                  second_word == ".defl" || second_word == ".set" || second_word == ".equiv"))
     return reader_definition(LINE_DEFINITION, first, code.substr(pos));
   if (dotted && (first_key == "equ" || first_key == "set" || first_key == "equiv"))
     return reader_classify_dot_equ(code, rest);
@@ -423,8 +423,9 @@ static ReaderLine reader_classify(const std::string& code) {
 
   // A directive word starts the line, or the first word is a label before one.
   bool directive = dotted || (!colon && reader_word_has(first_key, WORD_DIRECTIVE));
-  bool after_label = second.empty() ? pos >= code.size()
-                                    : second[0] == '.' || second[0] == '#' || reader_word_has(second_key, WORD_DIRECTIVE);
+  bool after_label = second.empty()
+                         ? pos >= code.size()
+                         : second[0] == '.' || second[0] == '#' || reader_word_has(second_key, WORD_DIRECTIVE);
   bool starts = dotted || !colon;
   if (starts && reader_word_has(first_key, WORD_MACRO_START)) return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
   if (!dotted && second_key == "macro") return reader_line_of(LINE_SKIPPED, BLOCK_MACRO);
@@ -543,20 +544,13 @@ static bool reader_define(Reader* r, const std::string& label, const std::string
 static void reader_take(Reader* r, const ReaderLine& line, long long index) {
   long long number = index + 1;
   switch (line.kind) {
-    case LINE_NOTHING:
-      break;
-    case LINE_DEFINITION:
-      reader_define(r, line.name, line.value, number, false);
-      return;
+    case LINE_NOTHING: break;
+    case LINE_DEFINITION: reader_define(r, line.name, line.value, number, false); return;
     case LINE_MACRO_DEFINE:
       if (!reader_define(r, line.name, line.value, number, true)) ++r->part.skipped;
       return;
-    case LINE_SKIPPED:
-      ++r->part.skipped;
-      break;
-    case LINE_ERROR:
-      reader_error(r, number, "syntax error");
-      return;
+    case LINE_SKIPPED: ++r->part.skipped; break;
+    case LINE_ERROR: reader_error(r, number, "syntax error"); return;
   }
   if (line.opens != BLOCK_NONE) blocks_open(&r->blocks, line.opens, index, r->part.skipped);
 }
@@ -634,7 +628,8 @@ static void reader_line(Reader* r, std::string raw, long long index) {
   }
   if (index == 0) text_strip_byte_order_mark(&raw);
   IncDefinition simple;
-  if (r->blocks.block == BLOCK_NONE && !r->comment.open && incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {
+  if (r->blocks.block == BLOCK_NONE && !r->comment.open &&
+      incpack_parse_line(raw, &simple) == INC_LINE_DEFINITION) {
     ReaderPending p;
     p.label = simple.label;
     p.line = index + 1;
@@ -660,7 +655,8 @@ static void reader_feed(Reader* r, const std::string& raw) {
   long long beside_start = r->again_start;
   reader_line(r, raw, index);
   // A reading that started with this line has it already.
-  if (beside != nullptr && r->again.get() == beside && r->again_start == beside_start) reader_feed(r->again.get(), raw);
+  if (beside != nullptr && r->again.get() == beside && r->again_start == beside_start)
+    reader_feed(r->again.get(), raw);
 }
 
 /// The end of the lines: a preprocessor line that ends the file with a
@@ -699,7 +695,7 @@ static void reader_take_again(Reader* r) {
 /// spelling that differs in case), else a builtin system equate.
 static void reader_resolve(Reader* r) {
   std::unordered_map<std::string, int> exact;
-  std::unordered_map<std::string, int> folded;   // -1: spellings that differ only in case
+  std::unordered_map<std::string, int> folded;  // -1: spellings that differ only in case
   for (std::size_t i = 0; i < r->pending.size(); ++i) {
     const std::string& label = r->pending[i].label;
     if (!exact.emplace(label, static_cast<int>(i)).second) continue;
@@ -727,7 +723,7 @@ static void reader_resolve(Reader* r) {
 
 static void reader_fail(Reader* r, ReaderPending* p, const std::string& text) {
   p->state = PENDING_FAILED;
-  if (p->define) ++r->part.skipped;   // text to substitute after all
+  if (p->define) ++r->part.skipped;  // text to substitute after all
   else reader_error(r, p->line, text);
 }
 
@@ -743,12 +739,14 @@ static void reader_compute(Reader* r, int d) {
   for (std::size_t k = 0; k < p.refs.size(); ++k) {
     const std::string& name = p.expr.names[k];
     int t = p.refs[k];
-    if (t == REF_UNKNOWN) return reader_fail(r, &p, "unknown name '" + name + "' in the value of '" + p.label + "'");
+    if (t == REF_UNKNOWN)
+      return reader_fail(r, &p, "unknown name '" + name + "' in the value of '" + p.label + "'");
     if (t == REF_BUILTIN) {
       values[k] = p.ref_values[k];
     } else if (r->pending[t].state != PENDING_DONE) {
-      return reader_fail(r, &p, "the value of '" + p.label + "' uses '" + name + "', which has no value (line " +
-                                    std::to_string(r->pending[t].line) + ")");
+      return reader_fail(r, &p,
+                         "the value of '" + p.label + "' uses '" + name + "', which has no value (line " +
+                             std::to_string(r->pending[t].line) + ")");
     } else {
       values[k] = r->pending[t].value;
     }
@@ -830,8 +828,9 @@ static void reader_collect(Reader* r) {
       }
     }
     if (p.value < -32768 || p.value > 65535) {
-      reader_message(r, p.line,
-                     "value " + std::to_string(p.value) + " does not fit in 16 bits; stored as " + reader_hex(bits));
+      reader_message(
+          r, p.line,
+          "value " + std::to_string(p.value) + " does not fit in 16 bits; stored as " + reader_hex(bits));
     }
     // A name that cannot be stored still counts as a definition read, as it
     // always has: a file of only such names writes an empty library.

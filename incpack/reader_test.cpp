@@ -76,8 +76,8 @@ TEST(IncpackReader, DefinitionForms) {
       {"kDrawF equ kE1BT+1\nkE1BT equ 0E1h", "kDrawF=226 kE1BT=225 "},
       {"cc1 equ bb1*2\nbb1 equ aa1+1\naa1 equ 3", "cc1=8 bb1=4 aa1=3 "},
       {"#define BASE 100h\nnext equ BASE+1", "BASE=256 next=257 "},
-      {"alias equ ORIGIN\norigin equ 7", "alias=7 origin=7 "},   // case ignored when unambiguous
-      {"grBuf equ plotSScreen", "grBuf=37696 "},                 // a system equate
+      {"alias equ ORIGIN\norigin equ 7", "alias=7 origin=7 "},  // case ignored when unambiguous
+      {"grBuf equ plotSScreen", "grBuf=37696 "},                // a system equate
       {"kRight equ 1\nkRightAlt equ kright", "kRight=1 kRightAlt=1 "},
   };
   for (const FormCase& c : cases) {
@@ -158,7 +158,8 @@ TEST(IncpackReader, LinesThatDefineNothingAreCounted) {
     EXPECT_FALSE(reading.error) << c.text;
   }
   // The definitions around skipped lines are read.
-  IncReading reading = read_text("zero macro\nfoo equ 1\nendm\nbar equ 2\nif 0\nbaz equ 3\nelse\nqux equ 4\nendif");
+  IncReading reading =
+      read_text("zero macro\nfoo equ 1\nendm\nbar equ 2\nif 0\nbaz equ 3\nelse\nqux equ 4\nendif");
   EXPECT_EQ(definitions(reading), "bar=2 qux=4 ");
 }
 
@@ -175,8 +176,9 @@ TEST(IncpackReader, ErrorsNameWhatIsWrong) {
       {"foo equ 12x", "1: cannot read the value '12x' of 'foo': unexpected 'x' in base-10 number '12x'\n"},
       {"foo equ (1", "1: cannot read the value '(1' of 'foo': missing ')'\n"},
       {"foo equ 5,", "1: cannot read the value '5,' of 'foo': unexpected ','\n"},
-      {"foo equ 2+$", "1: cannot read the value '2+$' of 'foo': '$' (the current address) has no value in an "
-                      "include file\n"},
+      {"foo equ 2+$",
+       "1: cannot read the value '2+$' of 'foo': '$' (the current address) has no value in an "
+       "include file\n"},
       {"foo equ bar+1", "1: unknown name 'bar' in the value of 'foo'\n"},
       {"foo equ 1/(2-2)", "1: cannot compute the value of 'foo': division by zero\n"},
       {"foo equ foo", "1: the value of 'foo' refers to itself: foo -> foo\n"},
@@ -218,20 +220,22 @@ TEST(IncpackReader, WarningsLeaveTheStatusAlone) {
       "onMask equ 1<<on\n"
       "abcdefghijklmnopqrstuvwxyzABCDEFG equ 1\n"
       "abcdefghijklmnopqrstuvwxyzABCDEF equ 2\n"
-      "huge equ 99999999999999999999\n"    // a simple equate: the largest 64-bit number
-      "wide equ 100000001h\n");            // 64 bits on every platform, cut to 16
+      "huge equ 99999999999999999999\n"  // a simple equate: the largest 64-bit number
+      "wide equ 100000001h\n");          // 64 bits on every platform, cut to 16
   EXPECT_EQ(messages(reading),
             "1: value 70000 does not fit in 16 bits; stored as 1170h\n"
             "4: value -32769 does not fit in 16 bits; stored as 7FFFh\n"
             "6: 'dup' was defined at line 5 with another value; the first definition is used\n"
             "10: symbol 'on' is too short\n"
-            "14: value " + std::to_string(LLONG_MAX) + " does not fit in 16 bits; stored as 0FFFFh\n"
-            "15: value 4294967297 does not fit in 16 bits; stored as 0001h\n");
+            "14: value " +
+                std::to_string(LLONG_MAX) +
+                " does not fit in 16 bits; stored as 0FFFFh\n"
+                "15: value 4294967297 does not fit in 16 bits; stored as 0001h\n");
   EXPECT_FALSE(reading.error);
   EXPECT_EQ(definitions(reading),
             "big=70000 low=-32768 high=65535 under=-32769 dup=1 same=3 same=3 user=1 (on) onMask=2 "
-            "abcdefghijklmnopqrstuvwxyzABCDEFG=1 abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" + std::to_string(LLONG_MAX) +
-                " wide=4294967297 ");
+            "abcdefghijklmnopqrstuvwxyzABCDEFG=1 abcdefghijklmnopqrstuvwxyzABCDEF=2 huge=" +
+                std::to_string(LLONG_MAX) + " wide=4294967297 ");
 }
 
 TEST(IncpackReader, BlocksWithoutAnEndAreReadAgain) {
@@ -296,7 +300,8 @@ TEST(IncpackReader, ReadingStopsPastWhatALibraryCouldHold) {
   long long fed = 0;
   // Names inside a block that never ends are kept too: the reading beside it keeps them.
   incpack_reader_feed(reader.get(), "open macro");
-  while (incpack_reader_feed(reader.get(), "name" + std::to_string(fed) + " equ name" + std::to_string(fed + 1) + "+1"))
+  while (incpack_reader_feed(reader.get(),
+                             "name" + std::to_string(fed) + " equ name" + std::to_string(fed + 1) + "+1"))
     ASSERT_LT(++fed, 2000000) << "reading did not stop";
   // A library holds at most 65535 bytes, 5 or more for each definition.
   EXPECT_GT(fed, 65535 / 5);

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr std::size_t MAX_COMMENT_CHARS = 64;
-constexpr std::size_t MAX_PACKED_BYTES = 64;   // nibble text in one record
-constexpr int WRAP_WIDTH = 90;   // pixels; a wrapped line stays below this
+constexpr std::size_t MAX_PACKED_BYTES = 64;  // nibble text in one record
+constexpr int WRAP_WIDTH = 90;                // pixels; a wrapped line stays below this
 
 /// Working bytes: a local array holds those of an ordinary comment, a vector
 /// those of a longer one.
@@ -109,8 +109,9 @@ void report_replaced_characters(const PackContext* context) {
   else if (c > 0x7F) std::snprintf(what, sizeof what, "byte %02Xh", c);
   else std::snprintf(what, sizeof what, "'%c'", c);
   warning_at(SourcePosition{context->position.file, context->replaced_first_line},
-             count == 1 ? "%lld character of comments has no calculator form and was replaced (%s shows as '%c')"
-                        : "%lld characters of comments have no calculator form and were replaced (%s shows as '%c')",
+             count == 1
+                 ? "%lld character of comments has no calculator form and was replaced (%s shows as '%c')"
+                 : "%lld characters of comments have no calculator form and were replaced (%s shows as '%c')",
              count, what, shown);
 }
 
@@ -191,8 +192,8 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
   std::size_t length = std::strlen(text);
   while (length > 0 && ctype_is_space(text[length - 1])) length--;
   if ((flags & DIALECT_WRAP_COMMENTS) && !has_tab) {
-    if (semicolons != context->pending_semicolons || indent < context->pending_indent ||
-        text[0] == '-' || text[0] == '*') {
+    if (semicolons != context->pending_semicolons || indent < context->pending_indent || text[0] == '-' ||
+        text[0] == '*') {
       flush_comment(context);
     }
     context->pending_semicolons = semicolons;

@@ -141,13 +141,9 @@ TEST_F(Comments, ParagraphJoiningAndBreaks) {
     std::vector<std::string> texts;
   };
   const Case cases[] = {
-      {"; def", {"abc def"}},
-      {";    def", {"abc def"}},  // a greater indent continues
-      {";; def", {"abc", "def"}},
-      {";def", {"abc", "def"}},
-      {"; - def", {"abc", "- def"}},
-      {"; * def", {"abc", "* def"}},
-      {"; def  \t", {"abc", "def"}},  // a tab anywhere: a line of its own
+      {"; def", {"abc def"}},        {";    def", {"abc def"}},  // a greater indent continues
+      {";; def", {"abc", "def"}},    {";def", {"abc", "def"}},      {"; - def", {"abc", "- def"}},
+      {"; * def", {"abc", "* def"}}, {"; def  \t", {"abc", "def"}},  // a tab anywhere: a line of its own
   };
   for (const Case& c : cases) {
     var.data.clear();
@@ -179,8 +175,7 @@ TEST_F(Comments, WrapsBelowNinetyPixels) {
   };
   const Case cases[] = {
       // 'a' is 4 pixels, a space 1: five words are 84, the sixth reaches 90.
-      {";" + aaaa,
-       {"aaaa aaaa aaaa aaaa aaaa", "aaaa aaaa aaaa aaaa aaaa", "aaaa aaaa"}},
+      {";" + aaaa, {"aaaa aaaa aaaa aaaa aaaa", "aaaa aaaa aaaa aaaa aaaa", "aaaa aaaa"}},
       // 84 + 1 + 2 + 2 = 89 pixels fits; one more 'i' reaches 91.
       {"; aaaa aaaa aaaa aaaa aaaa ii x", {"aaaa aaaa aaaa aaaa aaaa ii", "x"}},
       {"; aaaa aaaa aaaa aaaa aaaa iii x", {"aaaa aaaa aaaa aaaa aaaa", "iii x"}},
@@ -225,7 +220,9 @@ TEST_F(Comments, TooLongWarningNamesTheParagraphsFirstLine) {
       {"flushed at the end of the file", {"; " + word}, 6, "c.asm:5: warning: comment line too long\n"},
       // a paragraph break starts a new paragraph with its own first line
       {"after a break", {"; abc", ";; " + word}, 8, "c.asm:6: warning: comment line too long\n"},
-      {"after a flushed paragraph", {"; " + word, "", "; x", "; " + word}, 10,
+      {"after a flushed paragraph",
+       {"; " + word, "", "; x", "; " + word},
+       10,
        "c.asm:5: warning: comment line too long\nc.asm:7: warning: comment line too long\n"},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,6 @@
 #include "format/layout.h"
 #include "pack/symtab.h"
 
-
 /// Dialect flag word passed with every line.
 enum DialectFlags : unsigned {
   DIALECT_BLANK_LINES = 0x001,
@@ -34,25 +33,25 @@ struct PackContext {
   SymbolTable* symbols = nullptr;  // owned; released with symtab_free
   SourcePosition position;         // the input and the line being translated
   std::vector<std::uint32_t> ref_counts = std::vector<std::uint32_t>(SYMBOL_ID_LIMIT);
-  std::string pending_text;        // empty: no paragraph pending
+  std::string pending_text;  // empty: no paragraph pending
   int pending_semicolons = 0;
   int pending_indent = 0;
-  long long pending_line = 0;      // line of the paragraph's first comment
+  long long pending_line = 0;  // line of the paragraph's first comment
   bool last_was_empty_comment = false;
   VarEntry* var = nullptr;
-  unsigned long other_data = 0;    // data-section bytes of the file's variables before this one
-  bool too_large = false;          // reading stopped: the variable cannot fit its file
-  std::size_t name_line_bytes = 0; // length of the lines that brought new symbols
-  bool past_limit = false;         // reading stopped: a line, or the lines with new names, past what a variable holds
-  int index_start = 0;             // body offsets, set at completion
+  unsigned long other_data = 0;     // data-section bytes of the file's variables before this one
+  bool too_large = false;           // reading stopped: the variable cannot fit its file
+  std::size_t name_line_bytes = 0;  // length of the lines that brought new symbols
+  bool past_limit = false;  // reading stopped: a line, or the lines with new names, past what a variable holds
+  int index_start = 0;      // body offsets, set at completion
   int names_start = 0;
-  bool roundtrip = false;             // the input is text printed by srcunpack
-  std::vector<SectionEntry> sections; // its headings, in file order
-  std::vector<VarRef> imports;        // its ;#IMPORT lines, in file order
+  bool roundtrip = false;                  // the input is text printed by srcunpack
+  std::vector<SectionEntry> sections;      // its headings, in file order
+  std::vector<VarRef> imports;             // its ;#IMPORT lines, in file order
   std::vector<std::uint8_t> data_records;  // a data statement's records until all are encoded
-  long long macro_line = 0;          // line of a macro definition not yet ended; 0: none
-  std::vector<long long> label_lines;  // by symbol ID: the line of its first label; 0: none
-  long long comment_block_line = 0;  // line of a #comment block not yet ended; 0: none
+  long long macro_line = 0;                // line of a macro definition not yet ended; 0: none
+  std::vector<long long> label_lines;      // by symbol ID: the line of its first label; 0: none
+  long long comment_block_line = 0;        // line of a #comment block not yet ended; 0: none
   // Comment characters without a calculator form, replaced as they were stored.
   long long replaced_characters = 0;
   long long replaced_first_line = 0;

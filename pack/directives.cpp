@@ -26,11 +26,9 @@ struct DirectiveKeyword {
 // Words of the dialects that name no directive code: dropped, or refused with
 // a message. The words of the codes are in the rows of DIRECTIVES.
 constexpr DirectiveKeyword other_keywords[] = {
-    {"end", DIRECTIVE_IGNORED},        {"processor", DIRECTIVE_IGNORED},
-    {"nolist", DIRECTIVE_IGNORED},     {"list", DIRECTIVE_IGNORED},
-    {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
-    {"elif", DIRECTIVE_UNSUPPORTED},   {"macro", DIRECTIVE_UNSUPPORTED},
-    {"endm", DIRECTIVE_UNSUPPORTED},
+    {"end", DIRECTIVE_IGNORED},      {"processor", DIRECTIVE_IGNORED},  {"nolist", DIRECTIVE_IGNORED},
+    {"list", DIRECTIVE_IGNORED},     {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
+    {"elif", DIRECTIVE_UNSUPPORTED}, {"macro", DIRECTIVE_UNSUPPORTED},  {"endm", DIRECTIVE_UNSUPPORTED},
 };
 
 /// strcmp, for the compiler.
@@ -221,9 +219,8 @@ int directive_kind(const char* word) {
   if (word[0] == '.' || word[0] == '#') word++;
   const DirectiveKeyword* end = directive_keywords.data() + DIRECTIVE_COUNT;
   const DirectiveKeyword* at =
-      std::lower_bound(directive_keywords.data(), end, word, [](const DirectiveKeyword& row, const char* w) {
-        return compare_words(row.word, w) < 0;
-      });
+      std::lower_bound(directive_keywords.data(), end, word,
+                       [](const DirectiveKeyword& row, const char* w) { return compare_words(row.word, w) < 0; });
   if (at == end || compare_words(at->word, word) != 0) return DIRECTIVE_NONE;
   return at->kind;
 }
@@ -233,25 +230,28 @@ bool directive_is_end(const char* word) {
   return std::strcmp(word, "end") == 0;
 }
 
-bool translate_directive(PackContext* context, int kind, const char* mnemonic,
-                         const ExprNode* operands, unsigned flags) {
+bool translate_directive(PackContext* context, int kind, const char* mnemonic, const ExprNode* operands,
+                         unsigned flags) {
   ExprPtr slots[3];
   const DirectiveRow* row = directive_row(kind);
   switch (row != nullptr ? row->operands : OPERANDS_NOT_READ) {
     case OPERANDS_ONE_VALUE: {
-      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position))
+        return invalid_arguments(context->position, mnemonic);
       int code = kind == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : kind;
       return encode_directive(context, code, slots);
     }
     case OPERANDS_BREAK:
       if (operands == nullptr) return encode_directive(context, DIR_BREAK, nullptr);
-      if (!match_operand_list(TEMPLATE_CONDITION, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
+      if (!match_operand_list(TEMPLATE_CONDITION, operands, slots, context->position))
+        return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_BREAK_COND, slots);
     case OPERANDS_JQ:
       if (match_operand_list(TEMPLATE_SHORT_COND_VALUE, operands, slots, context->position)) {
         return encode_directive(context, DIR_JQ_COND, slots);
       }
-      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position)) return invalid_arguments(context->position, mnemonic);
+      if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position))
+        return invalid_arguments(context->position, mnemonic);
       return encode_directive(context, DIR_JQ, slots);
     case OPERANDS_NONE:
       if (operands != nullptr) return invalid_arguments(context->position, mnemonic);
@@ -270,10 +270,8 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic,
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_incbin(context, operands->text);
       return true;
-    case OPERANDS_DATA_LIST:
-      return translate_data_list(context, kind, operands, flags);
-    case OPERANDS_NOT_READ:
-      break;
+    case OPERANDS_DATA_LIST: return translate_data_list(context, kind, operands, flags);
+    case OPERANDS_NOT_READ: break;
   }
   error_at(context->position, "Unknown instruction '%s'", mnemonic);
   return false;

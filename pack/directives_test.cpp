@@ -26,6 +26,7 @@ TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
     const char* word;
     int kind;
   };
+  // clang-format off
   const Case cases[] = {
       {"end", -1},     {"processor", -1}, {"nolist", -1}, {".list", -1},    {"#end", -1},
       {"define", -2},  {".define", -2},   {"include", -2}, {"elif", -2},    {"macro", -2},
@@ -40,6 +41,7 @@ TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
       {"DB", 0},       {"d", 0},          {"dbx", 0},     {"db ", 0},       {"", 0},
       {".", 0},        {"#", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(directive_kind(c.word), c.kind) << "'" << c.word << "'";
 }
 
@@ -160,8 +162,7 @@ TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
 TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {
   Bytes a63 = to_bytes(std::string(63, 'a'));
   EXPECT_EQ(pack_lines({" ascii \"" + std::string(63, 'a') + "\""}).records, hex("FF 81") + a63);
-  EXPECT_EQ(pack_lines({" ascii \"" + std::string(64, 'a') + "\""}).records,
-            hex("FF 81") + a63 + hex("C1 81 61"));
+  EXPECT_EQ(pack_lines({" ascii \"" + std::string(64, 'a') + "\""}).records, hex("FF 81") + a63 + hex("C1 81 61"));
   EXPECT_EQ(pack_lines({" .asciz \"" + std::string(130, 'a') + "\""}).records,
             hex("FF 81") + a63 + hex("FF 81") + a63 + hex("C4 82 61 61 61 61"));
   EXPECT_EQ(pack_lines({" asciz \"" + std::string(126, 'a') + "\""}).records,
@@ -186,14 +187,13 @@ TEST(TranslateDirective, ListsAreSplitBetweenWholeItems) {
 
   // 61 bytes, then a three-byte item that does not fit, then one that does
   Bytes head = hex("FD 0F") + Bytes(61, 0xC1);
-  EXPECT_EQ(pack_lines({" db " + repeat("1, ", 61) + "256, 2"}).records,
-            head + hex("C4 0F 60 00 01 C2"));
+  EXPECT_EQ(pack_lines({" db " + repeat("1, ", 61) + "256, 2"}).records, head + hex("C4 0F 60 00 01 C2"));
 }
 
 struct FailureCase {
   const char* line;
-  const char* message;   // after "t.asm:1: "
-  const char* before;    // hex records stored before the statement's comment
+  const char* message;  // after "t.asm:1: "
+  const char* before;   // hex records stored before the statement's comment
 };
 
 TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
@@ -283,6 +283,7 @@ TEST(EmitString, ChunksAndTheEmptyZeroTerminatedString) {
     bool zero;
     std::vector<std::pair<int, int>> records;  // chunk length, code
   };
+  // clang-format off
   const Case cases[] = {
       {0, false, {}},
       {0, true, {{0, 0x82}}},
@@ -292,6 +293,7 @@ TEST(EmitString, ChunksAndTheEmptyZeroTerminatedString) {
       {64, true, {{63, 0x81}, {1, 0x82}}},
       {189, false, {{63, 0x81}, {63, 0x81}, {63, 0x81}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     VarEntry var;
     std::unique_ptr<PackContext> context = pack_context_new(SymbolCase::SENSITIVE, &var);

@@ -129,12 +129,10 @@ enum PackOption {
 };
 
 static const OptionRow pack_options[] = {
-    {'o', "output", true},          {'f', "format", true},
-    {'F', "force", false},          {'a', "archive", false},
-    {'b', "blank-lines", false},    {'l', "long-comments", false},
-    {0, "no-precedence", false},    {0, "normal-precedence", false},
-    {'s', "case-sensitive", false}, {'i', "preserve-case", false},
-    {'I', "fold-case", false},      {'v', "verbose", false},
+    {'o', "output", true},         {'f', "format", true},           {'F', "force", false},
+    {'a', "archive", false},       {'b', "blank-lines", false},     {'l', "long-comments", false},
+    {0, "no-precedence", false},   {0, "normal-precedence", false}, {'s', "case-sensitive", false},
+    {'i', "preserve-case", false}, {'I', "fold-case", false},       {'v', "verbose", false},
     {'n', "name", true},
 };
 
@@ -148,27 +146,17 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
   CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
     switch (row) {
-      case PACK_OPTION_OUTPUT:
-        options->output_path = value;
-        break;
+      case PACK_OPTION_OUTPUT: options->output_path = value; break;
       case PACK_OPTION_FORMAT:
         if (!find_format(value, &format_bits)) {
           error_in(program, "unknown format '%s'", value);
           return false;
         }
         break;
-      case PACK_OPTION_FORCE:
-        options->force = true;
-        break;
-      case PACK_OPTION_ARCHIVE:
-        options->archive = true;
-        break;
-      case PACK_OPTION_BLANK_LINES:
-        base |= DIALECT_BLANK_LINES;
-        break;
-      case PACK_OPTION_LONG_COMMENTS:
-        base &= ~DIALECT_WRAP_COMMENTS;
-        break;
+      case PACK_OPTION_FORCE: options->force = true; break;
+      case PACK_OPTION_ARCHIVE: options->archive = true; break;
+      case PACK_OPTION_BLANK_LINES: base |= DIALECT_BLANK_LINES; break;
+      case PACK_OPTION_LONG_COMMENTS: base &= ~DIALECT_WRAP_COMMENTS; break;
       case PACK_OPTION_NO_PRECEDENCE:
         mask &= ~DIALECT_NO_PRECEDENCE;
         base |= DIALECT_NO_PRECEDENCE;
@@ -189,12 +177,8 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
         mask &= ~case_bits;
         base = (base & ~case_bits) | DIALECT_FOLD_CASE;
         break;
-      case PACK_OPTION_VERBOSE:
-        options->verbose = true;
-        break;
-      case PACK_OPTION_NAME:
-        options->variable_name = value;
-        break;
+      case PACK_OPTION_VERBOSE: options->verbose = true; break;
+      case PACK_OPTION_NAME: options->variable_name = value; break;
     }
     return true;
   });
@@ -225,8 +209,9 @@ void srcpack_complete_variable(PackContext* context) {
   SourceHeader header;
   context->index_start = pack_body_length(context);
   header.indexStart = static_cast<std::uint16_t>(context->index_start);
-  varentry_append(var, nullptr, static_cast<std::size_t>(SYMBOL_INDEX_ENTRY_SIZE) *
-                                    static_cast<std::size_t>(symtab_next_id(context->symbols)));
+  varentry_append(var, nullptr,
+                  static_cast<std::size_t>(SYMBOL_INDEX_ENTRY_SIZE) *
+                      static_cast<std::size_t>(symtab_next_id(context->symbols)));
   context->names_start = pack_body_length(context);
   header.namesStart = static_cast<std::uint16_t>(context->names_start);
   varentry_append(var, nullptr, NAMES_LEAD_SIZE);
@@ -267,20 +252,21 @@ static void replay_blank_lines(PackContext* context, long long count, unsigned f
 // Blank lines are only counted until the first other line tells whether the
 // text is srcunpack's; in an ordinary source they are translated then. The
 // text of srcunpack is read in the one dialect it is printed in.
-bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
-                              const VariableStart& start, const std::function<void()>& named_by_file) {
+bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags, const VariableStart& start,
+                              const std::function<void()>& named_by_file) {
   std::string line;
   long long held_blank_lines = 0;
-  bool decided = false;     // the current variable's text is known to be printed text or not
+  bool decided = false;       // the current variable's text is known to be printed text or not
   bool printed_text = false;  // the input began as srcunpack's text: markers split it
-  bool fresh = true;        // no line went into the current variable yet
+  bool fresh = true;          // no line went into the current variable yet
   long long line_number = 1;
   bool too_long = false;
   errno = 0;
   std::string first_marker;
   bool begun = false;
   while (read_text_line(stream, &line, PACK_LINE_LIMIT, &too_long)) {
-    if (!begun && named_by_file && !(start && roundtrip_read_variable(line.c_str(), &first_marker))) named_by_file();
+    if (!begun && named_by_file && !(start && roundtrip_read_variable(line.c_str(), &first_marker)))
+      named_by_file();
     begun = true;
     // A variable file given by mistake would pack into diagnostics and a useless variable.
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
@@ -474,7 +460,8 @@ static bool pack_names_usable(const CommandLine& command_line, const PackOptions
                "%s and %s would both be the variable %s in %s; rename one of the files, or pack them into two "
                "files",
                input_display_name(inputs[j]).c_str(), input_display_name(inputs[i]).c_str(),
-               display_name(calc_to_ascii(name).c_str()).c_str(), output_display_name(options.output_path).c_str());
+               display_name(calc_to_ascii(name).c_str()).c_str(),
+               output_display_name(options.output_path).c_str());
       return false;
     }
   }

@@ -10,13 +10,13 @@ struct PackContext;
 
 /// What srcpack's options decided.
 struct PackOptions {
-  const char* output_path = nullptr;  // -o; null: one file per input
+  const char* output_path = nullptr;    // -o; null: one file per input
   const char* variable_name = nullptr;  // -n; null: each variable named after its input
-  bool force = false;                 // -F
-  bool archive = false;               // -a
-  bool verbose = false;               // -v: every warning, not three of a kind per file
-  unsigned flags = 0;                 // dialect flags passed with every line; symtab_case_for
-                                      // reads the symbol case from them
+  bool force = false;                   // -F
+  bool archive = false;                 // -a
+  bool verbose = false;                 // -v: every warning, not three of a kind per file
+  unsigned flags = 0;                   // dialect flags passed with every line; symtab_case_for
+                                        // reads the symbol case from them
 };
 
 /// The dialect flags srcpack passes with every line after `-f format` (any

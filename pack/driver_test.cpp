@@ -56,13 +56,19 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
       {{"--no-precedence", "-f", "zmasm", "x.asm"}, FLAGS_ZMASM | DIALECT_NO_PRECEDENCE, SymbolCase::SENSITIVE},
       {{"-I", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE, SymbolCase::FOLD},
       {{"-i", "-f", "tasm", "x.asm"}, FLAGS_TASM | DIALECT_CASE_INSENSITIVE, SymbolCase::INSENSITIVE},
-      {{"-I", "-f", "spasm", "x.asm"}, (FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE) | DIALECT_FOLD_CASE, SymbolCase::FOLD},
-      {{"-I", "-i", "x.asm"}, FLAGS_DEFAULT | DIALECT_CASE_INSENSITIVE, SymbolCase::INSENSITIVE},   // the last case option wins
+      {{"-I", "-f", "spasm", "x.asm"},
+       (FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE) | DIALECT_FOLD_CASE,
+       SymbolCase::FOLD},
+      {{"-I", "-i", "x.asm"},
+       FLAGS_DEFAULT | DIALECT_CASE_INSENSITIVE,
+       SymbolCase::INSENSITIVE},  // the last case option wins
       {{"-i", "-s", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
       {{"--format=Zds", "x.asm"}, FLAGS_ZMASM, SymbolCase::SENSITIVE},
       {{"-fquarn", "x.asm"}, DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS, SymbolCase::SENSITIVE},
       {{"-f", "m", "-f", "s", "x.asm"}, FLAGS_SPASM, SymbolCase::INSENSITIVE},  // the last format wins
-      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES, SymbolCase::FOLD},
+      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"},
+       FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES,
+       SymbolCase::FOLD},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -77,7 +83,8 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
 // The flags the test helpers take for a dialect are those srcpack runs with.
 TEST(ReadOptions, DialectFlagsOfAFormatAreThoseOfItsOption) {
   EXPECT_EQ(srcpack_dialect_flags(nullptr), parse({"x.asm"}).options.flags);
-  for (const char* name : {"tasm", "T", "spasm", "s", "zmasm", "z", "ZDS", "tpasm", "tp", "miniasm", "m", "quarn"}) {
+  for (const char* name :
+       {"tasm", "T", "spasm", "s", "zmasm", "z", "ZDS", "tpasm", "tp", "miniasm", "m", "quarn"}) {
     ParsedOptions parsed = parse({"-f", name, "x.asm"});
     EXPECT_TRUE(parsed.command_line.go_on) << name;
     EXPECT_EQ(srcpack_dialect_flags(name), parsed.options.flags) << name;
@@ -91,7 +98,8 @@ TEST(ReadOptions, DialectFlagsOfAFormatAreThoseOfItsOption) {
 TEST(ReadOptions, OutputForceAndArchive) {
   ParsedOptions parsed = parse({"a.asm", "-o", "all.8xv", "-F", "--archive", "b.asm"});
   EXPECT_TRUE(parsed.command_line.go_on);
-  EXPECT_EQ(parsed.command_line.inputs, (std::vector<const char*>{parsed.args[1].c_str(), parsed.args[6].c_str()}));
+  EXPECT_EQ(parsed.command_line.inputs,
+            (std::vector<const char*>{parsed.args[1].c_str(), parsed.args[6].c_str()}));
   ASSERT_NE(parsed.options.output_path, nullptr);
   EXPECT_STREQ(parsed.options.output_path, "all.8xv");
   EXPECT_TRUE(parsed.options.force);
@@ -116,9 +124,9 @@ TEST(ReadOptions, UsageErrorsAndImmediateExits) {
       {{"-x", "x.asm"}, 1, "srcpack: unknown option -x\nUsage: srcpack"},
       {{"--outputx", "x.asm"}, 1, "srcpack: unknown option --outputx\n"},
       {{"x.asm", "--output"}, 1, "srcpack: --output: requires an argument\n"},
-      {{"--help", "-x"}, 0, nullptr},      // nothing after --help is examined
+      {{"--help", "-x"}, 0, nullptr},  // nothing after --help is examined
       {{"--version", "-f", "nasm"}, 0, nullptr},
-      {{"-", "x.asm"}, GO_ON, nullptr},    // "-" alone names standard input
+      {{"-", "x.asm"}, GO_ON, nullptr},  // "-" alone names standard input
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -148,8 +156,7 @@ TEST(ReadOptions, UsageTextHasItsNineteenLines) {
   EXPECT_NE(out.find("base name in upper case\n -v, --verbose:"), std::string::npos);
   EXPECT_NE(out.find("(else three of a kind per file)\n -h, --help:"), std::string::npos);
   EXPECT_NE(out.find("\n -s, --case-sensitive: consider case when comparing symbols\n"), std::string::npos);
-  EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"),
-            std::string::npos);
+  EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"), std::string::npos);
 }
 
 // A fresh variable, with a header word of its body read back.
@@ -161,11 +168,11 @@ TEST(CompleteVariable, EmptyFileGivesThe34ByteBody) {
   Fixture f;
   srcpack_complete_variable(f.context.get());
   const Bytes expected = {
-      0x22, 0x00,                                      // size word 34
-      'Q', 'r', 'n', 'S', 1, 1, 0, 0,                  // magic, version, minor, kind, reserved
-      20, 0, 20, 0, 21, 0, 21, 0, 21, 0, 34, 0,        // the six offsets
-      0x00,                                            // name block: the zero byte
-      0x01, 20, 0, 20, 0, 'M', 'A', 'I', 'N', 0, 0, 0, 0,  // section "MAIN"
+      0x22, 0x00,                                                 // size word 34
+      'Q',  'r',  'n', 'S', 1,  1,   0,   0,                      // magic, version, minor, kind, reserved
+      20,   0,    20,  0,   21, 0,   21,  0,   21,  0, 34, 0,     // the six offsets
+      0x00,                                                       // name block: the zero byte
+      0x01, 20,   0,   20,  0,  'M', 'A', 'I', 'N', 0, 0,  0, 0,  // section "MAIN"
   };
   EXPECT_EQ(f.var.data, expected);
   EXPECT_EQ(f.context->index_start, 20);
@@ -248,8 +255,7 @@ TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
   block.write();
   // 'a' packs to 0x10; 'b' is the two-nibble code F1, then the terminator.
   EXPECT_EQ(block.names(), (std::vector<std::uint8_t>{0x00, 0x03, 0x10, 0x01, 0xF1, 0x00}));
-  EXPECT_EQ(block.index(),
-            (std::vector<std::uint8_t>{0x04, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(block.index(), (std::vector<std::uint8_t>{0x04, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00}));
 }
 
 TEST(WriteSymbolName, CountIsCappedAndTagWraps) {

@@ -20,9 +20,7 @@ const Bytes FAILED = {};
 
 class EncodeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    symbols = symtab_new(SymbolCase::SENSITIVE);
-  }
+  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
   void TearDown() override { symtab_free(symbols); }
 
   ExprPtr parse(const char* text) {
@@ -120,8 +118,7 @@ TEST_F(EncodeTest, FailuresReportAtLine) {
   for (Case& c : cases) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(encode(c.tree.get()), FAILED) << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:7: ") + c.message + "\n")
-        << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:7: ") + c.message + "\n") << c.name;
   }
 }
 
@@ -180,8 +177,7 @@ TEST_F(SlotRecordTest, FailureInALaterSlotFailsTheRecord) {
   std::uint8_t record[65] = {};
   testing::internal::CaptureStderr();
   EXPECT_EQ(encode_slot_record(record, 0xC0, 15, slots, where), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "t.asm:7: cannot use string constants in an expression\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:7: cannot use string constants in an expression\n");
   EXPECT_EQ(record[0], 0);
 }
 

@@ -89,9 +89,7 @@ ExprPtr expr_new_value(int kind, int value) {
   return node;
 }
 
-ExprPtr expr_new_register(int code) {
-  return expr_new_left(EX_REGISTER, expr_new_value(EX_SMALL, code % 64));
-}
+ExprPtr expr_new_register(int code) { return expr_new_left(EX_REGISTER, expr_new_value(EX_SMALL, code % 64)); }
 
 ExprPtr copy_expr(const ExprNode* node) {
   if (node == nullptr) return nullptr;

@@ -354,6 +354,7 @@ ExprPtr lex_quoted(const char** cursor, const SourcePosition& where) {
 }
 
 const char* token_name(int kind) {
+  // clang-format off
   switch (kind) {
     case EX_SYMBOL: case EX_ANON_BACK: case EX_ANON_FWD:
     case EX_BUILTIN_FIRST: case 0x56: case 0x58: case 0x59: case EX_BUILTIN_LAST:  // builtin classes
@@ -396,6 +397,7 @@ const char* token_name(int kind) {
     case TOK_STRING: return "string constant";
     default: return "unknown token";
   }
+  // clang-format on
 }
 
 ExprPtr lookup_builtin(const char* name, unsigned flags) {

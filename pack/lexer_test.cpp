@@ -174,9 +174,9 @@ TEST_F(LexerTest, ReusableLabelReferences) {
       {"-_", RL, 0x42, "", ""},
       {"+_ ; next", RL, 0x43, " ; next", ""},
       {"-_)", RL, 0x42, ")", ""},
-      {"-_x", RL, 0x92, "_x", ""},   // minus the symbol _x
+      {"-_x", RL, 0x92, "_x", ""},  // minus the symbol _x
       {"-__", RL, 0x92, "__", ""},
-      {"- _", RL, 0x92, " _", ""},   // minus the symbol _
+      {"- _", RL, 0x92, " _", ""},  // minus the symbol _
       // other dialects: read as before, with the hint
       {"-_", 0, 0x92, "_", hint},
       {"--_", 0, 0x92, "-_", ""},  // the hint comes with the second '-'
@@ -235,8 +235,7 @@ TEST_F(LexerTest, RefusedSymbolFailsWithoutASecondMessage) {
   const char* cursor = "fresh";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(lex_token(&cursor, OPERAND, symbols, 0, where));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "t.asm:3: too many symbols (at most 16384 in one file)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:3: too many symbols (at most 16384 in one file)\n");
 }
 
 TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
@@ -266,8 +265,10 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
       {"%10000000000000000", 0, "value 10000h does not fit in 16 bits"},
       {"0h-8001", 0, "value -8001h does not fit in 16 bits"},
       // reusable labels of spasm: only the nearest ones can be stored
-      {"--_", DIALECT_REUSABLE_LABELS, "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored"},
-      {"+++_", DIALECT_REUSABLE_LABELS, "'+++_' refers to the reusable label 3 ahead; only the nearest one (-_ or +_) can be stored"},
+      {"--_", DIALECT_REUSABLE_LABELS,
+       "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored"},
+      {"+++_", DIALECT_REUSABLE_LABELS,
+       "'+++_' refers to the reusable label 3 ahead; only the nearest one (-_ or +_) can be stored"},
       {"#5", 0, "Unexpected '#' in expression"},
       {":", 0, "Unexpected ':' in expression"},
       {"?", 0, "Unexpected '?' in expression"},
@@ -280,8 +281,7 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
     const char* cursor = c.input;
     testing::internal::CaptureStderr();
     ExprPtr token = lex_token(&cursor, OPERAND, symbols, c.flags, where);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:3: ") + c.message + "\n")
-        << c.input;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("t.asm:3: ") + c.message + "\n") << c.input;
     EXPECT_FALSE(token) << c.input;
   }
 }
@@ -306,7 +306,10 @@ TEST_F(LexerTest, QuotedConstants) {
       {"'say \"hi\"'", "say \"hi\"", ""},
       // \x takes at most two hex digits, octal at most three digits
       {"\"x\\x5b1]\"", "x[1]", ""},
-      {"'\\xfff'", "\xFF" "f", ""},
+      {"'\\xfff'",
+       "\xFF"
+       "f",
+       ""},
       {"'\\X7e'", "~", ""},
       {"'\\x'", std::string(1, '\0'), ""},
       {"'\\xg'", std::string(1, '\0') + "g", ""},
@@ -335,8 +338,9 @@ TEST_F(LexerTest, UnterminatedConstantsGiveNoToken) {
     const char* cursor = input;
     testing::internal::CaptureStderr();
     ExprPtr token = lex_token(&cursor, OPERAND, symbols, 0, where);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              input[0] == '"' ? "t.asm:3: Unterminated string constant\n" : "t.asm:3: Unterminated character constant\n")
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), input[0] == '"'
+                                                          ? "t.asm:3: Unterminated string constant\n"
+                                                          : "t.asm:3: Unterminated character constant\n")
         << input;
     EXPECT_FALSE(token) << input;
   }
@@ -360,14 +364,30 @@ TEST(LexerTokenName, WordsOfTheMessages) {
     const char* words;
   };
   const Case cases[] = {
-      {0x00, "symbol"},          {0x42, "symbol"},           {0x5A, "symbol"},
-      {0x65, "symbol"},          {0x57, "unknown token"},    {0x41, "register name"},
-      {0x96, "register name"},   {0x63, "numeric constant"}, {0xC0, "numeric constant"},
-      {0x54, "character constant"}, {0x90, "'lsb'"},         {0x91, "'msb'"},
-      {0x92, "'-'"},             {0xA4, "'-'"},              {0xA2, "'%'"},
-      {0xAB, "'='"},             {0xAC, "'!='"},             {0xAF, "'|'"},
-      {TOK_EOL, "end of line"},  {TOK_RBRACKET, "']'"},      {TOK_LOGOR, "'||'"},
-      {TOK_STRING, "string constant"}, {0x95, "unknown token"}, {0x97, "unknown token"},
+      {0x00, "symbol"},
+      {0x42, "symbol"},
+      {0x5A, "symbol"},
+      {0x65, "symbol"},
+      {0x57, "unknown token"},
+      {0x41, "register name"},
+      {0x96, "register name"},
+      {0x63, "numeric constant"},
+      {0xC0, "numeric constant"},
+      {0x54, "character constant"},
+      {0x90, "'lsb'"},
+      {0x91, "'msb'"},
+      {0x92, "'-'"},
+      {0xA4, "'-'"},
+      {0xA2, "'%'"},
+      {0xAB, "'='"},
+      {0xAC, "'!='"},
+      {0xAF, "'|'"},
+      {TOK_EOL, "end of line"},
+      {TOK_RBRACKET, "']'"},
+      {TOK_LOGOR, "'||'"},
+      {TOK_STRING, "string constant"},
+      {0x95, "unknown token"},
+      {0x97, "unknown token"},
   };
   for (const Case& c : cases) EXPECT_STREQ(token_name(c.kind), c.words) << std::hex << c.kind;
 }

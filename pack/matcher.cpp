@@ -26,14 +26,14 @@ const std::uint64_t category_codes[CATEGORY_JC / 4 + 1] = {
     // r: b c d e h l a; its (hl) is matched from the parentheses, not as a code
     bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_H) | bit(REG_L) | bit(REG_A),
     bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_H) | bit(REG_L) | bit(REG_A),  // r*
-    bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_A),      // r-
-    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_SP),               // rr
-    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_AF),               // qq
-    bit(REG_BC) | bit(REG_DE) | bit(REG_SP),                             // ss
-    bit(REG_IXH) | bit(REG_IXL),                                         // xh
-    bit(REG_IYH) | bit(REG_IYL),                                         // yh
-    0xFFull << COND_NZ,                                                  // cc: nz .. m
-    0x0Full << COND_NZ,                                                  // jc: nz z nc c
+    bit(REG_B) | bit(REG_C) | bit(REG_D) | bit(REG_E) | bit(REG_A),                            // r-
+    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_SP),                                     // rr
+    bit(REG_BC) | bit(REG_DE) | bit(REG_HL) | bit(REG_AF),                                     // qq
+    bit(REG_BC) | bit(REG_DE) | bit(REG_SP),                                                   // ss
+    bit(REG_IXH) | bit(REG_IXL),                                                               // xh
+    bit(REG_IYH) | bit(REG_IYL),                                                               // yh
+    0xFFull << COND_NZ,                                                                        // cc: nz .. m
+    0x0Full << COND_NZ,                                                                        // jc: nz z nc c
 };
 
 bool is_register_node(const ExprNode* node) {
@@ -151,7 +151,8 @@ int choose_instruction_form(int first, const ExprNode* operands, ExprPtr* slots,
   };
   // The operand that each form's first template expression is matched with.
   const ExprNode* first_operand = operands;
-  if (operands != nullptr && operands->kind == TOK_COMMA && operands->left != nullptr && operands->right != nullptr)
+  if (operands != nullptr && operands->kind == TOK_COMMA && operands->left != nullptr &&
+      operands->right != nullptr)
     first_operand = operands->left.get();
   for (int index = first; index < INSTRUCTION_COUNT && same_mnemonic(index); index++) {
     const std::uint8_t* operand_template = instruction_forms[index].operand_template;
@@ -174,7 +175,8 @@ bool match_operand_list(const std::uint8_t* template_bytes, const ExprNode* oper
     // most forms fail at their first operand. A list item never is a list, so
     // a last template expression fails against a list as against its item
     // with more items after it.
-    const bool more = rest != nullptr && rest->kind == TOK_COMMA && rest->left != nullptr && rest->right != nullptr;
+    const bool more =
+        rest != nullptr && rest->kind == TOK_COMMA && rest->left != nullptr && rest->right != nullptr;
     if (!match_operand(position, more ? rest->left.get() : rest, slots, where)) return false;
     const int expression_length = expr_code_length(position);
     if (expression_length >= end - position) return !more;

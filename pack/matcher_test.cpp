@@ -58,10 +58,27 @@ TEST(FindMnemonic, FirstFormOrZero) {
     const char* word;
     int index;
   } cases[] = {
-      {"adc", 0x01}, {"ld", 0x56}, {"jp", 0x4F}, {"xor", 0xEF}, {"ex", 0x36}, {"im", 0x3D},
-      {"slia", 0xDA}, {"sll", 0xDA}, {"sl1", 0xDA}, {"sla", 0xD5}, {"ldir", 0x8E}, {"rr", 0xBA},
+      {"adc", 0x01},
+      {"ld", 0x56},
+      {"jp", 0x4F},
+      {"xor", 0xEF},
+      {"ex", 0x36},
+      {"im", 0x3D},
+      {"slia", 0xDA},
+      {"sll", 0xDA},
+      {"sl1", 0xDA},
+      {"sla", 0xD5},
+      {"ldir", 0x8E},
+      {"rr", 0xBA},
       // Absent: the placeholder, upper case, prefixes and neighbours of real mnemonics.
-      {"xxx", 0}, {"LD", 0}, {"l", 0}, {"ldx", 0}, {"a", 0}, {"zzz", 0}, {"", 0}, {"sl", 0},
+      {"xxx", 0},
+      {"LD", 0},
+      {"l", 0},
+      {"ldx", 0},
+      {"a", 0},
+      {"zzz", 0},
+      {"", 0},
+      {"sl", 0},
       {"sl2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(find_mnemonic(c.word), c.index) << c.word;
@@ -75,7 +92,7 @@ TEST_F(MatcherTest, InstructionRecords) {
     const char* record;
   } cases[] = {
       {"ld", "a,(ix+5)", "02 6A C7 C5"},
-      {"ld", "(ix-5),a", "03 6C C7 92 C5"},   // the register, second in the source, is slot 0
+      {"ld", "(ix-5),a", "03 6C C7 92 C5"},  // the register, second in the source, is slot 0
       {"ld", "a,(ix)", "02 6A C7 C0"},
       {"ld", "a,( IX + 5 )", "02 6A C7 C5"},
       {"ld", "a,[ix+5]", "02 6A C7 C5"},
@@ -91,7 +108,7 @@ TEST_F(MatcherTest, InstructionRecords) {
       {"jp", "m,loop", "03 53 EF 00 00"},
       {"call", "c,loop", "03 1D EB 00 00"},
       {"ret", "c", "01 AA EB"},
-      {"in", "a,(c)", "01 40 C7"},            // register c in parentheses is not a port number
+      {"in", "a,(c)", "01 40 C7"},  // register c in parentheses is not a port number
       {"jp", "(label)", "02 52 00 00"},
       {"ex", "af,af'", "00 36"},
       {"ex", "af,af", "00 36"},
@@ -114,12 +131,11 @@ TEST_F(MatcherTest, OperandsNoFormAccepts) {
     const char* mnemonic;
     const char* operands;
   } cases[] = {
-      {"sub", "a,b"},       {"ld", "(hl),(hl)"}, {"im", "01h"},      {"im", "3"},
-      {"out", "(c),1"},     {"ld", "a,b,c"},     {"nop", "1"},       {"jr", "po,loop"},
-      {"jr", "m,loop"},     {"ld", "a,(5+ix)"},  {"ld", "(ix+b),a"}, {"push", "sp"},
-      {"add", "ix,hl"},     {"add", "ix,iy"},    {"ld", "ixh,h"},    {"ld", "a"},
-      {"ld", "ixh,iyl"},    {"pop", "af'"},      {"ex", "af',af"},   {"jp", "(bc)"},
-      {"ld", "a,\"AB\""},   {"djnz", ""},        {"ret", "c,1"},     {"ld", "(hl),ixh"},
+      {"sub", "a,b"},     {"ld", "(hl),(hl)"}, {"im", "01h"},     {"im", "3"},        {"out", "(c),1"},
+      {"ld", "a,b,c"},    {"nop", "1"},        {"jr", "po,loop"}, {"jr", "m,loop"},   {"ld", "a,(5+ix)"},
+      {"ld", "(ix+b),a"}, {"push", "sp"},      {"add", "ix,hl"},  {"add", "ix,iy"},   {"ld", "ixh,h"},
+      {"ld", "a"},        {"ld", "ixh,iyl"},   {"pop", "af'"},    {"ex", "af',af"},   {"jp", "(bc)"},
+      {"ld", "a,\"AB\""}, {"djnz", ""},        {"ret", "c,1"},    {"ld", "(hl),ixh"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(instruction_record(c.mnemonic, c.operands), "no form") << c.mnemonic << " " << c.operands;
@@ -183,17 +199,17 @@ TEST_F(MatcherTest, ConditionCategoriesTurnRegisterCIntoConditionC) {
 
 // Every register and condition name against every register category.
 TEST_F(MatcherTest, CategoryAcceptanceSets) {
-  const char* names[] = {"b",  "c",  "d",   "e",   "h",   "l",   "(hl)", "a",  "bc", "de",
-                         "hl", "sp", "ix",  "iy",  "af'", "af",  "i",    "r",  "ixh", "ixl",
-                         "iyh", "iyl", "nz", "z",  "nc",  "po",  "pe",   "p",  "m",   "(bc)"};
+  const char* names[] = {"b",   "c",   "d",  "e",  "h",   "l",  "(hl)", "a", "bc",  "de",
+                         "hl",  "sp",  "ix", "iy", "af'", "af", "i",    "r", "ixh", "ixl",
+                         "iyh", "iyl", "nz", "z",  "nc",  "po", "pe",   "p", "m",   "(bc)"};
   const struct {
     int reference;
     const char* accepted;
-  } categories[] = {  // accepted names in the order of `names`
-      {0xC4, "b c d e h l (hl) a"}, {0xC8, "b c d e h l a"}, {0xCC, "b c d e a"},
-      {0xD0, "bc de hl sp"},        {0xD4, "bc de hl af"},   {0xD8, "bc de sp"},
-      {0xDC, "ixh ixl"},            {0xE0, "iyh iyl"},       {0xE4, "c nz z nc po pe p m"},
-      {0xE8, "c nz z nc"},
+  } categories[] = {
+      // accepted names in the order of `names`
+      {0xC4, "b c d e h l (hl) a"},  {0xC8, "b c d e h l a"}, {0xCC, "b c d e a"}, {0xD0, "bc de hl sp"},
+      {0xD4, "bc de hl af"},         {0xD8, "bc de sp"},      {0xDC, "ixh ixl"},   {0xE0, "iyh iyl"},
+      {0xE4, "c nz z nc po pe p m"}, {0xE8, "c nz z nc"},
   };
   for (const auto& category : categories) {
     const std::uint8_t reference[] = {0x96, 0x97, static_cast<std::uint8_t>(category.reference)};
@@ -237,10 +253,10 @@ TEST_F(MatcherTest, PlainValues) {
     const char* text;
     bool plain;
   } cases[] = {
-      {"5", true},       {"x+1", true},     {"-(x*2)", true},  {"'A'", true},   {"\"A\"", true},
-      {"$", true},       {"lsb(x)", true},  {"textFlags", true}, {"(5)", true},
-      {"b", false},      {"1+b", false},    {"lsb(hl)", false}, {"(x-(a))", false},
-      {"'AB'", false},   {"''", false},     {"1+'AB'", false}, {"1,2", false},
+      {"5", true},       {"x+1", true},      {"-(x*2)", true},    {"'A'", true},   {"\"A\"", true},
+      {"$", true},       {"lsb(x)", true},   {"textFlags", true}, {"(5)", true},   {"b", false},
+      {"1+b", false},    {"lsb(hl)", false}, {"(x-(a))", false},  {"'AB'", false}, {"''", false},
+      {"1+'AB'", false}, {"1,2", false},
   };
   for (const auto& c : cases) {
     ExprPtr tree = parse(c.text);

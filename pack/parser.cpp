@@ -25,8 +25,8 @@ struct ParseState {
   SymbolTable* symbols;
   unsigned flags;
   const SourcePosition& where;  // of the text parsed, for messages
-  int depth = 0;      // parentheses and unary operators around the current operand
-  int operators = 0;  // binary operators taken in the current expression
+  int depth = 0;                // parentheses and unary operators around the current operand
+  int operators = 0;            // binary operators taken in the current expression
   // The last token looked at in operator position, kept so that the levels
   // which stop at it do not lex it again.
   const char* peek_at = nullptr;
@@ -88,7 +88,8 @@ bool wide_value(const ExprNode* node, long long* value) {
     return true;
   }
   long long a = 0, b = 0;
-  if (kind == EX_NEG || kind == EX_NOT || kind == EX_LNOT || kind == EX_PAREN || kind == EX_LSB || kind == EX_MSB) {
+  if (kind == EX_NEG || kind == EX_NOT || kind == EX_LNOT || kind == EX_PAREN || kind == EX_LSB ||
+      kind == EX_MSB) {
     if (!node->left || !wide_value(node->left.get(), &a)) return false;
     switch (kind) {
       case EX_NEG: *value = -a; break;
@@ -106,12 +107,24 @@ bool wide_value(const ExprNode* node, long long* value) {
   if (a > (1LL << 40) || a < -(1LL << 40) || b > (1LL << 40) || b < -(1LL << 40)) return false;
   switch (kind) {
     case EX_MUL: *value = a * b; break;
-    case EX_DIV: if (b == 0) return false; *value = a / b; break;
-    case EX_MOD: if (b == 0) return false; *value = a % b; break;
+    case EX_DIV:
+      if (b == 0) return false;
+      *value = a / b;
+      break;
+    case EX_MOD:
+      if (b == 0) return false;
+      *value = a % b;
+      break;
     case EX_ADD: *value = a + b; break;
     case EX_SUB: *value = a - b; break;
-    case EX_SHL: if (b < 0 || b > 40) return false; *value = a * (1LL << b); break;
-    case EX_SHR: if (b < 0 || b > 62) return false; *value = a >> b; break;
+    case EX_SHL:
+      if (b < 0 || b > 40) return false;
+      *value = a * (1LL << b);
+      break;
+    case EX_SHR:
+      if (b < 0 || b > 62) return false;
+      *value = a >> b;
+      break;
     case EX_GT: *value = a > b; break;
     case EX_LT: *value = a < b; break;
     case EX_GE: *value = a >= b; break;
@@ -137,8 +150,10 @@ bool operand_fits(const ExprNode* operand, const SourcePosition& where) {
   return false;
 }
 
-bool keeps_low_word(int kind) { return kind == EX_MUL || kind == EX_ADD || kind == EX_SUB || kind == EX_SHL ||
-                                       kind == EX_AND || kind == EX_XOR || kind == EX_OR; }
+bool keeps_low_word(int kind) {
+  return kind == EX_MUL || kind == EX_ADD || kind == EX_SUB || kind == EX_SHL || kind == EX_AND ||
+         kind == EX_XOR || kind == EX_OR;
+}
 
 /// Level 0: one operand with its unary operators.
 ExprPtr parse_operand(const char** cursor, ParseState* state) {
@@ -186,8 +201,7 @@ ExprPtr parse_at(const char** cursor, int level, ParseState* state) {
     const char* look = nullptr;
     int kind = peek_operator(*cursor, state, &look);
     if (kind < 0) return nullptr;
-    if (kind == TOK_EOL || kind == TOK_COMMA || kind == TOK_LPAREN || kind == TOK_RPAREN ||
-        kind == TOK_RBRACKET)
+    if (kind == TOK_EOL || kind == TOK_COMMA || kind == TOK_LPAREN || kind == TOK_RPAREN || kind == TOK_RBRACKET)
       return left;
     int token_level = binary_level(kind, state->flags);
     if (token_level == 0) {
@@ -269,8 +283,7 @@ const char* system_spelling(const char* text) {
 
 /// The message for a label or equate that names a system equate: which name,
 /// its value here, and that the file's own definition is not used.
-void report_system_name(const char* text, int kind, int value, const LabelUse& use,
-                        const SourcePosition& where) {
+void report_system_name(const char* text, int kind, int value, const LabelUse& use, const SourcePosition& where) {
   const char* spelling = system_spelling(text);
   char name[160];
   if (std::strcmp(spelling, text) == 0) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
@@ -299,8 +312,7 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
                     const LabelUse& use) {
   if (text == nullptr) text = "";
   if (std::strcmp(text, "$$") == 0) {
-    if (!(flags & DIALECT_DOLLAR_LOCALS))
-      warning_at(where, "this looks like ZMASM source (try -f zmasm)");
+    if (!(flags & DIALECT_DOLLAR_LOCALS)) warning_at(where, "this looks like ZMASM source (try -f zmasm)");
     return expr_new(EX_ANON_FWD);
   }
   if ((flags & DIALECT_REUSABLE_LABELS) && std::strcmp(text, "_") == 0) return expr_new(EX_ANON_FWD);
@@ -313,7 +325,6 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
     report_system_name(text, node->kind, node->value, use, where);
   else if (int kind = 0, value = 0; node->kind == EX_SMALL && builtin_find(text, false, &kind, &value))
     report_system_name(text, kind, value, use, where);  // a flag bit name
-  else
-    error_at(where, "invalid label syntax");
+  else error_at(where, "invalid label syntax");
   return nullptr;
 }

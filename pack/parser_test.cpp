@@ -17,8 +17,8 @@ const unsigned NP = DIALECT_NO_PRECEDENCE;
 
 /// Compact prefix form of a tree: "+(1,*(2,3))", "paren(x)", "reg(hl)", ",(1,2)".
 std::string shape(const ExprNode* node) {
-  static const char* const binary[16] = {"*", "/", "%", "+", "-", "<<", ">>", ">",
-                                         "<", ">=", "<=", "==", "!=", "&", "^", "|"};
+  static const char* const binary[16] = {"*", "/",  "%",  "+",  "-",  "<<", ">>", ">",
+                                         "<", ">=", "<=", "==", "!=", "&",  "^",  "|"};
   static const char* const unary[5] = {"lsb", "msb", "neg", "not", "lnot"};
   if (node == nullptr) return "null";
   int k = node->kind;
@@ -38,9 +38,7 @@ std::string shape(const ExprNode* node) {
 
 class ParserTest : public testing::Test {
  protected:
-  void SetUp() override {
-    symbols = symtab_new(SymbolCase::SENSITIVE);
-  }
+  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
   void TearDown() override { symtab_free(symbols); }
 
   /// Parses `text` as an operand field; returns the shape and the messages.

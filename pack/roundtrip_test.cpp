@@ -41,8 +41,8 @@ std::string comment_text(const Bytes& record) {
 TEST(RoundtripHeading, OnlyTheLineAsPrintedIsAHeading) {
   struct Case {
     const char* line;
-    int flags;          // -1: not a heading
-    const char* name;   // calculator bytes, zero padded to 8
+    int flags;         // -1: not a heading
+    const char* name;  // calculator bytes, zero padded to 8
   };
   const Case cases[] = {
       {";#SECTION \"MAIN\", CODE", 0x01, "MAIN"},
@@ -50,13 +50,13 @@ TEST(RoundtripHeading, OnlyTheLineAsPrintedIsAHeading) {
       {";#SECTION \"TABLE\", DISABLED_DATA", 0x82, "TABLE"},
       {";#SECTION \"EIGHTCHR\", FOOTER", 0x03, "EIGHTCHR"},
       {";#SECTION \"\", DISABLED_HEADER", 0x80, ""},
-      {";#SECTION \"a\", b\", CODE", 0x01, "a\", b"},   // the name ends at the last '", '
-      {";#SECTION \"@x\", CODE", 0x01, "\x5Bx"},         // converted to calculator codes
+      {";#SECTION \"a\", b\", CODE", 0x01, "a\", b"},  // the name ends at the last '", '
+      {";#SECTION \"@x\", CODE", 0x01, "\x5Bx"},       // converted to calculator codes
       {";#SECTION \"NINECHARS\", CODE", -1, nullptr},
       {";#SECTION \"MAIN\", code", -1, nullptr},
       {";#SECTION \"MAIN\", CODE ", -1, nullptr},
       {" ;#SECTION \"MAIN\", CODE", -1, nullptr},
-      {"; #SECTION \"MAIN\", CODE", -1, nullptr},     // a comment record as printed
+      {"; #SECTION \"MAIN\", CODE", -1, nullptr},  // a comment record as printed
       {";#SECTION \"MAIN\",CODE", -1, nullptr},
       {";#SECTION MAIN, CODE", -1, nullptr},
       {";#SECTION \"MAIN\", DISABLED_", -1, nullptr},
@@ -81,7 +81,7 @@ TEST(RoundtripHeading, OnlyTheLineAsPrintedIsAHeading) {
 TEST(RoundtripImport, ReferencesAsPrintedAndTheirTypes) {
   struct Case {
     const char* text;
-    const char* ref;   // 9 bytes in hex; null: refused
+    const char* ref;  // 9 bytes in hex; null: refused
   };
   const Case cases[] = {
       {"\"prgmFOO\"", "05 46 4F 4F 00 00 00 00 00"},
@@ -89,16 +89,16 @@ TEST(RoundtripImport, ReferencesAsPrintedAndTheirTypes) {
       {"\"Pic9\"", "07 60 08 00 00 00 00 00 00"},
       {"\"Pic0\"", "07 60 09 00 00 00 00 00 00"},
       {"\"ABC\"", "15 41 42 43 00 00 00 00 00"},
-      {"\"A\\x5b\\\"\\\\\"", "15 41 5B 22 5C 00 00 00 00"},   // "A\x5b\"\\"
+      {"\"A\\x5b\\\"\\\\\"", "15 41 5B 22 5C 00 00 00 00"},  // "A\x5b\"\\"
       {"\"prgmLONGNAME\"", "05 4C 4F 4E 47 4E 41 4D 45"},
-      {"\"LONGNAME\"  ", "15 4C 4F 4E 47 4E 41 4D 45"},       // trailing blanks are fine
+      {"\"LONGNAME\"  ", "15 4C 4F 4E 47 4E 41 4D 45"},  // trailing blanks are fine
       {"\"\"", "15 00 00 00 00 00 00 00 00"},
       {"\"prgm\"", "05 00 00 00 00 00 00 00 00"},
-      {"\"Pic10\"", "15 50 69 63 31 30 00 00 00"},            // no picture number 10
+      {"\"Pic10\"", "15 50 69 63 31 30 00 00 00"},  // no picture number 10
       {"{**VAR-05**}", nullptr},
       {"FOO", nullptr},
       {"\"FOO", nullptr},
-      {"\"FOO\\\"", nullptr},                                   // the quote is escaped
+      {"\"FOO\\\"", nullptr},  // the quote is escaped
       {"\"NINEBYTES\"", nullptr},
       {"\"prgmNINEBYTES\"", nullptr},
       {"\"A\" B", nullptr},
@@ -142,25 +142,25 @@ TEST(RoundtripPack, PrintedTextGivesItsSectionsAndImports) {
       ";#IMPORT \"prgmFOO\"\n"
       ";#IMPORT \"Pic0\"\n"
       ";#IMPORT \"A\\x5b\"\n";
-  const Bytes expected = hex(
-      "51 72 6E 53 01 01 00 00"
-      "2C 00 2F 00 36 00 36 00 51 00 78 00"    // offsets 44, 47, 54, 54, 81, 120
-      "00 90"                                  // 20: nop
-      "82 09 14 20"                            // 22: comment " said": its leading blank stays
-      "80 00"                                  // 26: ";"
-      "80 00"                                  // 28: ";" again, but in another section
-      "03 83 C7 00 00"                         // 30: ld a, symbol 0
-      "C5 17 A3 C1 A0 C2 C3"                   // 35: dw 1 + (2 * 3)
-      "00 A9"                                  // 42: ret
-      "02 00 01"                               // 44: index: name at 2, 1 reference
-      "00  01 E4 CE C8 EE 00"                  // 47: names: tag 1, "@17Q" ('@' is 5Bh)
-      "05 46 4F 4F 00 00 00 00 00"             // 54: prgmFOO
-      "07 60 09 00 00 00 00 00 00"             // 63: Pic0
-      "15 41 5B 00 00 00 00 00 00"             // 72: AppVar "A" 5Bh
-      "00 14 00 1C 00 48 45 41 44 00 00 00 00" // 81: HEADER "HEAD" 20..28
-      "82 1C 00 1C 00 44 61 74 61 00 00 00 00" // 94: DISABLED_DATA "Data", empty
-      "01 1C 00 2C 00 4D 41 49 4E 00 00 00 00" // 107: CODE "MAIN" 28..44
-  );
+  const Bytes expected =
+      hex("51 72 6E 53 01 01 00 00"
+          "2C 00 2F 00 36 00 36 00 51 00 78 00"     // offsets 44, 47, 54, 54, 81, 120
+          "00 90"                                   // 20: nop
+          "82 09 14 20"                             // 22: comment " said": its leading blank stays
+          "80 00"                                   // 26: ";"
+          "80 00"                                   // 28: ";" again, but in another section
+          "03 83 C7 00 00"                          // 30: ld a, symbol 0
+          "C5 17 A3 C1 A0 C2 C3"                    // 35: dw 1 + (2 * 3)
+          "00 A9"                                   // 42: ret
+          "02 00 01"                                // 44: index: name at 2, 1 reference
+          "00  01 E4 CE C8 EE 00"                   // 47: names: tag 1, "@17Q" ('@' is 5Bh)
+          "05 46 4F 4F 00 00 00 00 00"              // 54: prgmFOO
+          "07 60 09 00 00 00 00 00 00"              // 63: Pic0
+          "15 41 5B 00 00 00 00 00 00"              // 72: AppVar "A" 5Bh
+          "00 14 00 1C 00 48 45 41 44 00 00 00 00"  // 81: HEADER "HEAD" 20..28
+          "82 1C 00 1C 00 44 61 74 61 00 00 00 00"  // 94: DISABLED_DATA "Data", empty
+          "01 1C 00 2C 00 4D 41 49 4E 00 00 00 00"  // 107: CODE "MAIN" 28..44
+      );
   unsigned flags = FLAGS_DEFAULT | DIALECT_BLANK_LINES | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
   EXPECT_EQ(pack_source(text, flags, SymbolCase::FOLD), expected);
 }
@@ -170,33 +170,42 @@ TEST(RoundtripPack, PrintedTextGivesItsSectionsAndImports) {
 // read stays a comment, after a message.
 TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
   const std::string a128(128, 'a');
-  const std::string satin = "satin satin satin satin satin satin satin satin satin satin satin "
-                            "satin satin satin satin satin dots";   // 100 characters
+  const std::string satin =
+      "satin satin satin satin satin satin satin satin satin satin satin "
+      "satin satin satin satin satin dots";  // 100 characters
   const std::string s129(129, 's');
-  const std::string text = ";#SECTION \"MAIN\", CODE\n"
-                           "; abc\n"
-                           "; def\n"
-                           "\tnop ; a  b\n"
-                           "; " + a128 + "\n"
-                           "; " + satin + "\n"
-                           ";#IMPORT {**VAR-05**}\n"
-                           "; " + s129 + "\n";
+  const std::string text =
+      ";#SECTION \"MAIN\", CODE\n"
+      "; abc\n"
+      "; def\n"
+      "\tnop ; a  b\n"
+      "; " +
+      a128 +
+      "\n"
+      "; " +
+      satin +
+      "\n"
+      ";#IMPORT {**VAR-05**}\n"
+      "; " +
+      s129 + "\n";
   std::string err;
   std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, SymbolCase::SENSITIVE, &err));
-  EXPECT_EQ(err, "t.asm:7: cannot read import reference\n"
-                 "t.asm:8: warning: comment line too long\n"
-                 "t.asm:7: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
+  EXPECT_EQ(
+      err,
+      "t.asm:7: cannot read import reference\n"
+      "t.asm:8: warning: comment line too long\n"
+      "t.asm:7: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
   ASSERT_EQ(records.size(), 10u);
   EXPECT_EQ(comment_text(records[0]), "abc");
   EXPECT_EQ(comment_text(records[1]), "def");
   EXPECT_EQ(records[2], hex("00 90"));
   EXPECT_EQ(comment_text(records[3]), "a  b");
-  Bytes full(65, 0x11);   // "aa" in each byte
+  Bytes full(65, 0x11);  // "aa" in each byte
   full[0] = 0xBF;
   EXPECT_EQ(records[4], full);
   EXPECT_EQ(records[5][0], 0x80 + 50 - 1);
   EXPECT_EQ(comment_text(records[5]), satin);
-  EXPECT_EQ(comment_text(records[6]), "#IMPORT [**VAR-05**]");   // '{' reads back as '['
+  EXPECT_EQ(comment_text(records[6]), "#IMPORT [**VAR-05**]");  // '{' reads back as '['
   EXPECT_EQ(comment_text(records[7]), std::string(64, 's'));
   EXPECT_EQ(comment_text(records[8]), std::string(64, 's'));
   EXPECT_EQ(comment_text(records[9]), "s");
@@ -235,12 +244,11 @@ TEST(RoundtripPack, OrdinarySourceMentioningAHeadingPacksAsBefore) {
   const Case cases[] = {
       {"no blank line", "; see\n;#SECTION \"a\", CODE\n\tret\n", FLAGS_DEFAULT,
        "51 72 6E 53 01 01 00 00  2B 00 2B 00 2C 00 2C 00 2C 00 39 00"
-       "81 93 30" +                            // "see", flushed by the smaller indent
-           std::string(heading_comment) +      // the heading as text, flushed by ret
+       "81 93 30" +                        // "see", flushed by the smaller indent
+           std::string(heading_comment) +  // the heading as text, flushed by ret
            "00 A9  00"
            "01 14 00 2B 00 4D 41 49 4E 00 00 00 00"},
-      {"-b and a blank first line", "\n; see\n;#SECTION \"a\", CODE\n\tret\n",
-       FLAGS_DEFAULT | DIALECT_BLANK_LINES,
+      {"-b and a blank first line", "\n; see\n;#SECTION \"a\", CODE\n\tret\n", FLAGS_DEFAULT | DIALECT_BLANK_LINES,
        "51 72 6E 53 01 01 00 00  2D 00 2D 00 2E 00 2E 00 2E 00 3B 00"
        "80 00  81 93 30" +
            std::string(heading_comment) +

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int MAX_CALC_NAME = 32;          // longest calculator name
-constexpr int BASE_AREA = 28;              // abbreviation work area
+constexpr int MAX_CALC_NAME = 32;  // longest calculator name
+constexpr int BASE_AREA = 28;      // abbreviation work area
 constexpr int KEY_BUFFER = sizeof(SymbolNode::key);
 
 unsigned char fold(unsigned char c) { return static_cast<unsigned char>(ctype_lower(static_cast<char>(c))); }
@@ -55,8 +55,7 @@ bool same_source_name(const std::string& owner, const char* name, SymbolCase mod
   if (mode == SymbolCase::SENSITIVE) return owner == name;
   std::size_t i = 0;
   for (; i < owner.size() && name[i] != '\0'; i++) {
-    if (fold(static_cast<unsigned char>(owner[i])) != fold(static_cast<unsigned char>(name[i])))
-      return false;
+    if (fold(static_cast<unsigned char>(owner[i])) != fold(static_cast<unsigned char>(name[i]))) return false;
   }
   return i == owner.size() && name[i] == '\0';
 }
@@ -133,8 +132,8 @@ bool symtab_insert(SymbolTable* table, SymbolNode** link, const char* key, Symbo
 
 /// The node of `calc_name`, created when new; `*claimed` tells whether it now
 /// belongs to `source_name` (it had no owner or the same one).
-SymbolNode* symtab_claim(SymbolTable* table, const char* calc_name, const char* source_name,
-                         bool* claimed, const SourcePosition& where) {
+SymbolNode* symtab_claim(SymbolTable* table, const char* calc_name, const char* source_name, bool* claimed,
+                         const SourcePosition& where) {
   char key[KEY_BUFFER];
   build_key(calc_name, table->mode, key);
   SymbolNode* node = nullptr;
@@ -220,8 +219,7 @@ void abbreviate(const char* name, int length, char* out) {
     }
   }
   if (area.room != 0) {
-    std::memmove(area.bytes + area.front, area.bytes + area.front + area.room,
-                 BASE_AREA - area.front - area.room);
+    std::memmove(area.bytes + area.front, area.bytes + area.front + area.room, BASE_AREA - area.front - area.room);
   }
   std::memcpy(out, area.bytes, BASE_AREA);
 }

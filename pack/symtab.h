@@ -10,7 +10,7 @@ struct SymbolNode {
   std::string source_name;          // owner's source name
   bool claimed = false;             // source_name is set
   int id = 0;
-  char key[66] = {};                // tree key: length map, space, name
+  char key[66] = {};  // tree key: length map, space, name
   SymbolNode* left = nullptr;
   SymbolNode* right = nullptr;
   short left_height = 0;
@@ -31,7 +31,7 @@ struct SymbolTable {
   SymbolCase mode = SymbolCase::SENSITIVE;
   int next_id = 0;
   SymbolNode* root = nullptr;
-  bool limit_reported = false;      // "too many symbols" said once per file
+  bool limit_reported = false;  // "too many symbols" said once per file
 };
 
 SymbolTable* symtab_new(SymbolCase mode);

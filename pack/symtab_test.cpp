@@ -64,7 +64,9 @@ TEST(SymtabMapName, LegalNamesStayAndOthersAreMadeLegal) {
       // '@' of the source arrives as 0x5B, a legal name character.
       {"loop[2", "loop[2"},
       // '[' of the source arrives as 0xC1, which is not.
-      {"a\xC1" "b", "a[b_000"},
+      {"a\xC1"
+       "b",
+       "a[b_000"},
       {"my-label", "my[label_000"},
       {"foo.bar", "foo[bar_000"},
       {"1abc", "[abc_000"},
@@ -202,10 +204,13 @@ TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
     std::vector<int> ids;
     std::vector<std::string> keys;
   } seen;
-  symtab_walk(table.get(), [](SymbolNode* node, void* out) {
-    static_cast<Seen*>(out)->ids.push_back(node->id);
-    static_cast<Seen*>(out)->keys.push_back(node->key);
-  }, &seen);
+  symtab_walk(
+      table.get(),
+      [](SymbolNode* node, void* out) {
+        static_cast<Seen*>(out)->ids.push_back(node->id);
+        static_cast<Seen*>(out)->keys.push_back(node->key);
+      },
+      &seen);
   ASSERT_EQ(seen.keys.size(), static_cast<size_t>(count));
   for (size_t i = 1; i < seen.keys.size(); i++) EXPECT_LT(seen.keys[i - 1], seen.keys[i]);
   std::vector<bool> used(count);
@@ -219,8 +224,7 @@ TEST(SymtabWalk, TreeStaysBalancedAndIdsAreDense) {
 
 class SymtabLimits : public ::testing::Test {
  protected:
-  void SetUp() override {
-  }
+  void SetUp() override {}
   static void fill(SymbolTable* table, int count) {
     char name[16];
     for (int i = 0; i < count; i++) {
@@ -236,8 +240,7 @@ TEST_F(SymtabLimits, NoIdBeyond14BitsAndOneMessagePerFile) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(symtab_map_name(table.get(), "extra", where), nullptr);
   EXPECT_EQ(symtab_map_name(table.get(), "my-label", where), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "t.asm:5: too many symbols (at most 16384 in one file)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:5: too many symbols (at most 16384 in one file)\n");
   EXPECT_EQ(symtab_next_id(table.get()), SYMBOL_ID_LIMIT);
   SymbolNode* known = symtab_map_name(table.get(), "s16383", where);
   ASSERT_NE(known, nullptr);
@@ -265,8 +268,7 @@ TEST_F(SymtabLimits, TakeoverAtTheLimitIsRefusedAndChangesNothing) {
   fill(table.get(), SYMBOL_ID_LIMIT - 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(symtab_map_name(table.get(), "a[b_000", where), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "t.asm:5: too many symbols (at most 16384 in one file)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "t.asm:5: too many symbols (at most 16384 in one file)\n");
   EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), mapped_node);
   EXPECT_STREQ(mapped_node->calc_name, "a[b_000");
   EXPECT_EQ(mapped_node->id, 0);
@@ -281,8 +283,7 @@ TEST_F(SymtabLimits, AllCountersTakenRefusesTheNameAndGoesOn) {
   }
   testing::internal::CaptureStderr();
   EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ERROR: can't generate a unique name for 'a-b'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: can't generate a unique name for 'a-b'\n");
   EXPECT_EQ(mapped(table.get(), "a-c"), "a[c_000");
   EXPECT_EQ(symtab_next_id(table.get()), 1001);
 }
@@ -297,8 +298,7 @@ TEST_F(SymtabLimits, TakeoverWithoutAFreeCounterKeepsTheEarlierOwner) {
   }
   testing::internal::CaptureStderr();
   EXPECT_EQ(symtab_map_name(table.get(), "a[b_000", where), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ERROR: can't generate a unique name for 'a-b'\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: can't generate a unique name for 'a-b'\n");
   EXPECT_EQ(symtab_map_name(table.get(), "a-b", where), first);
   EXPECT_STREQ(first->calc_name, "a[b_000");
   EXPECT_EQ(first->id, 0);

@@ -135,7 +135,7 @@ struct Statement {
   bool has_label = false;
   std::string label;
   const char* label_start = nullptr;  // the label word in the line
-  const char* start = nullptr;  // the mnemonic field, after white space
+  const char* start = nullptr;        // the mnemonic field, after white space
   std::string mnemonic;
 };
 
@@ -154,8 +154,7 @@ bool record_label(PackContext* context, const char* label, unsigned flags) {
     if (first != 0 && !context->roundtrip)
       warning_at(context->position, "label '%s' is defined again (first at line %lld)",
                  node->symbol->source_name.c_str(), first);
-    else
-      first = context->position.line;
+    else first = context->position.line;
     const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
                                     static_cast<std::uint8_t>(id & 0xFF)};
     append_record(context, record);
@@ -214,8 +213,7 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
 }
 
 /// Equate statements: equ, .equ, '=' and .set.
-void translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags,
-                      const char* cursor) {
+void translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   bool is_set = std::string_view(s.mnemonic) == ".set";
   if (!s.has_label) {
     error_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
@@ -230,8 +228,7 @@ void translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
 }
 
 /// Instructions and directives, after the label record.
-void translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags,
-                         const char* cursor) {
+void translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   if (!label_recorded(&s)) {
     keep_as_comment(s, cursor);
     return;
@@ -263,7 +260,8 @@ bool names_equate(const char* p) {
   if (*p == '=') return true;
   const char* end = p;
   while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-  return (at_space(end) || ends_statement(*end)) && is_equate_word(lower_copy(p, static_cast<std::size_t>(end - p)));
+  return (at_space(end) || ends_statement(*end)) &&
+         is_equate_word(lower_copy(p, static_cast<std::size_t>(end - p)));
 }
 
 /// Read the label field at `cursor`; returns the position after it.
@@ -338,8 +336,7 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
 
 /// One statement from `cursor`; returns where the next one begins, or
 /// `line_end` (the line's terminating NUL).
-const char* translate_statement(PackContext* context, const char* cursor, const char* line_end,
-                                unsigned flags) {
+const char* translate_statement(PackContext* context, const char* cursor, const char* line_end, unsigned flags) {
   Statement s;
   s.context = context;
   s.flags = flags;
@@ -394,7 +391,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     // Refused: the rest of the line, from the directive word on, is kept.
     if (label_recorded(&s)) {
       error_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
-                                                                 : "#DEFINE directive is not supported");
+                                                                : "#DEFINE directive is not supported");
     }
     keep_as_comment(s, line_end);
     return line_end;
@@ -504,5 +501,6 @@ void translate_end(PackContext* context) {
 }
 
 void emit_label(PackContext* context, const char* label, unsigned flags) {
-  if (!record_label(context, label, flags)) emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
+  if (!record_label(context, label, flags))
+    emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
 }

@@ -72,14 +72,15 @@ TEST(TranslateLine, LabelFieldRules) {
       {"$$: nop", hex("40 43 00 90"), "warning: this looks like ZMASM source (try -f zmasm)"},
       {"5: nop", comment_record("*5: nop"), "invalid label syntax"},
       {"kEnter: nop", comment_record("*kEnter: nop"), "'kEnter' is a system name; choose another label"},
-      {"kenter: nop", comment_record("*kenter: nop"), "'kenter' is the system name 'kEnter'; choose another label"},
+      {"kenter: nop", comment_record("*kenter: nop"),
+       "'kenter' is the system name 'kEnter'; choose another label"},
       // a word beginning with '.' is a directive of some dialect, never a label
       {".module dotstar", comment_record("*.module dotstar"), "Unknown instruction '.module'"},
       {".fill 768,0 ; screen", comment_record("*.fill 768,0") + comment_record("screen"),
        "Unknown instruction '.fill'"},
       {".binarymode ti8xapp", comment_record("*.binarymode ti8xapp"), "Unknown instruction '.binarymode'"},
       {".local: nop", hex("41 00 00 00 90"), ""},  // with a colon it is a label
-      {".size equ 5", hex("C3 09 00 00 C5"), ""},   // and so is an equate's name
+      {".size equ 5", hex("C3 09 00 00 C5"), ""},  // and so is an equate's name
       {".size = 5", hex("C3 09 00 00 C5"), ""},
       {".size .EQU 5", hex("C3 09 00 00 C5"), ""},
       {".equ x, 5", comment_record("*.equ x, 5"), "Missing label before .EQU"},
@@ -132,7 +133,8 @@ TEST(TranslateLine, Equates) {
       // a value that cannot be read keeps the whole equate, its name with it
       {"big equ 65536", comment_record("*big equ 65536"), "value 10000h does not fit in 16 bits"},
       {"hi equ ((input & $ffff0000) >> 16) ; high word",
-       comment_record("*hi equ ((input & $ffff0000) >> 16) ; high word"), "value FFFF0000h does not fit in 16 bits"},
+       comment_record("*hi equ ((input & $ffff0000) >> 16) ; high word"),
+       "value FFFF0000h does not fit in 16 bits"},
       {"lo = -32768", hex("C6 09 00 00 92 60 00 80"), ""},  // a negative value written with a minus fits
       {"y .set", comment_record("*y") + comment_record("*.set"),
        "warning: .SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
@@ -151,14 +153,20 @@ TEST(TranslateLine, ALabelDefinedAgain) {
     const char* messages;
   };
   const Case cases[] = {
-      {{"_loop: nop", "_loop:"}, SymbolCase::SENSITIVE, hex("41 00 00 00 90 41 00 00"),
+      {{"_loop: nop", "_loop:"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 00 90 41 00 00"),
        "t.asm:2: warning: label '_loop' is defined again (first at line 1)\n"},
-      {{"one:", "two:", "", "one: nop", "one:"}, SymbolCase::SENSITIVE, hex("41 00 00 41 00 01 41 00 00 00 90 41 00 00"),
+      {{"one:", "two:", "", "one: nop", "one:"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 41 00 01 41 00 00 00 90 41 00 00"),
        "t.asm:4: warning: label 'one' is defined again (first at line 1)\n"
        "t.asm:5: warning: label 'one' is defined again (first at line 1)\n"},
       // case decides whether two spellings are one name
       {{"Loop:", "loop:"}, SymbolCase::SENSITIVE, hex("41 00 00 41 00 01"), ""},
-      {{"Loop:", "loop:"}, SymbolCase::INSENSITIVE, hex("41 00 00 41 00 00"),
+      {{"Loop:", "loop:"},
+       SymbolCase::INSENSITIVE,
+       hex("41 00 00 41 00 00"),
        "t.asm:2: warning: label 'Loop' is defined again (first at line 1)\n"},
       // a name used before its label, and an equate, are no second label
       {{" jp x", "x:"}, SymbolCase::SENSITIVE, hex("02 52 00 00 41 00 00"), ""},
@@ -217,7 +225,8 @@ TEST(TranslateLine, StatementsSeparatedByBackslash) {
       // a comment field ends the line: its '\' separates nothing
       {"nop ; a \\ nop", hex("00 90") + comment_record("a \\ nop"), ""},
       // the statement that fails is kept alone; the others are translated
-      {"nop \\ foo 1 \\ nop", hex("00 90") + comment_record("*foo 1 ") + hex("00 90"), "Unknown instruction 'foo'"},
+      {"nop \\ foo 1 \\ nop", hex("00 90") + comment_record("*foo 1 ") + hex("00 90"),
+       "Unknown instruction 'foo'"},
   });
 }
 
@@ -284,7 +293,8 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
   const std::string spasm_hint = "warning: this looks like spasm source (try -f spasm)";
   const std::string zmasm_hint = "warning: this looks like ZMASM source (try -f zmasm)";
   const std::string plus = "Unexpected '+' (expected value or unary operator)";
-  const std::string two_back = "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored";
+  const std::string two_back =
+      "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored";
   const Outcome symbol_label{hex("41 00 00 00 90"), ""};
   const Outcome minus_symbol{hex("03 34 92 00 00"), spasm_hint};
   const Outcome plus_refused{comment_record("*jr +_"), spasm_hint + "\n" + plus};
@@ -363,13 +373,15 @@ TEST(TranslateLine, CommentBlocksOfSpasmAreComments) {
   Packed p = pack_lines({"#comment", "\tld a,b  ", "  notes {here}", "#ENDCOMMENT", "\tnop"});
   EXPECT_EQ(p.records, comment_record("*#comment") + comment_record("ld a,b") + comment_record("notes [here]") +
                            comment_record("*#ENDCOMMENT") + hex("00 90"));
-  EXPECT_EQ(p.messages,
-            "t.asm:3: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
+  EXPECT_EQ(
+      p.messages,
+      "t.asm:3: warning: 2 characters of comments have no calculator form and were replaced ('{' shows as '[')\n");
   Packed open = pack_lines({"#comment", "\tret"});
   EXPECT_EQ(open.records, comment_record("*#comment") + comment_record("ret"));
-  EXPECT_EQ(open.messages,
-            "t.asm:1: warning: this #comment block has no #endcomment; the lines to the end of the file are kept as "
-            "comments\n");
+  EXPECT_EQ(
+      open.messages,
+      "t.asm:1: warning: this #comment block has no #endcomment; the lines to the end of the file are kept as "
+      "comments\n");
 }
 
 TEST(TranslateLine, DefinesOfConstantsAreEquates) {
@@ -387,11 +399,27 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
        "'curRow' is a system name (844Bh here); this file's definition (5h) is kept as a comment"},
   });
   // text for the preprocessor, not a constant: refused as before, the line kept
-  for (const char* line : {"#define bcall(x) rst 28h", "#define DEBUG", "#define DEBUG ; on", "#define end .end",
-                           "#define equ .equ", "#define halt nop", "#define halt 5", "#define DB 1", "#define stop halt ; the instruction",
-                           "#define N N+1", "#define N (n*2)", "#define HERE $+2", "#define MSG \"hi\"",
-                           "#define TWO 1,2", "#define X 1 \\ nop", "#define 9x 1", "#define MSG hello world",
-                           "#define P (1+", "#define Q 70000", "#define R 12abc", "#define S -_"}) {
+  for (const char* line : {"#define bcall(x) rst 28h",
+                           "#define DEBUG",
+                           "#define DEBUG ; on",
+                           "#define end .end",
+                           "#define equ .equ",
+                           "#define halt nop",
+                           "#define halt 5",
+                           "#define DB 1",
+                           "#define stop halt ; the instruction",
+                           "#define N N+1",
+                           "#define N (n*2)",
+                           "#define HERE $+2",
+                           "#define MSG \"hi\"",
+                           "#define TWO 1,2",
+                           "#define X 1 \\ nop",
+                           "#define 9x 1",
+                           "#define MSG hello world",
+                           "#define P (1+",
+                           "#define Q 70000",
+                           "#define R 12abc",
+                           "#define S -_"}) {
     Packed p = pack_lines({line}, FLAGS_SPASM);
     EXPECT_EQ(p.records, comment_record(std::string("*") + line)) << line;
     EXPECT_EQ(p.messages, "t.asm:1: #DEFINE directive is not supported\n") << line;
@@ -506,7 +534,8 @@ TEST(TranslateLine, LabelThatCannotBeRecordedKeepsItsStatement) {
       {"OP1: (1) \\ nop", comment_record("*OP1: (1) \\ nop"), "'OP1' is a system name; choose another label"},
       {"9x: #include \"a.inc\"", comment_record("*9x: #include \"a.inc\""), number},
       {"kEnter: ld a,( ; c", comment_record("*kEnter: ld a,( ; c"),
-       "Unexpected end of line (expected value or unary operator)\n'kEnter' is a system name; choose another label"},
+       "Unexpected end of line (expected value or unary operator)\n'kEnter' is a system name; choose another "
+       "label"},
   });
 }
 
@@ -526,8 +555,10 @@ TEST(TranslateLine, BlankLinesAndCommentFields) {
 TEST(TranslateLine, BytesAboveAsciiNeverBreakTheLine) {
   // Each byte above ASCII is stored as '?' in a comment: one warning per file
   // says so. Source kept as a '*' comment has its own message instead.
-  const std::string two = "\nwarning: 2 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
-  const std::string four = "\nwarning: 4 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
+  const std::string two =
+      "\nwarning: 2 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
+  const std::string four =
+      "\nwarning: 4 characters of comments have no calculator form and were replaced (byte C3h shows as '?')";
   expect_lines({
       // in a label: reported by the lexer and kept as a comment
       {"caf\xC3\xA9: nop", comment_record("*caf\xC3\xA9: nop"), "Unexpected '\xC3' in expression"},
@@ -545,8 +576,10 @@ TEST(TranslateLine, BytesAboveAsciiNeverBreakTheLine) {
 
 TEST(TranslateLine, LabelCaseGoesToTheSymbolTable) {
   // case-sensitive: two symbols; case-insensitive: one, named as first written
-  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE).records, hex("41 00 00 00 90 41 00 01 00 90"));
-  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::INSENSITIVE).records, hex("41 00 00 00 90 41 00 00 00 90"));
+  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE).records,
+            hex("41 00 00 00 90 41 00 01 00 90"));
+  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::INSENSITIVE).records,
+            hex("41 00 00 00 90 41 00 00 00 90"));
   TestPacker p(SymbolCase::INSENSITIVE);
   translate_line(p.context.get(), "Loop: nop", 1, FLAGS_DEFAULT);
   SymbolNode* node = symtab_map_name(p.context->symbols, "loop", p.context->position);
@@ -566,7 +599,8 @@ TEST(TranslateLine, EncodingFailureKeepsTheStatement) {
 
   expect_lines({
       {(" jp " + too_long).c_str(), comment_record("*jp " + too_long), "expression too complex"},
-      {("q equ " + too_long).c_str(), comment_record("*q") + comment_record("*equ " + too_long), "expression too complex"},
+      {("q equ " + too_long).c_str(), comment_record("*q") + comment_record("*equ " + too_long),
+       "expression too complex"},
   });
 }
 

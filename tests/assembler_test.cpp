@@ -20,8 +20,8 @@ std::string colon_equates(const std::string& text) {
   std::string result, line;
   while (std::getline(in, line)) {
     std::size_t at = line.find(" equ\t");
-    bool equate = at != std::string::npos && at > 0 && line[0] != ';' && line[0] != '\t' &&
-                  line.find_first_of(" \t") == at;
+    bool equate =
+        at != std::string::npos && at > 0 && line[0] != ';' && line[0] != '\t' && line.find_first_of(" \t") == at;
     result += equate ? line.substr(0, at) + ":" + line.substr(at) : line;
     result += '\n';
   }
@@ -76,7 +76,6 @@ TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
   EXPECT_EQ(a.size(), 45u + 2 + 2 + 3);
   EXPECT_EQ(a, b);
 }
-
 
 // The printed text in the notation of the independent assembler: the
 // reusable labels '@' named anon0, anon1 ... in order, bcall written out,
@@ -141,7 +140,8 @@ TEST(Assembler, ProgramsOfThreeDialectsKeepTheirCode) {
     const char* format;
     std::size_t code_bytes;  // size of the meant program
   };
-  const Program programs[] = {{"game_spasm", "-f spasm", 352}, {"shell_brass", "", 318}, {"mathlib_tasm", "-f tasm", 175}};
+  const Program programs[] = {
+      {"game_spasm", "-f spasm", 352}, {"shell_brass", "", 318}, {"mathlib_tasm", "-f tasm", 175}};
   std::string data = std::string(QRN_SOURCE_DIR) + "/tests/data/";
   std::string equates = read_file(data + "z80asm_equates.asm");
   for (const Program& p : programs) {

@@ -31,15 +31,14 @@ class CommandLineCli : public testing::Test {
   }
 
   // `command` with the program's path in front.
-  RunResult run(const std::string& command) {
-    return run_command(std::string(QRN_BIN_DIR) + "/" + command, dir);
-  }
+  RunResult run(const std::string& command) { return run_command(std::string(QRN_BIN_DIR) + "/" + command, dir); }
   std::vector<std::string> files() { return file_names(dir); }
 
   TempDir dir;
 };
 
-const std::vector<std::string> BEFORE = {"-k.inc", "-p.8xv", "-x.asm", "a.inc", "b.inc", "bad.inc", "p.8xv", "x.asm"};
+const std::vector<std::string> BEFORE = {"-k.inc", "-p.8xv",  "-x.asm", "a.inc",
+                                         "b.inc",  "bad.inc", "p.8xv",  "x.asm"};
 
 std::vector<std::string> with(std::vector<std::string> names) {
   names.insert(names.end(), BEFORE.begin(), BEFORE.end());
@@ -57,7 +56,8 @@ TEST_F(CommandLineCli, DoubleDashAndSeveralIncludeFiles) {
   };
   // Messages name the program as it was run.
   const std::string bin = std::string(QRN_BIN_DIR) + "/";
-  const std::string refused_o = bin + "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n";
+  const std::string refused_o =
+      bin + "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n";
   const std::string dash_name =
       "-x.asm: warning: the variable is named '-X', with characters other than letters and digits, not beginning "
       "with a letter; choose another name with -n NAME\n";
@@ -115,9 +115,10 @@ TEST_F(CommandLineCli, ShortHelpAndOneVersionText) {
 
     RunResult version = run(std::string(name) + " --version");
     EXPECT_EQ(version.status, 0) << name;
-    EXPECT_EQ(version.out, std::string(name) + " (qrntools) " QRN_VERSION
-                                               "\nFree software: you may copy, change and pass it on; it comes with "
-                                               "no warranty.\n")
+    EXPECT_EQ(version.out, std::string(name) +
+                               " (qrntools) " QRN_VERSION
+                               "\nFree software: you may copy, change and pass it on; it comes with "
+                               "no warranty.\n")
         << name;
   }
   EXPECT_EQ(files(), BEFORE);
@@ -126,7 +127,8 @@ TEST_F(CommandLineCli, ShortHelpAndOneVersionText) {
 TEST_F(CommandLineCli, IncpackUsageNamesEveryOption) {
   RunResult r = run("incpack");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Usage: " + std::string(QRN_BIN_DIR) + "/incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n");
+  EXPECT_EQ(r.err,
+            "Usage: " + std::string(QRN_BIN_DIR) + "/incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n");
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ const char* const NOT_A_DIRECTORY = "Not a directory";
 
 int count_of(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    count++;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
   return count;
 }
 
@@ -108,6 +107,7 @@ class HostileTest : public testing::Test {
 };
 
 TEST_F(HostileTest, HugeAndBrokenSourceLines) {
+  // clang-format off
   const Hostile cases[] = {
       // A label of a million letters is abbreviated like any long name.
       {"1 MB label", "srcpack", {{"big.asm", repeat("x", 1000000) + "\n\tret\n"}}, "-F -o out.8xv big.asm", 0,
@@ -154,6 +154,7 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
       {"100 KB include line", "incpack", {{"k.inc", "aaa equ 1\n" + repeat(";", 100000) + "\nbbb equ 2\n"}},
        "-o out.8xv k.inc", 3, {"k.inc:2: line longer than 65536 characters; it was not read\n"}, "", ""},
   };
+  // clang-format on
   for (const Hostile& c : cases) run_case(c);
 }
 
@@ -172,8 +173,12 @@ TEST_F(HostileTest, EndlessInputStopsWhenTheOutputCannotFit) {
       {" nop", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"; one comment line after another", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"\t.db \"text\"", "srcpack", "Cannot write out.8xv: contents too large ("},
-      {"ABCD equ 1", "incpack", "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at line "},
-      {"ABCD equ 1+1", "incpack", "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at line "},
+      {"ABCD equ 1", "incpack",
+       "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at "
+       "line "},
+      {"ABCD equ 1+1", "incpack",
+       "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at "
+       "line "},
   };
   for (const Endless& c : cases) {
     // --strict reads the simple equate lines only.
@@ -199,6 +204,7 @@ TEST_F(HostileTest, DamagedVariableFiles) {
   data_past[55 + 15] = '\xFF';
   data_past[55 + 16] = '\x7F';
   std::string cut = image.substr(0, 60);  // ends inside the entry header
+  // clang-format off
   const Hostile cases[] = {
       {"empty 8xv", "srcunpack", {{"in.8xv", ""}}, "-F in.8xv", 2, {"in.8xv: not a valid 8xv file\n"}, "in.asm", ""},
       {"1-byte 8xv", "srcunpack", {{"in.8xv", "*"}}, "-F in.8xv", 2, {"in.8xv: not a valid 8xv file\n"}, "in.asm",
@@ -213,6 +219,7 @@ TEST_F(HostileTest, DamagedVariableFiles) {
       {"bad second input with -o", "srcunpack", {{"a.8xv", image}, {"b.8xv", "*"}}, "-F -o all.asm a.8xv b.8xv",
        2, {"b.8xv: not a valid 8xv file\n"}, "all.asm", ""},
   };
+  // clang-format on
   for (const Hostile& c : cases) run_case(c);
 }
 
@@ -220,6 +227,7 @@ TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
   std::string image = packed_example(dir);
   const std::string source = "\tret\n";
   const std::string include = "kEnter equ 5\n";
+  // clang-format off
   const Hostile cases[] = {
       {"directory to srcpack", "srcpack", {{"d.asm/", ""}}, "-F d.asm", 2, {"d.asm: Is a directory\n"}, "d.8xv", ""},
       {"directory to srcunpack", "srcunpack", {{"d.8xv/", ""}}, "-F d.8xv", 2, {"d.8xv: Is a directory\n"},
@@ -243,6 +251,7 @@ TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
       {"incpack into /proc", "incpack", {{"k.inc", include}}, "-o /proc/x.8xv k.inc", 4,
        {"/proc/x.8xv: No such file or directory\n"}, "", ""},
   };
+  // clang-format on
   for (const Hostile& c : cases) run_case(c);
 }
 
@@ -251,6 +260,7 @@ TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
   // Standard input at its end, and standard input closed altogether: then no
   // input file may take its place as the source of the answer.
   for (const char* closed : {"", "0<&-"}) {
+    // clang-format off
     const Hostile cases[] = {
         {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm", 0,
          {"The file a.8xv already exists.  Overwrite? \n"}, "a.8xv", "", closed},
@@ -261,6 +271,7 @@ TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
         {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, "-o all.asm a.8xv", 0,
          {"The file all.asm already exists.  Overwrite? \n"}, "all.asm", "", closed},
     };
+    // clang-format on
     for (const Hostile& c : cases) run_case(c);
   }
 }

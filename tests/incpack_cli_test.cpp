@@ -42,12 +42,9 @@ const char* const FOUR_LINES = "kEnter equ 5\nOP1 equ $8478\n_GetKey equ 4972h\n
 
 /// AppVar data of the four-line example: entries _GetKey, kEnter, OP1.
 const Bytes FOUR_LINE_DATA = {
-    0x2D, 0x00, 'Q', 'r', 'n', 'S', 0x01, 0x01, 0x01, 0x00,
-    0x14, 0x00, 0x14, 0x00, 0x15, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00,
-    0x00, 0x01, 0x01, 0x00,
-    0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3, 0xFF, 0x00,
-    0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00,
-    0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,
+    0x2D, 0x00, 'Q',  'r',  'n',  'S',  0x01, 0x01, 0x01, 0x00, 0x14, 0x00, 0x14, 0x00, 0x15, 0x00,
+    0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x00, 0x01, 0x01, 0x00, 0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3,
+    0xFF, 0x00, 0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00, 0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,
 };
 
 /// The one variable of a variable file: its 8 name bytes, flag byte and data.
@@ -81,8 +78,8 @@ TEST_F(IncpackCli, WritesTheWholeVariableFile) {
   expected.resize(53, 0);
   std::size_t length = 17 + FOUR_LINE_DATA.size();
   expected.insert(expected.end(), {std::uint8_t(length), std::uint8_t(length >> 8)});
-  expected.insert(expected.end(), {0x0D, 0x00, 0x2F, 0x00, 0x15, 'O', 'U', 'T', 0, 0, 0, 0, 0,
-                                   0x00, 0x80, 0x2F, 0x00});
+  expected.insert(expected.end(),
+                  {0x0D, 0x00, 0x2F, 0x00, 0x15, 'O', 'U', 'T', 0, 0, 0, 0, 0, 0x00, 0x80, 0x2F, 0x00});
   expected.insert(expected.end(), FOUR_LINE_DATA.begin(), FOUR_LINE_DATA.end());
   unsigned sum = 0;
   for (std::size_t i = 55; i < expected.size(); ++i) sum += expected[i];
@@ -103,7 +100,7 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
   struct Case {
     const char* args;
     const char* output;
-    std::string name;   // 8 bytes as stored
+    std::string name;  // 8 bytes as stored
   };
   const Case cases[] = {
       {"inc/keys.old.inc", "KEYS.OLD.8xv", "KEYS.OLD"},
@@ -146,8 +143,10 @@ TEST_F(IncpackCli, CommandLineErrors) {
       {"-x --help", p + ": unknown option -x\n" + usage},
       {"-o lib.8xv a.inc b.inc",
        p + ": -o names one library, but 2 inc-files were given; run incpack once for each\n"},
-      {"a.inc b.inc -n LIB", p + ": -n names one library, but 2 inc-files were given; run incpack once for each\n"},
-      {"a.inc b.inc ./A.inc", p + ": a.inc and ./A.inc would both be written to A.8xv; run incpack once for each\n"},
+      {"a.inc b.inc -n LIB",
+       p + ": -n names one library, but 2 inc-files were given; run incpack once for each\n"},
+      {"a.inc b.inc ./A.inc",
+       p + ": a.inc and ./A.inc would both be written to A.8xv; run incpack once for each\n"},
   };
   for (const auto& [args, err] : cases) {
     RunResult r = incpack(args);
@@ -168,7 +167,8 @@ TEST_F(IncpackCli, HelpAndVersion) {
     // The usage line as it is, then a line for each option it leaves out.
     ASSERT_EQ(r.out.rfind(usage, 0), 0u) << args << r.out;
     std::string more = "\n" + r.out.substr(usage.size());
-    for (const char* option : {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " -h, --help:", " --version:"})
+    for (const char* option :
+         {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " -h, --help:", " --version:"})
       EXPECT_NE(more.find(std::string("\n") + option), std::string::npos) << option << "\n" << more;
   }
   RunResult r = incpack("--version a.inc");
@@ -349,13 +349,11 @@ std::string keys_errors(const std::string& path) {
 // What reading keys.inc in full reports: the one value with a stray number,
 // the bare instruction, the value beyond 16 bits and the short names.
 std::string keys_messages(const std::string& path) {
-  return path + ":222: cannot read the value '0FFFFh 1' of 'ramEnd': unexpected '1'\n" +
-         path + ":269: value 1048576 does not fit in 16 bits; stored as 0000h\n" +
-         path + ":495: syntax error\n" +
-         path + ":543: symbol 'on' is too short\n" +
-         path + ":544: symbol 'iso' is too short\n" +
-         path + ":545: symbol 'dot' is too short\n" +
-         path + ": 12 lines define no constant and were skipped (macros, directives)\n";
+  return path + ":222: cannot read the value '0FFFFh 1' of 'ramEnd': unexpected '1'\n" + path +
+         ":269: value 1048576 does not fit in 16 bits; stored as 0000h\n" + path + ":495: syntax error\n" + path +
+         ":543: symbol 'on' is too short\n" + path + ":544: symbol 'iso' is too short\n" + path +
+         ":545: symbol 'dot' is too short\n" + path +
+         ": 12 lines define no constant and were skipped (macros, directives)\n";
 }
 
 TEST_F(IncpackCli, ReadsAWholeIncludeFile) {
@@ -470,12 +468,9 @@ TEST_F(IncpackCli, ReadInFullTheSameLinesDefineMore) {
   std::vector<std::string> order;
   std::multimap<std::string, unsigned> constants =
       read_constants(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, &order);
-  EXPECT_EQ(constants, (std::multimap<std::string, unsigned>{{"_GetKey", 0x4972},
-                                                             {"foo", 1},
-                                                             {"kEnter", 5},
-                                                             {"kEnter", 5},
-                                                             {"neg", 0xFFFF},
-                                                             {"OP1", 0x8478}}));
+  EXPECT_EQ(constants,
+            (std::multimap<std::string, unsigned>{
+                {"_GetKey", 0x4972}, {"foo", 1}, {"kEnter", 5}, {"kEnter", 5}, {"neg", 0xFFFF}, {"OP1", 0x8478}}));
   EXPECT_EQ(order, (std::vector<std::string>{"_GetKey", "foo", "kEnter", "kEnter", "neg", "OP1"}));
 }
 

@@ -55,6 +55,7 @@ TEST_F(NamesCli, SrcpackVariableNames) {
     const char* output;  // null: nothing is written
     std::vector<std::string> names;
   };
+  // clang-format off
   const Case cases[] = {
       {"srcpack hello.asm", 0, "", "hello.8xv", {"HELLO"}},
       {"srcpack -n Game hello.asm", 0, "", "hello.8xv", {"Game"}},  // as given, output still after the input
@@ -84,6 +85,7 @@ TEST_F(NamesCli, SrcpackVariableNames) {
        nullptr, {}},
       {"srcpack -n '' hello.asm", 1, bin + "srcpack: the variable name given with -n is empty\n", nullptr, {}},
   };
+  // clang-format on
   const std::vector<std::string> before = files();
   for (const Case& c : cases) {
     RunResult r = run(c.command);
@@ -111,7 +113,8 @@ TEST_F(NamesCli, SeveralInputsWithoutOutputEachWarnOnce) {
 
 TEST_F(NamesCli, IncpackBesideAProgramOfItsName) {
   const std::string clash =
-      "MYGAME.8xv: warning: mygame.8xv beside it holds the program source MYGAME; on the calculator a library and a "
+      "MYGAME.8xv: warning: mygame.8xv beside it holds the program source MYGAME; on the calculator a library and "
+      "a "
       "program source of one name replace each other (choose another name with -n)\n";
   // No program yet: no word.
   RunResult r = run("incpack mygame.inc");
@@ -146,8 +149,9 @@ TEST_F(NamesCli, IncpackBesideAProgramOfItsName) {
   const std::string kept = read_file(dir / "prog.8xv");
   r = run("incpack -o prog.8xv mygame.inc");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "prog.8xv: this file holds the program source MYGAME, which a library would replace; choose "
-                   "another output with -o\n");
+  EXPECT_EQ(r.err,
+            "prog.8xv: this file holds the program source MYGAME, which a library would replace; choose "
+            "another output with -o\n");
   EXPECT_EQ(read_file(dir / "prog.8xv"), kept);
 }
 
@@ -155,8 +159,9 @@ TEST_F(NamesCli, IncpackWarnsOnDerivedNames) {
   write_file(dir / "gamelevel1.inc", "abc equ 1\n");
   RunResult r = run("incpack gamelevel1.inc");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "gamelevel1.inc: warning: the variable is named 'GAMELEVE', cut from 'GAMELEVEL1' to 8 "
-                   "characters; choose another name with -n NAME\n");
+  EXPECT_EQ(r.err,
+            "gamelevel1.inc: warning: the variable is named 'GAMELEVE', cut from 'GAMELEVEL1' to 8 "
+            "characters; choose another name with -n NAME\n");
   EXPECT_EQ(variable_names(read_file(dir / "GAMELEVEL1.8xv")), std::vector<std::string>{"GAMELEVE"});
   r = run("incpack -n LEVELS gamelevel1.inc");
   EXPECT_EQ(r.err, "");

@@ -57,10 +57,10 @@ struct Slip {
   const char* program;
   std::vector<std::pair<std::string, std::string>> files;  // made before the run
   std::string args;
-  std::string typed;       // standard input
+  std::string typed;  // standard input
   int status;
-  std::string err;         // all of standard error
-  std::string written;     // the one file that may change ("" for none)
+  std::string err;      // all of standard error
+  std::string written;  // the one file that may change ("" for none)
 };
 
 class OutputsCli : public testing::Test {
@@ -93,6 +93,7 @@ const char* const REPLACE = ": the output would replace this input; choose anoth
 
 TEST_F(OutputsCli, AnOutputThatIsAnInputIsRefused) {
   const std::string h = "h.asm";
+  // clang-format off
   const Slip cases[] = {
       {"srcpack -o the input", "srcpack", {{"h.asm", SOURCE}}, "-F -o h.asm h.asm", "", 1, "h.asm" + std::string(REPLACE), ""},
       {"another spelling", "srcpack", {{"h.asm", SOURCE}}, "-F -o ./h.asm h.asm", "", 1, "h.asm" + std::string(REPLACE), ""},
@@ -117,6 +118,7 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputIsRefused) {
       // Standard input and output are never the same file as a named one.
       {"standard input and output", "srcpack", {{"h.asm", SOURCE}}, "-F -o - -", SOURCE, 0, "", ""},
   };
+  // clang-format on
   for (const Slip& c : cases) run_case(c);
 }
 
@@ -139,6 +141,7 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputThroughALink) {
 // srcunpack reads and checks every input before it asks or writes anything.
 TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
   const std::string question = "The file a.asm already exists.  Overwrite? ";
+  // clang-format off
   const Slip cases[] = {
       {"bad input", "srcunpack", {{"a.8xv", "*"}, {"a.asm", OLD}}, "a.8xv", "y\n", 2, "a.8xv: not a valid 8xv file\n",
        ""},
@@ -153,6 +156,7 @@ TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
       {"good input, question accepted", "srcunpack", {{"a.8xv", image}, {"a.asm", OLD}}, "a.8xv", "y\n", 0, question,
        "a.asm"},
   };
+  // clang-format on
   for (const Slip& c : cases) run_case(c);
 }
 
@@ -163,6 +167,7 @@ TEST_F(OutputsCli, TheOverwriteQuestionReadsOneLine) {
   const std::string qb = "The file b.8xv already exists.  Overwrite? ";
   const std::vector<std::pair<std::string, std::string>> both = {
       {"a.asm", SOURCE}, {"b.asm", SOURCE}, {"a.8xv", OLD}, {"b.8xv", OLD}};
+  // clang-format off
   const Slip cases[] = {
       {"maybe", "srcpack", both, "a.asm", "maybe\n", 0, qa, ""},
       {"okay", "srcpack", both, "a.asm", "okay\n", 0, qa, ""},
@@ -173,10 +178,12 @@ TEST_F(OutputsCli, TheOverwriteQuestionReadsOneLine) {
       {"no, then n", "srcpack", both, "a.asm b.asm", "ny\nn\n", 0, qa + qb, ""},
       {"yes | srcpack", "srcpack", both, "b.asm", "y\ny\ny\n", 0, qb, "b.8xv"},
   };
+  // clang-format on
   for (const Slip& c : cases) run_case(c);
 }
 
 TEST_F(OutputsCli, NamesThatCannotBeUsed) {
+  // clang-format off
   const Slip cases[] = {
       {"srcpack .asm", "srcpack", {{".asm", SOURCE}}, "-F .asm", "", 1,
        ".asm: the file name gives no variable name; name the variable with -n\n", ""},
@@ -186,6 +193,7 @@ TEST_F(OutputsCli, NamesThatCannotBeUsed) {
        ".inc: the file name gives no variable name; name the variable with -n\n", ""},
       {"incpack -n .inc", "incpack", {{".inc", INCLUDE}}, "-n KEYS .inc", "", 0, "", "KEYS.8xv"},
   };
+  // clang-format on
   for (const Slip& c : cases) run_case(c);
 }
 
@@ -193,6 +201,7 @@ TEST_F(OutputsCli, NamesThatCannotBeUsed) {
 TEST_F(OutputsCli, ControlCharactersInFileNames) {
   if (windows) GTEST_SKIP() << "Windows file names hold no control characters";
   const std::string nl = "a\nb";
+  // clang-format off
   const Slip cases[] = {
       // The shell's '?' stands for the newline.
       {"srcpack", "srcpack", {{nl + ".asm", SOURCE}}, "-F a?b.asm", "", 1,
@@ -209,6 +218,7 @@ TEST_F(OutputsCli, ControlCharactersInFileNames) {
       {"missing", "srcpack", {}, "-F -o x.8xv 'dir\x1b[2J/x.asm'", "", 2,
        "dir\\x1b[2J/x.asm: No such file or directory\n", ""},
   };
+  // clang-format on
   for (const Slip& c : cases) run_case(c);
 }
 
@@ -235,11 +245,8 @@ TEST_F(OutputsCli, WriteErrorsOnStandardOutput) {
   write_file(dir / "a.8xv", image);
   const std::string full = "Error writing standard output: No space left on device\n";
   const std::pair<const char*, std::string> runs[] = {
-      {"srcpack", " -o - a.asm"},
-      {"incpack", " -o - k.inc"},
-      {"srcunpack", " -o - a.8xv"},
-      {"srcunpack", " -o - a.8xv a.8xv"},
-      {"srcpack", " --help"},
+      {"srcpack", " -o - a.asm"},         {"incpack", " -o - k.inc"}, {"srcunpack", " -o - a.8xv"},
+      {"srcunpack", " -o - a.8xv a.8xv"}, {"srcpack", " --help"},
   };
   for (const auto& [name, args] : runs) {
     std::string command = "('" + program(name) + "'" + args + " >/dev/full)";
@@ -285,7 +292,8 @@ TEST_F(OutputsCli, WritingInPlaceOnlyWithTextReady) {
   ASSERT_EQ(chmod((work / "bad.asm").c_str(), 0666), 0);
   ASSERT_EQ(chmod(work.c_str(), 0555), 0);
   ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
-  const std::string as_nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups '" + program("srcunpack") + "' -F ";
+  const std::string as_nobody =
+      "setpriv --reuid=nobody --regid=nogroup --clear-groups '" + program("srcunpack") + "' -F ";
   RunResult bad = run_command(as_nobody + "bad.8xv", work);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "bad.8xv: not a valid 8xv file\n");
@@ -293,7 +301,8 @@ TEST_F(OutputsCli, WritingInPlaceOnlyWithTextReady) {
   RunResult good = run_command(as_nobody + "a.8xv", work);
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.err,
-            "a.asm: warning: no temporary file can be made in its folder (Permission denied); writing the file in place\n");
+            "a.asm: warning: no temporary file can be made in its folder (Permission denied); writing the file in "
+            "place\n");
   // The variable (TMP-SOUR) is not the one a.asm names: its marker comes first.
   EXPECT_EQ(read_file(work / "a.asm").rfind(";#VARIABLE \"TMP-SOUR\"\n\n;#SECTION \"MAIN\", CODE\n", 0), 0u);
   chmod(work.c_str(), 0755);

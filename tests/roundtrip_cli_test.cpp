@@ -33,9 +33,8 @@ namespace fs = std::filesystem;
 // What srcunpack prints for one body, in this process.
 std::string print_in_process(const Bytes& body) {
   testing::internal::CaptureStderr();
-  std::string text = capture([&](std::FILE* out) {
-    unpack_print_variable(out, body.data(), static_cast<long>(body.size()));
-  });
+  std::string text =
+      capture([&](std::FILE* out) { unpack_print_variable(out, body.data(), static_cast<long>(body.size())); });
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   return text;
 }
@@ -48,7 +47,7 @@ std::string tool(const char* name, const std::string& args) {
 
 struct Source {
   std::string what;
-  std::string options;   // for the first srcpack run
+  std::string options;  // for the first srcpack run
   std::string text;
 };
 
@@ -74,7 +73,7 @@ const Source dialect_sources[] = {
      "    bcall(_PutS)\n"
      "    jr start\n"
      "Msg: .db \"OK\",0\n"},
-    {"zmasm", "-f zmasm",   // "@17" is a name here, and prints as one
+    {"zmasm", "-f zmasm",  // "@17" is a name here, and prints as one
      "; zmasm locals\n"
      "$$:     djnz $b\n"
      "        jr $f\n"
@@ -138,12 +137,14 @@ const Source sample_sources[] = {
      "ld a,b \\ ld c,d ; both\n"
      "foo: (1)\n"
      "ld a, 1+ ; note\n"
-     "; " + std::string(100, 'w') + " then a few words after the long one\n"
-     "; aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa\n"
-     "\t.db \"Hi\", 0 ; trailing\n"
-     "\tbcall(_GetKey)\n"
-     "\t#define X 1\n"
-     ";#SECTION \"X\", CODE\n"},
+     "; " +
+         std::string(100, 'w') +
+         " then a few words after the long one\n"
+         "; aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa aaaa\n"
+         "\t.db \"Hi\", 0 ; trailing\n"
+         "\tbcall(_GetKey)\n"
+         "\t#define X 1\n"
+         ";#SECTION \"X\", CODE\n"},
 };
 
 const char* const file_options[] = {"", "-f tasm", "-f spasm", "-f zmasm", "-b", "-l", "-I"};
@@ -187,14 +188,12 @@ TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
     write_file(dir / "printed.asm", print1.out);
 
     for (const char* options : {"", reading_options}) {
-      RunResult pack2 =
-          run_command(tool("srcpack", std::string("-F ") + options + " -o v2.8xv printed.asm"), dir);
+      RunResult pack2 = run_command(tool("srcpack", std::string("-F ") + options + " -o v2.8xv printed.asm"), dir);
       ASSERT_EQ(pack2.status, 0) << what << pack2.err;
       EXPECT_EQ(pack2.err, "") << what << " read with [" << options << "]";
       RunResult print2 = run_command(tool("srcunpack", "-o - v2.8xv"), dir);
       ASSERT_EQ(print2.status, 0) << what << print2.err;
-      EXPECT_EQ(print2.out, print1.out)
-          << what << " read with [" << options << "]";
+      EXPECT_EQ(print2.out, print1.out) << what << " read with [" << options << "]";
     }
   }
 }
@@ -204,7 +203,7 @@ TEST(Roundtrip, PrintedTextOfEveryTestSourcePacksBackToItself) {
 struct BuiltSection {
   std::uint8_t flags;
   std::string name;
-  std::vector<std::string> records;   // in hex
+  std::vector<std::string> records;  // in hex
 };
 
 // A packed source body: the records of `sections` in the order given, one
@@ -273,30 +272,31 @@ std::string long_comment_record() {
 // Sections of every kind, enabled and disabled, stored in one order, listed in
 // the table in another and printed in a third; imports of types 5, 6, 7 and 21.
 const std::vector<BuiltSection> built_sections = {
-    {0x01, "MAIN",
-     {"41 00 00",                           // start:
-      "01 5D C0",                           // ld a, b
-      long_comment_record(),                // 128 times 'a' in one record
-      "02 54 00 00",                        // jr start
-      "C3 05 64 72 49",                     // B_CALL _GetKey
-      "C3 0B E8 00 00"}},                   // jq nz, start
-    {0x00, "HEAD", {"83 F5 31 23 80", "C2 82 48 69"}},   // "header"; db "Hi", 0
-    {0x02, "TABLE", {"C3 83 01 A0 FF", "C3 09 00 00 C7"}},   // db 01h, 0A0h, 0FFh; start equ 7
-    {0x03, "END", {"80 00", "00 90"}},                 // ;  nop
+    {0x01,
+     "MAIN",
+     {"41 00 00",                                           // start:
+      "01 5D C0",                                           // ld a, b
+      long_comment_record(),                                // 128 times 'a' in one record
+      "02 54 00 00",                                        // jr start
+      "C3 05 64 72 49",                                     // B_CALL _GetKey
+      "C3 0B E8 00 00"}},                                   // jq nz, start
+    {0x00, "HEAD", {"83 F5 31 23 80", "C2 82 48 69"}},      // "header"; db "Hi", 0
+    {0x02, "TABLE", {"C3 83 01 A0 FF", "C3 09 00 00 C7"}},  // db 01h, 0A0h, 0FFh; start equ 7
+    {0x03, "END", {"80 00", "00 90"}},                      // ;  nop
     {0x81, "OLD", {"00 90"}},
     {0x80, "H2", {}},
-    {0x83, "a\"b", {"81 36 20", "C2 81 78 79"}},       // "end"; db "xy"
+    {0x83, "a\"b", {"81 36 20", "C2 81 78 79"}},  // "end"; db "xy"
     {0x02, "", {}},
 };
 const std::vector<int> built_table_order = {0, 2, 1, 3, 4, 5, 6, 7};
 const std::vector<const char*> built_imports = {
-    "05 46 4F 4F 00 00 00 00 00",   // ProgObj FOO
-    "06 42 41 52 00 00 00 00 00",   // ProtProgObj BAR: prints like a program, packs as one
-    "07 60 09 00 00 00 00 00 00",   // Pic0
-    "07 60 00 00 00 00 00 00 00",   // Pic1
-    "15 41 42 43 00 00 00 00 00",   // AppVar ABC
-    "15 41 5B 22 5C 00 00 00 00",   // AppVar with escaped bytes
-    "15 4C 4F 4E 47 4E 41 4D 45",   // eight bytes, no zero
+    "05 46 4F 4F 00 00 00 00 00",  // ProgObj FOO
+    "06 42 41 52 00 00 00 00 00",  // ProtProgObj BAR: prints like a program, packs as one
+    "07 60 09 00 00 00 00 00 00",  // Pic0
+    "07 60 00 00 00 00 00 00 00",  // Pic1
+    "15 41 42 43 00 00 00 00 00",  // AppVar ABC
+    "15 41 5B 22 5C 00 00 00 00",  // AppVar with escaped bytes
+    "15 4C 4F 4E 47 4E 41 4D 45",  // eight bytes, no zero
 };
 
 // What srcunpack prints for the built variable, worked out from its printing
@@ -309,7 +309,9 @@ const std::string built_text =
     ";#SECTION \"MAIN\", CODE\n\n"
     "start:\n"
     "\tld\ta, b\n"
-    "; " + std::string(128, 'a') + "\n"
+    "; " +
+    std::string(128, 'a') +
+    "\n"
     "\tjr\tstart\n\n"
     "\tB_CALL\t_GetKey\n"
     "\tjq\tnz, start\n"
@@ -357,7 +359,7 @@ TEST(Roundtrip, BuiltVariablePrintsAgainAfterPackingItsText) {
     EXPECT_EQ(word_at(packed, entry + 3), expected_start) << "section " << i;
   }
   EXPECT_EQ(expected_start, index_start);
-  EXPECT_EQ(packed[20 + 9 + 6], 0xBF);   // the 128 letters stay one record
+  EXPECT_EQ(packed[20 + 9 + 6], 0xBF);  // the 128 letters stay one record
 
   // The import block holds the references in order; the protected program
   // comes back as an ordinary one, the type its printed form names.
@@ -426,8 +428,8 @@ TEST(Roundtrip, SeveralVariablesComeBackWithTheirNames) {
 
   struct Case {
     const char* what;
-    const char* file;     // packed above
-    const char* printed;  // srcunpack -o printed file
+    const char* file;                  // packed above
+    const char* printed;               // srcunpack -o printed file
     std::vector<std::string> markers;  // the marker lines of the text, in order
   };
   const Case cases[] = {
@@ -488,9 +490,10 @@ TEST(Roundtrip, AMarkerNamingAVariableTwiceIsReadAsAComment) {
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(names_of(variables_of(dir / "named.8xv")), (std::vector<std::string>{"FIRST", "Y", "X"}));
   RunResult print = run_command(tool("srcunpack", "-o - twice.8xv"), dir);
-  EXPECT_EQ(print.out, ";#VARIABLE \"X\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
-                       ";#VARIABLE \"Y\"\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n"
-                       "; #VARIABLE \"X\"\n\tnop\n");
+  EXPECT_EQ(print.out,
+            ";#VARIABLE \"X\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+            ";#VARIABLE \"Y\"\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n"
+            "; #VARIABLE \"X\"\n\tnop\n");
 }
 
 }  // namespace

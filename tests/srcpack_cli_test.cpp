@@ -38,8 +38,7 @@ const std::string usage_tail =
 // The body of a packed source variable for an input without records or symbols.
 const std::string empty_body = std::string("QrnS\x01\x01\x00\x00", 8) +
                                std::string("\x14\x00\x14\x00\x15\x00\x15\x00\x15\x00\x22\x00", 12) +
-                               std::string(1, '\0') +
-                               std::string("\x01\x14\x00\x14\x00MAIN\x00\x00\x00\x00", 13);
+                               std::string(1, '\0') + std::string("\x01\x14\x00\x14\x00MAIN\x00\x00\x00\x00", 13);
 
 struct Variable {
   int type;
@@ -404,9 +403,9 @@ TEST_F(SrcpackCli, AsksBeforeOverwriting) {
 TEST_F(SrcpackCli, WarningsOfAKindAreSummarisedPerFile) {
   const std::string ruler = "; " + std::string(77, '-') + "\n";
   std::string text;
-  for (int i = 0; i < 5; i++) text += ruler;                  // lines 1-5
+  for (int i = 0; i < 5; i++) text += ruler;                      // lines 1-5
   text += "s1 .set 1\ns2 .set 2\n\tfoo\ns3 .set 3\ns4 .set 4\n";  // lines 6-10
-  text += "\tbar\n" + ruler;                                  // lines 11-12
+  text += "\tbar\n" + ruler;                                      // lines 11-12
   touch("w.asm", text);
   touch("v.asm", ruler + ruler);
   const std::string set = ".SET directive is not supported (using .EQU instead)";
@@ -418,9 +417,12 @@ TEST_F(SrcpackCli, WarningsOfAKindAreSummarisedPerFile) {
                        "\nw.asm:8: Unknown instruction 'foo'\nw.asm:9: warning: " + set +
                        "\nw.asm:11: Unknown instruction 'bar'\n"
                        "w.asm: 3 more warnings like 'comment line too long' (first at line 4)\n"
-                       "w.asm: 1 more warning like '" + set + "' (first at line 10)\n"
+                       "w.asm: 1 more warning like '" +
+                       set +
+                       "' (first at line 10)\n"
                        // a file of its own counts from the start
-                       "v.asm:1: " + too_long + "v.asm:2: " + too_long);
+                       "v.asm:1: " +
+                       too_long + "v.asm:2: " + too_long);
 
   RunResult all = srcpack("-F -l -v -o w.8xv w.asm");
   EXPECT_EQ(all.status, 0);

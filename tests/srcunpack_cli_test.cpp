@@ -40,8 +40,8 @@ std::string var_file(const std::vector<Variable>& variables) {
   }
   int sum = 0;
   for (unsigned char c : section) sum += c;
-  return std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0') +
-         word(static_cast<int>(section.size())) + section + word(sum);
+  return std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0') + word(static_cast<int>(section.size())) +
+         section + word(sum);
 }
 
 // An AppVar body holding `records` in one section, with no symbols.
@@ -51,9 +51,8 @@ std::string source_body(const std::string& records, const std::string& section_n
   std::string name = section_name;
   name.resize(8, '\0');
   std::string section = std::string(1, '\x01') + word(20) + word(records_end) + name;
-  return std::string("QrnS\x01\x01\x00\x00", 8) + word(records_end) + word(records_end) +
-         word(regions) + word(regions) + word(regions) + word(regions + 13) + records +
-         std::string(1, '\0') + section;
+  return std::string("QrnS\x01\x01\x00\x00", 8) + word(records_end) + word(records_end) + word(regions) +
+         word(regions) + word(regions) + word(regions + 13) + records + std::string(1, '\0') + section;
 }
 
 Variable appvar(const std::string& body, const std::string& name = "SRC") {
@@ -143,8 +142,7 @@ TEST(SrcunpackCli, OutputIsNamedAfterTheInputInTheCurrentDirectory) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(dir / c.output), MARK_SRC + TEXT_A) << c.input;
-    EXPECT_FALSE(fs::exists((dir / c.input).parent_path() / c.output) &&
-                 (dir / c.input).parent_path() != dir)
+    EXPECT_FALSE(fs::exists((dir / c.input).parent_path() / c.output) && (dir / c.input).parent_path() != dir)
         << c.input;
   }
 }
@@ -168,8 +166,9 @@ TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
   EXPECT_EQ(read_file(dir / "all.asm"), MARK_SRC + TEXT_B + MARK_SRC + TEXT_A);
 
   // Several variables in one file print in file order; others are passed over.
-  write_file(dir / "many.8xv", var_file({appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)},
-                                         appvar(BODY_A, "SECOND")}));
+  write_file(
+      dir / "many.8xv",
+      var_file({appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)}, appvar(BODY_A, "SECOND")}));
   RunResult many = run_command(srcunpack("-o - many.8xv"), dir);
   EXPECT_EQ(many.status, 0);
   EXPECT_EQ(many.out, MARK_SRC + TEXT_B + marker("SECOND") + TEXT_A);
@@ -364,8 +363,8 @@ TEST(SrcunpackCli, OverwriteQuestion) {
 
 TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
   // sectionsEnd 1000 in a 100-byte body: the section at 87 still prints.
-  std::string body = std::string("QrnS\x01\x01\x00\x00", 8) + word(22) + word(22) + word(87) +
-                     word(87) + word(87) + word(1000) + std::string("\x00\x90", 2);
+  std::string body = std::string("QrnS\x01\x01\x00\x00", 8) + word(22) + word(22) + word(87) + word(87) +
+                     word(87) + word(1000) + std::string("\x00\x90", 2);
   body.resize(87, '\0');
   body += std::string(1, '\x01') + word(20) + word(22) + std::string("MAIN\0\0\0\0", 8);
   TempDir dir;
@@ -443,10 +442,10 @@ void expect_round_trip(const std::string& source, const char* what,
 
 TEST(SrcunpackCli, PrintedTextPacksBackToTheSameText) {
   expect_round_trip(read_file(fs::path(QRN_SOURCE_DIR) / "examples" / "hello.asm"), "hello.asm");
-  expect_round_trip(ROUND_TRIP_SOURCE, "sample",
-                    {"\tset\ttrigDeg, (iy + kbdFlags)", "\tbit\t3, (iy + 5)",
-                     "\tdb\t\"Q\\\"uote\\\\d\", 0", "\tld\tb, '\\''", "\tjr\tc, @F", "@:",
-                     "\tjp\t(hl)\n", "\tcall\t_GetKey", "\tdw\tstart, $ + 2, $$"});
+  expect_round_trip(
+      ROUND_TRIP_SOURCE, "sample",
+      {"\tset\ttrigDeg, (iy + kbdFlags)", "\tbit\t3, (iy + 5)", "\tdb\t\"Q\\\"uote\\\\d\", 0", "\tld\tb, '\\''",
+       "\tjr\tc, @F", "@:", "\tjp\t(hl)\n", "\tcall\t_GetKey", "\tdw\tstart, $ + 2, $$"});
 }
 
 }  // namespace

@@ -122,11 +122,9 @@ int main(int argc, char** argv) {
     write_table(out, "by_value_", t, by_value);
   }
   out << "const BuiltinTable builtins_by_name[4] = {\n";
-  for (int t = 0; t < 4; t++)
-    out << "  {by_name_" << t << ", " << tables[t].size() << "},\n";
+  for (int t = 0; t < 4; t++) out << "  {by_name_" << t << ", " << tables[t].size() << "},\n";
   out << "};\nconst BuiltinTable builtins_by_value[4] = {\n";
-  for (int t = 0; t < 4; t++)
-    out << "  {by_value_" << t << ", " << tables[t].size() << "},\n";
+  for (int t = 0; t < 4; t++) out << "  {by_value_" << t << ", " << tables[t].size() << "},\n";
   out << "};\n";
   return out ? 0 : 1;
 }

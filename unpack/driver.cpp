@@ -100,8 +100,7 @@ NameTable read_symbol_names(const std::uint8_t* body, long body_len, const Sourc
   return table;
 }
 
-void print_constants(std::FILE* out, const std::uint8_t* body, long body_len,
-                     const SourceHeader& header) {
+void print_constants(std::FILE* out, const std::uint8_t* body, long body_len, const SourceHeader& header) {
   long imports_start = header.importsStart;
   std::fprintf(out, "%s\n\n", PRINTED_CONSTANTS);
   for (long p = header.constantsStart + static_cast<long>(sizeof CONSTANTS_HEAD); p + 2 < imports_start;) {
@@ -219,7 +218,8 @@ ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, b
   VariableMarkers markers;
   int variables = 0;
   for (const VarFileRead& read : reads) {
-    for (const std::unique_ptr<VarEntry>& entry : read.file.entries) variables += unpack_is_source_variable(*entry);
+    for (const std::unique_ptr<VarEntry>& entry : read.file.entries)
+      variables += unpack_is_source_variable(*entry);
   }
   markers.every = variables > 1;
   if (std::strcmp(path, "-") != 0) markers.default_name = names_stored(output_variable_name(path));
@@ -236,11 +236,12 @@ ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, b
 int srcunpack_main(int argc, char** argv) {
   const char* output_path = nullptr;
   bool force = false;
-  CommandLine command_line = options_read(argc, argv, srcunpack_text, unpack_options, [&](int row, const char* value) {
-    if (row == UNPACK_OPTION_OUTPUT) output_path = value;
-    if (row == UNPACK_OPTION_FORCE) force = true;
-    return true;
-  });
+  CommandLine command_line =
+      options_read(argc, argv, srcunpack_text, unpack_options, [&](int row, const char* value) {
+        if (row == UNPACK_OPTION_OUTPUT) output_path = value;
+        if (row == UNPACK_OPTION_FORCE) force = true;
+        return true;
+      });
   if (!command_line.go_on) return command_line.status;
   const std::vector<const char*>& inputs = command_line.inputs;
 

@@ -29,7 +29,8 @@ bool spend_name_budget(const NameTable* names, std::size_t length) {
   long long cost = static_cast<long long>(length);
   if (cost > names->print_budget) {
     names->print_budget = 0;
-    error("symbol names print more than the file can hold; the rest print as __Invalid_Sym_N (the file is damaged)");
+    error(
+        "symbol names print more than the file can hold; the rest print as __Invalid_Sym_N (the file is damaged)");
     return false;
   }
   names->print_budget -= cost;
@@ -120,12 +121,8 @@ void print_unary(const ExprPrinter& p, const std::uint8_t* code, int length, Exp
       std::fputc(c == EX_NEG ? '-' : c == EX_NOT ? '~' : '!', p.out);
       print_expression(p, o, m, EXPR_OPERAND, CONTEXT_TIGHTEST);
       break;
-    case EX_REGISTER:
-      print_register(p, o, m);
-      break;
-    case EX_OPERAND_REF:
-      print_operand_ref(p, o, m, place, context_mask);
-      break;
+    case EX_REGISTER: print_register(p, o, m); break;
+    case EX_OPERAND_REF: print_operand_ref(p, o, m, place, context_mask); break;
     default:
       std::fprintf(p.out, "{**UNARY-%02X**}(", c);
       print_expression(p, o, m);

@@ -138,8 +138,7 @@ TEST(PrintExpression, RegistersAndOperandReferencesWithoutRecord) {
 }
 
 // A template expression printed against a record and its offset table.
-std::string with_record(const Bytes& code, const Bytes& record, const int offsets[4],
-                        unsigned mask = 0) {
+std::string with_record(const Bytes& code, const Bytes& record, const int offsets[4], unsigned mask = 0) {
   NameTable names = sample_names();
   return capture([&](std::FILE* out) {
     ExprPrinter printer{out, &names, record.data(), offsets};
@@ -196,9 +195,9 @@ TEST(PrintHex, WidthsAndLeadingDigit) {
     int width;
     const char* text;
   } cases[] = {
-      {0x00, 2, "00h"},     {0x3F, 2, "3Fh"},     {0x9F, 2, "9Fh"},     {0xA0, 2, "0A0h"},
-      {0xFF, 2, "0FFh"},    {0x9FF, 2, "9FFh"},   {0xA00, 2, "0A00h"},  {0x12, 4, "0012h"},
-      {0x100, 4, "0100h"},  {0x9FFF, 4, "9FFFh"}, {0xA000, 4, "0A000h"}, {0xFFFF, 2, "0FFFFh"},
+      {0x00, 2, "00h"},    {0x3F, 2, "3Fh"},     {0x9F, 2, "9Fh"},      {0xA0, 2, "0A0h"},
+      {0xFF, 2, "0FFh"},   {0x9FF, 2, "9FFh"},   {0xA00, 2, "0A00h"},   {0x12, 4, "0012h"},
+      {0x100, 4, "0100h"}, {0x9FFF, 4, "9FFFh"}, {0xA000, 4, "0A000h"}, {0xFFFF, 2, "0FFFFh"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(capture([&](std::FILE* out) { print_hex(out, c.value, c.width); }), c.text)
@@ -212,10 +211,9 @@ TEST(PrintEscapedChar, QuoteBackslashAndUnprintables) {
     char quote;
     const char* text;
   } cases[] = {
-      {'A', '"', "A"},        {'"', '"', "\\\""},     {'\'', '"', "'"},
-      {'\'', '\'', "\\'"},    {'\\', '"', "\\\\"},    {0x00, '"', "\\x00"},
-      {0x1F, '"', "\\x1f"},   {0x20, '"', " "},       {0x7E, '"', "~"},
-      {0x7F, '"', "\\x7f"},   {0xE9, '"', "\\xe9"},   {0x5B, '"', "\\x5b"},
+      {'A', '"', "A"},     {'"', '"', "\\\""},   {'\'', '"', "'"},     {'\'', '\'', "\\'"},
+      {'\\', '"', "\\\\"}, {0x00, '"', "\\x00"}, {0x1F, '"', "\\x1f"}, {0x20, '"', " "},
+      {0x7E, '"', "~"},    {0x7F, '"', "\\x7f"}, {0xE9, '"', "\\xe9"}, {0x5B, '"', "\\x5b"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(capture([&](std::FILE* out) { print_escaped_char(out, c.byte, c.quote); }), c.text)

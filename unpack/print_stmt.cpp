@@ -85,9 +85,7 @@ void print_directive(const ExprPrinter& p, int n) {
     return;
   }
   switch (row->print) {
-    case DIRECTIVE_PRINT_NAME:
-      print_tab_word(out, row->name);
-      break;
+    case DIRECTIVE_PRINT_NAME: print_tab_word(out, row->name); break;
     case DIRECTIVE_PRINT_LIST:
       print_tab_word(out, row->name);
       print_expression_list(p, n);
@@ -206,19 +204,13 @@ void print_section(std::FILE* out, const std::uint8_t* body, long body_len, long
     record_operand_offsets(record, n, offsets);
     ExprPrinter printer{out, names, record, offsets};
     switch (record_kind(record[0])) {
-      case RECORD_INSTRUCTION:
-        print_instruction(printer, n);
-        break;
+      case RECORD_INSTRUCTION: print_instruction(printer, n); break;
       case RECORD_LABEL:
         print_expression(ExprPrinter{out, names, nullptr, nullptr}, record + 1, n - 1, EXPR_LABEL);
         std::fputc(':', out);
         break;
-      case RECORD_COMMENT:
-        print_comment(out, record, n);
-        break;
-      default:
-        print_directive(printer, n);
-        break;
+      case RECORD_COMMENT: print_comment(out, record, n); break;
+      default: print_directive(printer, n); break;
     }
     std::fputc('\n', out);
     position += n;
@@ -236,8 +228,8 @@ void print_operands(const ExprPrinter& p, const std::uint8_t* template_bytes) {
   int position = 0;
   bool first = true;
   if (record_kind(record[0]) == RECORD_INSTRUCTION && instruction_has(record[1], INSTRUCTION_FLAG_BIT) &&
-      offsets[0] < offsets[1] && record[offsets[0]] == EX_BUILTIN_FIRST &&
-      offsets[1] < offsets[2] && record[offsets[1]] >= EX_SMALL) {
+      offsets[0] < offsets[1] && record[offsets[0]] == EX_BUILTIN_FIRST && offsets[1] < offsets[2] &&
+      record[offsets[1]] >= EX_SMALL) {
     // offsets[1] > offsets[0] + 1 here: slot 1 is not empty, so slot 0 is whole.
     int b = record[offsets[1]];
     int v = record[offsets[0] + 1];

@@ -258,9 +258,8 @@ TEST(PrintVarRef, ProgramsAppVarsPicturesAndOthers) {
   };
   for (const auto& c : cases) {
     // The vector holds exactly the reference, so a read past it is caught.
-    std::string text = capture([&](std::FILE* out) {
-      print_var_ref(out, c.bytes.data(), static_cast<int>(c.bytes.size()));
-    });
+    std::string text =
+        capture([&](std::FILE* out) { print_var_ref(out, c.bytes.data(), static_cast<int>(c.bytes.size())); });
     EXPECT_EQ(text, c.text) << testing::PrintToString(c.bytes);
   }
 }

@@ -53,9 +53,8 @@ Bytes layout_body(const Regions& r) {
 
 std::string print_variable(const Bytes& body, std::string* err = nullptr) {
   testing::internal::CaptureStderr();
-  std::string text = capture([&](std::FILE* out) {
-    unpack_print_variable(out, body.data(), static_cast<long>(body.size()));
-  });
+  std::string text =
+      capture([&](std::FILE* out) { unpack_print_variable(out, body.data(), static_cast<long>(body.size())); });
   std::string captured = testing::internal::GetCapturedStderr();
   if (err != nullptr) *err = captured;
   else EXPECT_EQ(captured, "");
@@ -70,8 +69,7 @@ const Bytes NAME_ABC = {0x1F, 0x1F, 0x20};
 // symbol 2 allocated but never named.
 Regions source_regions() {
   Regions r;
-  r.records = {0x41, 0x00, 0x00, 0x01, 0x5D, 0xC0, 0x00, 0xA9,
-               0xC3, 0x09, 0x00, 0x01, 0xC7, 0x41, 0x00, 0x02};
+  r.records = {0x41, 0x00, 0x00, 0x01, 0x5D, 0xC0, 0x00, 0xA9, 0xC3, 0x09, 0x00, 0x01, 0xC7, 0x41, 0x00, 0x02};
   r.index = {0x02, 0x00, 0x01, 0x06, 0x00, 0x02, 0x00, 0x00, 0x00};
   r.names = {0x00, 0x01};
   r.names += NAME_START;
@@ -102,10 +100,15 @@ TEST(UnpackVariable, ConstantsLibraryPrintsAlignedEquates) {
   Bytes body = layout_body(r);
   body[6] = 1;
   // Names are padded with blanks to 32 columns, then one more blank.
-  EXPECT_EQ(print_variable(body), ";#CONSTANTS\n\n"
-                                  "tortellini" + std::string(22, ' ') + " equ\t0A000h\n"
-                                  "abc" + std::string(29, ' ') + " equ\t0012h\n"
-                                  "\n");
+  EXPECT_EQ(print_variable(body),
+            ";#CONSTANTS\n\n"
+            "tortellini" +
+                std::string(22, ' ') +
+                " equ\t0A000h\n"
+                "abc" +
+                std::string(29, ' ') +
+                " equ\t0012h\n"
+                "\n");
 }
 
 TEST(UnpackVariable, HeaderSectionsFirstThenTheRestInTableOrder) {
@@ -115,11 +118,12 @@ TEST(UnpackVariable, HeaderSectionsFirstThenTheRestInTableOrder) {
   r.sections += section_entry(0x84, 20, 20, "X");
   r.sections += section_entry(0x80, 20, 20, "H2");
   r.sections += section_entry(0x02, 20, 20, "D");
-  EXPECT_EQ(print_variable(layout_body(r)), ";#SECTION \"H\", HEADER\n\n"
-                                            ";#SECTION \"H2\", DISABLED_HEADER\n\n"
-                                            ";#SECTION \"C\", CODE\n\n"
-                                            ";#SECTION \"X\", DISABLED_HEADER\n\n"
-                                            ";#SECTION \"D\", DATA\n\n");
+  EXPECT_EQ(print_variable(layout_body(r)),
+            ";#SECTION \"H\", HEADER\n\n"
+            ";#SECTION \"H2\", DISABLED_HEADER\n\n"
+            ";#SECTION \"C\", CODE\n\n"
+            ";#SECTION \"X\", DISABLED_HEADER\n\n"
+            ";#SECTION \"D\", DATA\n\n");
 }
 
 // Records at 20: nop (20-21), ret (22-23), ld a,b (24-26), nop (27-28).
@@ -145,8 +149,7 @@ TEST(UnpackVariable, OverlappingSectionsPrintEachRecordOnce) {
        ";#SECTION \"C\", CODE\n\n",
        "section 2 overlaps section 1 (the file is damaged)\n"},
       // The header section is printed first, so the other one overlaps it.
-      {"printing order decides",
-       table({section_entry(1, 20, 29, "CODE"), section_entry(0, 24, 27, "HEAD")}),
+      {"printing order decides", table({section_entry(1, 20, 29, "CODE"), section_entry(0, 24, 27, "HEAD")}),
        ";#SECTION \"HEAD\", HEADER\n\n\tld\ta, b\n"
        ";#SECTION \"CODE\", CODE\n\n\tnop\n\tret\n\n\tnop\n",
        "section 1 overlaps section 2 (the file is damaged)\n"},
@@ -218,8 +221,9 @@ TEST(UnpackVariable, ALongNameReferredToEverywhereIsCut) {
   Bytes body = layout_body(r);
   std::string err;
   std::string text = print_variable(body, &err);
-  EXPECT_EQ(err, "symbol names print more than the file can hold; the rest print as __Invalid_Sym_N "
-                 "(the file is damaged)\n");
+  EXPECT_EQ(err,
+            "symbol names print more than the file can hold; the rest print as __Invalid_Sym_N "
+            "(the file is damaged)\n");
   EXPECT_NE(text.find(std::string(200, 'w')), std::string::npos);
   EXPECT_NE(text.find("__Invalid_Sym_0"), std::string::npos);
   EXPECT_LE(text.size(), 64 * body.size() + 4096);
@@ -228,13 +232,13 @@ TEST(UnpackVariable, ALongNameReferredToEverywhereIsCut) {
 TEST(UnpackVariable, ImportsComeAfterSectionsAndOnlyWholeEntries) {
   Regions r;
   r.records = {0x00, 0x90};
-  r.imports = {0x15, 'A', 'B', 'C', 0, 0, 0, 0, 0, 0x05, 'P', 'R', 'G', 0, 0, 0, 0, 0,
-               0x15, 'Z', 'Z', 'Z', 'Z'};
+  r.imports = {0x15, 'A', 'B', 'C', 0, 0, 0, 0, 0, 0x05, 'P', 'R', 'G', 0, 0, 0, 0, 0, 0x15, 'Z', 'Z', 'Z', 'Z'};
   r.sections = section_entry(1, 20, 22, "MAIN");
-  EXPECT_EQ(print_variable(layout_body(r)), ";#SECTION \"MAIN\", CODE\n\n"
-                                            "\tnop\n"
-                                            ";#IMPORT \"ABC\"\n"
-                                            ";#IMPORT \"prgmPRG\"\n");
+  EXPECT_EQ(print_variable(layout_body(r)),
+            ";#SECTION \"MAIN\", CODE\n\n"
+            "\tnop\n"
+            ";#IMPORT \"ABC\"\n"
+            ";#IMPORT \"prgmPRG\"\n");
 }
 
 TEST(UnpackVariable, UnorderedIndexLeavesEverySymbolInvalid) {
@@ -274,8 +278,7 @@ TEST(UnpackVariable, ConstantNamesStopAtTheBodyEnd) {
   put_word(&body, 14, static_cast<int>(body.size()) + 1);  // importsStart one past the end
   put_word(&body, 16, static_cast<int>(body.size()) + 1);
   std::string err;
-  EXPECT_EQ(print_variable(body, &err),
-            ";#CONSTANTS\n\nstar" + std::string(28, ' ') + " equ\t1234h\n\n");
+  EXPECT_EQ(print_variable(body, &err), ";#CONSTANTS\n\nstar" + std::string(28, ' ') + " equ\t1234h\n\n");
   EXPECT_EQ(err, "");
 }
 

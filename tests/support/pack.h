@@ -76,8 +76,7 @@ inline Bytes comment_record(std::string text) {
 /// `mode`: read as the driver reads a file, then completed. Standard error goes
 /// to *messages, or must be empty when that is null.
 inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT,
-                         SymbolCase mode = SymbolCase::SENSITIVE,
-                         std::string* messages = nullptr) {
+                         SymbolCase mode = SymbolCase::SENSITIVE, std::string* messages = nullptr) {
   TestPacker p(mode);
   std::string input = text;
   std::FILE* stream = test_stream_reading(input);

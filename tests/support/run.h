@@ -17,9 +17,9 @@
 #include "tests/support/files.h"
 
 struct RunResult {
-  int status = -1;        // exit status, or 128 + signal number
-  std::string out;        // standard output
-  std::string err;        // standard error
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 /// Path of a built program, e.g. program("srcpack").
@@ -27,8 +27,8 @@ inline std::string program(const char* name) { return std::string(QRN_BIN_DIR) +
 
 // Read what a run wrote to its standard output and error, and remove the files
 // of its three standard streams.
-inline void take_output(RunResult* result, const std::filesystem::path& in,
-                        const std::filesystem::path& out, const std::filesystem::path& err) {
+inline void take_output(RunResult* result, const std::filesystem::path& in, const std::filesystem::path& out,
+                        const std::filesystem::path& err) {
   result->out = read_file(out);
   result->err = read_file(err);
   std::filesystem::remove(in);
@@ -70,8 +70,7 @@ inline bool shell_words(const std::string& command, std::vector<std::string>* wo
       if (i >= command.size()) return false;
     } else if (c == '\\' && i + 1 < command.size()) {
       word += command[++i];
-    } else if (std::string("|&;<>()$`").find(c) != std::string::npos ||
-               (word.empty() && (c == '#' || c == '~'))) {
+    } else if (std::string("|&;<>()$`").find(c) != std::string::npos || (word.empty() && (c == '#' || c == '~'))) {
       return false;
     } else {
       word += c;
@@ -149,8 +148,8 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
   bool started = false;
   for (int attempt = 0; attempt < 5 && !started; attempt++) {
     if (attempt > 0) Sleep(200);
-    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
-                             &startup, &process);
+    started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup, &process);
   }
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -174,8 +173,8 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
                              const std::string& input = "") {
   std::filesystem::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
   write_file(in, input);
-  std::string full = "cd '" + dir.string() + "' && " + command + " <'" + in.string() + "' >'" +
-                     out.string() + "' 2>'" + err.string() + "'";
+  std::string full = "cd '" + dir.string() + "' && " + command + " <'" + in.string() + "' >'" + out.string() +
+                     "' 2>'" + err.string() + "'";
   int raw = std::system(full.c_str());
   RunResult result;
   if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);

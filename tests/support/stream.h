@@ -21,10 +21,9 @@ inline std::FILE* test_stream_temp() {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 1000; attempt++) {
-    std::filesystem::path path = dir / ("qrn_stream_" + std::to_string(std::rand()) + "_" +
-                                        std::to_string(counter++));
-    int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY,
-                    _S_IREAD | _S_IWRITE);
+    std::filesystem::path path =
+        dir / ("qrn_stream_" + std::to_string(std::rand()) + "_" + std::to_string(counter++));
+    int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) return _fdopen(fd, "w+b");
   }
   return nullptr;
