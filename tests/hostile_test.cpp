@@ -45,15 +45,7 @@ std::string noise(std::size_t size, std::uint32_t seed) {
 // A small source packed by srcpack and its 8xv image, for the unpacker cases.
 // The variable is named YES: a prompt that read this file as its answer would
 // find a 'Y' before any 'n'.
-std::string packed_example(const fs::path& dir) {
-  write_file(dir / "yes.asm", "start:\tld a, 1\n\tret\n");
-  RunResult r = run_command("'" + program("srcpack") + "' -F yes.asm", dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string image = read_file(dir / "yes.8xv");
-  fs::remove(dir / "yes.asm");
-  fs::remove(dir / "yes.8xv");
-  return image;
-}
+std::string packed_example(const fs::path& dir) { return packed_image(dir, "yes", "start:\tld a, 1\n\tret\n"); }
 
 struct Hostile {
   const char* what;

@@ -31,15 +31,7 @@ const std::string INCLUDE = "kEnter equ 5\nkClear equ 15\n";
 const std::string OLD = "old contents\n";
 
 // A variable file that srcunpack accepts, made by srcpack.
-std::string packed(const fs::path& dir) {
-  write_file(dir / "tmp-source.asm", SOURCE);
-  RunResult r = run_command("'" + program("srcpack") + "' -F -o tmp-source.8xv tmp-source.asm", dir);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string image = read_file(dir / "tmp-source.8xv");
-  fs::remove(dir / "tmp-source.asm");
-  fs::remove(dir / "tmp-source.8xv");
-  return image;
-}
+std::string packed(const fs::path& dir) { return packed_image(dir, "tmp-source", SOURCE); }
 
 // Every file of a folder and its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

@@ -184,3 +184,16 @@ inline RunResult run_command(const std::string& command, const std::filesystem::
 }
 
 #endif
+
+/// The image srcpack makes of `source` packed as STEM.asm in `dir` (the
+/// variable is named after STEM); the source and its image are removed again.
+inline std::string packed_image(const std::filesystem::path& dir, const std::string& stem,
+                                const std::string& source) {
+  write_file(dir / (stem + ".asm"), source);
+  RunResult r = run_command("'" + program("srcpack") + "' -F " + stem + ".asm", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string image = read_file(dir / (stem + ".8xv"));
+  std::filesystem::remove(dir / (stem + ".asm"));
+  std::filesystem::remove(dir / (stem + ".8xv"));
+  return image;
+}
