@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Windows takes '\\' and a drive's ':' as separators beside '/'.
-#ifdef _WIN32
-constexpr bool windows = true;
-#else
-constexpr bool windows = false;
-#endif
-
 TEST(OutputNames, BaseNameOfAnInputPath) {
   const std::pair<const char*, const char*> cases[] = {
       {"dir\\sub/name.test.asm", "name.test"},

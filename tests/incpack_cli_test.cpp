@@ -13,6 +13,7 @@
 #include "common/nibble.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/varfile.h"
 
 namespace fs = std::filesystem;
 
@@ -46,25 +47,6 @@ const Bytes FOUR_LINE_DATA = {
     0x2D, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x00, 0x01, 0x01, 0x00, 0x72, 0x49, 0xBD, 0x73, 0xAD, 0xB3,
     0xFF, 0x00, 0x05, 0x00, 0xF7, 0xD5, 0x6A, 0x38, 0x00, 0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,
 };
-
-/// The one variable of a variable file: its 8 name bytes, flag byte and data.
-struct OneVar {
-  std::string name;
-  int type = -1;
-  int flag = -1;
-  Bytes data;
-};
-
-OneVar read_one_var(const Bytes& file) {
-  OneVar var;
-  if (file.size() < 55 + 17) return var;
-  std::size_t n = file[57] | (file[58] << 8);
-  var.type = file[59];
-  var.name.assign(file.begin() + 60, file.begin() + 68);
-  var.flag = file[69];
-  var.data.assign(file.begin() + 72, file.begin() + 72 + std::min(n, file.size() - 72));
-  return var;
-}
 
 TEST_F(IncpackCli, WritesTheWholeVariableFile) {
   RunResult r = incpack("-", FOUR_LINES);
@@ -100,15 +82,15 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
   struct Case {
     const char* args;
     const char* output;
-    std::string name;  // 8 bytes as stored
+    std::string name;  // without its zero padding
   };
   const Case cases[] = {
       {"inc/keys.old.inc", "KEYS.OLD.8xv", "KEYS.OLD"},
-      {"-n myconst inc/keys.old.inc", "myconst.8xv", std::string("myconst\0", 8)},
-      {"-", "OUT.8xv", std::string("OUT\0\0\0\0\0", 8)},
+      {"-n myconst inc/keys.old.inc", "myconst.8xv", "myconst"},
+      {"-", "OUT.8xv", "OUT"},
       {"-n Longername9 inc/keys.old.inc", "Longername9.8xv", "Longerna"},
       {"-output.8xv inc/keys.old.inc", "utput.8xv", "KEYS.OLD"},
-      {"-o lib.8xv -nLIB inc/keys.old.inc", "lib.8xv", std::string("LIB\0\0\0\0\0", 8)},
+      {"-o lib.8xv -nLIB inc/keys.old.inc", "lib.8xv", "LIB"},
   };
   fs::create_directory(dir / "inc");
   write_file(dir / "inc" / "keys.old.inc", "abc equ 1\n");
@@ -117,7 +99,7 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
     ASSERT_EQ(r.status, 0) << c.args << r.err;
     fs::path out = dir / c.output;
     ASSERT_TRUE(fs::exists(out)) << c.args;
-    OneVar var = read_one_var(to_bytes(read_file(out)));
+    TestVariable var = test_read_one_variable(read_file(out));
     EXPECT_EQ(var.name, c.name) << c.args;
     EXPECT_EQ(var.type, 0x15) << c.args;
     EXPECT_EQ(var.flag, 0x80) << c.args;
@@ -166,7 +148,8 @@ TEST_F(IncpackCli, HelpAndVersion) {
     EXPECT_EQ(r.err, "") << args;
     // The usage line as it is, then a line for each option it leaves out.
     ASSERT_EQ(r.out.rfind(usage, 0), 0u) << args << r.out;
-    std::string more = "\n" + r.out.substr(usage.size());
+    std::string more = r.out.substr(usage.size());
+    more.insert(0, 1, '\n');
     for (const char* option :
          {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " -h, --help:", " --version:"})
       EXPECT_NE(more.find(std::string("\n") + option), std::string::npos) << option << "\n" << more;
@@ -226,7 +209,7 @@ TEST_F(IncpackCli, SyntaxErrorsAreReportedAndTheRestWritten) {
             "bad.inc:8: syntax error\n"
             "bad.inc:10: syntax error\n"
             "symbol 'set' is too short\n");
-  EXPECT_EQ(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, FOUR_LINE_DATA);
+  EXPECT_EQ(to_bytes(test_read_one_variable(read_file(dir / "lib.8xv")).data), FOUR_LINE_DATA);
 
   r = incpack("--strict -o lib.8xv -", "x\nkEnter equ 5\r\n\r\ny\n");
   EXPECT_EQ(r.status, 3);
@@ -265,7 +248,7 @@ TEST_F(IncpackCli, OnlyNamesTooShortWriteAnEmptyLibrary) {
   EXPECT_EQ(full.err, "-:1: symbol 'set' is too short\n");
   EXPECT_EQ(full.out, strict.out);
   // Size word, header, name block byte and constants head: no entry.
-  EXPECT_EQ(read_one_var(to_bytes(full.out)).data.size(), 26u);
+  EXPECT_EQ(to_bytes(test_read_one_variable(full.out).data).size(), 26u);
 }
 
 TEST_F(IncpackCli, OutputFailures) {
@@ -364,7 +347,7 @@ TEST_F(IncpackCli, ReadsAWholeIncludeFile) {
   std::vector<std::string> order;
   std::multimap<std::string, unsigned> expected = expected_keys(true);
   EXPECT_EQ(expected.size(), 476u);
-  EXPECT_EQ(read_constants(read_one_var(to_bytes(read_file(dir / "KEYS.8xv"))).data, &order), expected);
+  EXPECT_EQ(read_constants(to_bytes(test_read_one_variable(read_file(dir / "KEYS.8xv")).data), &order), expected);
 }
 
 TEST_F(IncpackCli, PacksARealIncludeFileByTheSimpleLineRules) {
@@ -373,15 +356,15 @@ TEST_F(IncpackCli, PacksARealIncludeFileByTheSimpleLineRules) {
   RunResult r = incpack("--strict keys.inc");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, keys_errors("keys.inc"));
-  Bytes file = to_bytes(read_file(dir / "KEYS.8xv"));
-  OneVar var = read_one_var(file);
+  const std::string file = read_file(dir / "KEYS.8xv");
+  TestVariable var = test_read_one_variable(file);
   ASSERT_GT(var.data.size(), 26u);
-  EXPECT_EQ(var.name, std::string("KEYS\0\0\0\0", 8));
+  EXPECT_EQ(var.name, "KEYS");
 
   std::vector<std::string> order;
   std::multimap<std::string, unsigned> expected = expected_keys(false);
   EXPECT_EQ(expected.size(), 465u);
-  EXPECT_EQ(read_constants(var.data, &order), expected);
+  EXPECT_EQ(read_constants(to_bytes(var.data), &order), expected);
   // A few neighbours whose order is checked by hand: '_' names first, then
   // digits before letters, case ignored.
   ASSERT_FALSE(order.empty());
@@ -401,7 +384,7 @@ TEST_F(IncpackCli, PacksARealIncludeFileByTheSimpleLineRules) {
   r = incpack("--strict -o crlf.8xv -n KEYS crlf.inc");
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, keys_errors("crlf.inc"));
-  EXPECT_EQ(to_bytes(read_file(dir / "crlf.8xv")), file);
+  EXPECT_EQ(read_file(dir / "crlf.8xv"), file);
 }
 
 TEST_F(IncpackCli, UnpackerListsEveryConstant) {
@@ -451,7 +434,8 @@ TEST_F(IncpackCli, ConvertsIncludeFilesOfEveryKind) {
     EXPECT_EQ(r.status, c.status) << c.file;
     EXPECT_EQ(r.err, c.err) << c.file;
     std::vector<std::string> order;
-    EXPECT_EQ(read_constants(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, &order), expected[c.file])
+    EXPECT_EQ(read_constants(to_bytes(test_read_one_variable(read_file(dir / "lib.8xv")).data), &order),
+              expected[c.file])
         << c.file;
   }
 }
@@ -467,7 +451,7 @@ TEST_F(IncpackCli, ReadInFullTheSameLinesDefineMore) {
   // kEnter twice with one value is written twice, as the simple rules write it.
   std::vector<std::string> order;
   std::multimap<std::string, unsigned> constants =
-      read_constants(read_one_var(to_bytes(read_file(dir / "lib.8xv"))).data, &order);
+      read_constants(to_bytes(test_read_one_variable(read_file(dir / "lib.8xv")).data), &order);
   EXPECT_EQ(constants,
             (std::multimap<std::string, unsigned>{
                 {"_GetKey", 0x4972}, {"foo", 1}, {"kEnter", 5}, {"kEnter", 5}, {"neg", 0xFFFF}, {"OP1", 0x8478}}));

@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-constexpr bool windows = true;
-#else
-constexpr bool windows = false;
-#endif
-
 const std::string SOURCE = "start:\tld a, 1\n\tret\n";
 const std::string INCLUDE = "kEnter equ 5\nkClear equ 15\n";
 const std::string OLD = "old contents\n";

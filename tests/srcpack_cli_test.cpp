@@ -9,6 +9,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/run.h"
+#include "tests/support/varfile.h"
 
 namespace {
 
@@ -40,47 +41,8 @@ const std::string empty_body = std::string("QrnS\x01\x01\x00\x00", 8) +
                                std::string("\x14\x00\x14\x00\x15\x00\x15\x00\x15\x00\x22\x00", 12) +
                                std::string(1, '\0') + std::string("\x01\x14\x00\x14\x00MAIN\x00\x00\x00\x00", 13);
 
-struct Variable {
-  int type;
-  std::string name;  // without its zero padding
-  int flag;
-  std::string data;
-};
-
-// Reads a variable file back, checking its signature, lengths and checksum.
-std::vector<Variable> read_variables(const std::string& file) {
-  std::vector<Variable> variables;
-  EXPECT_GE(file.size(), 57u);
-  if (file.size() < 57) return variables;
-  EXPECT_EQ(file.substr(0, 11), std::string("**TI83F*\x1A\x0A\x00", 11));
-  EXPECT_EQ(file.substr(11, 42), std::string(42, '\0'));
-  std::size_t length = static_cast<std::size_t>(word_at(file, 53));
-  EXPECT_EQ(file.size(), 55 + length + 2);
-  if (file.size() != 55 + length + 2) return variables;
-  unsigned sum = 0;
-  for (std::size_t i = 55; i < 55 + length; i++) sum += static_cast<unsigned char>(file[i]);
-  EXPECT_EQ(word_at(file, 55 + length), static_cast<int>(sum & 0xFFFF)) << "checksum";
-  std::size_t at = 55;
-  while (at + 17 <= 55 + length) {
-    EXPECT_EQ(word_at(file, at), 13);
-    int n = word_at(file, at + 2);
-    EXPECT_EQ(word_at(file, at + 15), n);
-    EXPECT_EQ(file[at + 13], '\0') << "version byte";
-    Variable v;
-    v.type = static_cast<unsigned char>(file[at + 4]);
-    v.name = file.substr(at + 5, 8);
-    v.name.erase(v.name.find_last_not_of('\0') + 1);
-    v.flag = static_cast<unsigned char>(file[at + 14]);
-    v.data = file.substr(at + 17, static_cast<std::size_t>(n));
-    variables.push_back(v);
-    at += 17 + static_cast<std::size_t>(n);
-  }
-  EXPECT_EQ(at, 55 + length);
-  return variables;
-}
-
 // An AppVar's data: its size word, then the body.
-void expect_empty_source(const Variable& v) {
+void expect_empty_source(const TestVariable& v) {
   EXPECT_EQ(v.type, 0x15);
   ASSERT_EQ(v.data.size(), 36u);
   EXPECT_EQ(word_at(v.data, 0), 34);
@@ -154,7 +116,7 @@ TEST_F(SrcpackCli, EmptyInputGivesTheEmptySourceVariable) {
   RunResult r = srcpack("empty.asm");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  std::vector<Variable> vars = read_variables(read_file(dir / "empty.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "empty.8xv"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].name, "EMPTY");
   EXPECT_EQ(vars[0].flag, 0x00);
@@ -166,7 +128,7 @@ TEST_F(SrcpackCli, ArchiveFlagsEveryVariable) {
   touch("b.asm");
   RunResult r = srcpack("-a -o both.8xv a.asm b.asm");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<Variable> vars = read_variables(read_file(dir / "both.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "both.8xv"));
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[0].flag, 0x80);
   EXPECT_EQ(vars[1].flag, 0x80);
@@ -179,7 +141,7 @@ TEST_F(SrcpackCli, OneOutputCollectsInputsInCommandLineOrder) {
   touch("src/mid.s");
   RunResult r = srcpack("zeta.asm src/mid.s --output all.8xv alpha.asm");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<Variable> vars = read_variables(read_file(dir / "all.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "all.8xv"));
   ASSERT_EQ(vars.size(), 3u);
   EXPECT_EQ(vars[0].name, "ZETA");
   EXPECT_EQ(vars[1].name, "MID");
@@ -271,7 +233,7 @@ TEST_F(SrcpackCli, OutputIsNamedAfterTheInputsLastComponent) {
   touch("dir\\sub/name.test.asm");
   RunResult r = srcpack("'dir\\sub/name.test.asm'");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<Variable> vars = read_variables(read_file(dir / "name.test.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "name.test.8xv"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].name, "NAME.TES");
   EXPECT_FALSE(fs::exists(dir / "dir\\sub" / "name.test.8xv"));
@@ -290,7 +252,7 @@ TEST_F(SrcpackCli, AbsoluteAndNonAsciiPaths) {
   RunResult r = srcpack("-F '" + absolute + "'");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string packed = read_file(dir / utf8_path(name + ".8xv"));
-  ASSERT_EQ(read_variables(packed).size(), 1u);
+  ASSERT_EQ(test_read_varfile(packed).size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "sub" / utf8_path(name + ".8xv")));
 
   r = srcpack("-F -o '" + name + "-all.8xv' 'sub/" + name + ".asm'");
@@ -339,7 +301,7 @@ TEST_F(SrcpackCli, WildcardsNameEveryMatchingInput) {
   touch("sub/d1.asm");
   RunResult r = srcpack("-F -o all.8xv *.asm sub/d?.asm");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<Variable> vars = read_variables(read_file(dir / "all.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "all.8xv"));
   ASSERT_EQ(vars.size(), 3u);
   EXPECT_EQ(vars[0].name, "A");
   EXPECT_EQ(vars[1].name, "B");
@@ -353,14 +315,14 @@ TEST_F(SrcpackCli, WildcardsNameEveryMatchingInput) {
 TEST_F(SrcpackCli, StandardInputBecomesOut) {
   RunResult r = srcpack("-", "; from a pipe\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  std::vector<Variable> vars = read_variables(read_file(dir / "out.8xv"));
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "out.8xv"));
   ASSERT_EQ(vars.size(), 1u);
   EXPECT_EQ(vars[0].name, "OUT");
 
   // -o - writes the variable file to standard output
   r = srcpack("-o - -", "");
   EXPECT_EQ(r.status, 0) << r.err;
-  vars = read_variables(r.out);
+  vars = test_read_varfile(r.out);
   ASSERT_EQ(vars.size(), 1u);
   expect_empty_source(vars[0]);
 }

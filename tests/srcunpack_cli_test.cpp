@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/run.h"
+#include "tests/support/varfile.h"
 
 namespace {
 
@@ -19,45 +20,19 @@ const std::string USAGE_TAIL =
     " -o, --output FILE:    write output to FILE\n"
     " -F, --force:          overwrite output file if it exists\n";
 
-std::string word(int value) {
-  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
-}
-
-struct Variable {
-  int type;
-  std::string name;
-  std::string data;  // as stored in the file: for an AppVar its size word first
-};
-
-// A variable file: 55-byte header, one 17-byte entry header per variable, checksum.
-std::string var_file(const std::vector<Variable>& variables) {
-  std::string section;
-  for (const Variable& v : variables) {
-    std::string name = v.name;
-    name.resize(8, '\0');
-    section += word(13) + word(static_cast<int>(v.data.size())) + static_cast<char>(v.type) + name +
-               std::string(2, '\0') + word(static_cast<int>(v.data.size())) + v.data;
-  }
-  int sum = 0;
-  for (unsigned char c : section) sum += c;
-  return std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0') + word(static_cast<int>(section.size())) +
-         section + word(sum);
-}
-
 // An AppVar body holding `records` in one section, with no symbols.
 std::string source_body(const std::string& records, const std::string& section_name) {
   int records_end = 20 + static_cast<int>(records.size());
   int regions = records_end + 1;  // after the one-byte name block
   std::string name = section_name;
   name.resize(8, '\0');
-  std::string section = std::string(1, '\x01') + word(20) + word(records_end) + name;
-  return std::string("QrnS\x01\x01\x00\x00", 8) + word(records_end) + word(records_end) + word(regions) +
-         word(regions) + word(regions) + word(regions + 13) + records + std::string(1, '\0') + section;
+  std::string section = std::string(1, '\x01') + word_bytes(20) + word_bytes(records_end) + name;
+  return std::string("QrnS\x01\x01\x00\x00", 8) + word_bytes(records_end) + word_bytes(records_end) +
+         word_bytes(regions) + word_bytes(regions) + word_bytes(regions) + word_bytes(regions + 13) + records +
+         std::string(1, '\0') + section;
 }
 
-Variable appvar(const std::string& body, const std::string& name = "SRC") {
-  return {0x15, name, word(static_cast<int>(body.size())) + body};
-}
+TestVariable appvar(const std::string& body, const std::string& name = "SRC") { return test_appvar(body, name); }
 
 // Two source variables and what srcunpack prints for each.
 const std::string BODY_A = source_body(std::string("\x00\x90", 2), "MAIN");
@@ -70,8 +45,8 @@ const std::string TEXT_B = ";#SECTION \"OTHER\", CODE\n\n\tret\n\n;\n";
 std::string marker(const std::string& name) { return ";#VARIABLE \"" + name + "\"\n\n"; }
 const std::string MARK_SRC = marker("SRC");
 
-const std::string FILE_A = var_file({appvar(BODY_A)});
-const std::string FILE_B = var_file({appvar(BODY_B)});
+const std::string FILE_A = test_varfile({appvar(BODY_A)});
+const std::string FILE_B = test_varfile({appvar(BODY_B)});
 
 // The shell command running a built program with `args`.
 std::string command_line(const char* name, const std::string& args) {
@@ -166,9 +141,9 @@ TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
   EXPECT_EQ(read_file(dir / "all.asm"), MARK_SRC + TEXT_B + MARK_SRC + TEXT_A);
 
   // Several variables in one file print in file order; others are passed over.
-  write_file(
-      dir / "many.8xv",
-      var_file({appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)}, appvar(BODY_A, "SECOND")}));
+  write_file(dir / "many.8xv",
+             test_varfile(
+                 {appvar(BODY_B), {0x05, "PROG", std::string("\x02\x00\xC9\x00", 4)}, appvar(BODY_A, "SECOND")}));
   RunResult many = run_command(srcunpack("-o - many.8xv"), dir);
   EXPECT_EQ(many.status, 0);
   EXPECT_EQ(many.out, MARK_SRC + TEXT_B + marker("SECOND") + TEXT_A);
@@ -190,10 +165,10 @@ TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
 
 TEST(SrcunpackCli, InputsThatAreNotValid) {
   const std::string header = std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0');
-  const std::string program_only = var_file({{0x05, "PROG", std::string("\x03\x00\xC9\x00\x00", 5)}});
+  const std::string program_only = test_varfile({{0x05, "PROG", std::string("\x03\x00\xC9\x00\x00", 5)}});
   // A source variable of 22 data bytes is too short to be one.
-  const std::string too_short = var_file({appvar(BODY_A.substr(0, 20))});
-  std::string cut_second = var_file({appvar(BODY_A), appvar(BODY_B)});
+  const std::string too_short = test_varfile({appvar(BODY_A.substr(0, 20))});
+  std::string cut_second = test_varfile({appvar(BODY_A), appvar(BODY_B)});
   cut_second.resize(cut_second.size() - 10);
   std::string long_data = FILE_A;
   long_data[55 + 15] = '\x7F';  // data length (second copy, the one read) beyond the file
@@ -207,15 +182,15 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       {"empty file", "", "not a valid 8xv file"},
       {"one byte", "*", "not a valid 8xv file"},
       {"52 header bytes", header.substr(0, 52), "not a valid 8xv file"},
-      {"wrong signature", "**TI83P*" + header.substr(8) + word(0), "not a valid 8xv file"},
+      {"wrong signature", "**TI83P*" + header.substr(8) + word_bytes(0), "not a valid 8xv file"},
       {"no data length", header, "not a valid Quarn source file"},
       // 55 bytes: the data section is empty, and the two checksum bytes are missing
-      {"data length 0", header + word(0),
+      {"data length 0", header + word_bytes(0),
        "warning: the file ends before its checksum (it may be cut short)\nin.8xv: not a valid Quarn source file"},
-      {"no variables", header + word(0) + word(0), "not a valid Quarn source file"},
+      {"no variables", header + word_bytes(0) + word_bytes(0), "not a valid Quarn source file"},
       {"program only", program_only, "not a valid Quarn source file"},
       {"22 data bytes", too_short, "not a valid Quarn source file"},
-      {"entry header cut", header + word(30) + word(13) + "abc", "unexpected EOF"},
+      {"entry header cut", header + word_bytes(30) + word_bytes(13) + "abc", "unexpected EOF"},
       // the changed length byte is part of the data section, so the checksum differs too
       {"data length past the end", long_data,
        "warning: checksum mismatch (the file may be damaged)\nin.8xv: unexpected EOF"},
@@ -363,12 +338,12 @@ TEST(SrcunpackCli, OverwriteQuestion) {
 
 TEST(SrcunpackCli, DamagedBodyIsReportedAndPrintingGoesOn) {
   // sectionsEnd 1000 in a 100-byte body: the section at 87 still prints.
-  std::string body = std::string("QrnS\x01\x01\x00\x00", 8) + word(22) + word(22) + word(87) + word(87) +
-                     word(87) + word(1000) + std::string("\x00\x90", 2);
+  std::string body = std::string("QrnS\x01\x01\x00\x00", 8) + word_bytes(22) + word_bytes(22) + word_bytes(87) +
+                     word_bytes(87) + word_bytes(87) + word_bytes(1000) + std::string("\x00\x90", 2);
   body.resize(87, '\0');
-  body += std::string(1, '\x01') + word(20) + word(22) + std::string("MAIN\0\0\0\0", 8);
+  body += std::string(1, '\x01') + word_bytes(20) + word_bytes(22) + std::string("MAIN\0\0\0\0", 8);
   TempDir dir;
-  write_file(dir / "prog.8xv", var_file({appvar(body)}));
+  write_file(dir / "prog.8xv", test_varfile({appvar(body)}));
   RunResult r = run_command(srcunpack("-o - prog.8xv"), dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(r.out.size() - TEXT_A.size()), TEXT_A);

@@ -12,6 +12,13 @@
 #include <system_error>
 #include <vector>
 
+/// Whether the tests run on Windows, where paths and some behaviours differ.
+#ifdef _WIN32
+inline constexpr bool windows = true;
+#else
+inline constexpr bool windows = false;
+#endif
+
 /// The whole file, or "" when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
