@@ -45,21 +45,8 @@ TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
   for (const Case& c : cases) EXPECT_EQ(directive_kind(c.word), c.kind) << "'" << c.word << "'";
 }
 
-struct RecordCase {
-  const char* line;
-  const char* records;  // hex
-};
-
-void expect_records(const RecordCase* cases, std::size_t count, unsigned flags = FLAGS_DEFAULT) {
-  for (std::size_t i = 0; i < count; i++) {
-    Packed p = pack_lines({cases[i].line}, flags);
-    EXPECT_EQ(p.records, hex(cases[i].records)) << cases[i].line;
-    EXPECT_EQ(p.messages, "") << cases[i].line;
-  }
-}
-
 TEST(TranslateDirective, OneValueDirectivesAndOrg) {
-  const RecordCase cases[] = {
+  const LineCase cases[] = {
       {" ds 10", "C1 0E CA"},
       {" block 5", "C1 0E C5"},
       {" defs 10", "C1 0E CA"},
@@ -77,7 +64,7 @@ TEST(TranslateDirective, OneValueDirectivesAndOrg) {
       // only the exact words read system routine names without '_'
       {" .bcall GetKey", "C2 05 00 00"},
   };
-  expect_records(cases, std::size(cases));
+  expect_lines(cases);
 }
 
 TEST(TranslateDirective, OrgIsStoredAsRorgForSpasm) {
@@ -87,7 +74,7 @@ TEST(TranslateDirective, OrgIsStoredAsRorgForSpasm) {
 }
 
 TEST(TranslateDirective, ConditionsOfBreakAndJq) {
-  const RecordCase cases[] = {
+  const LineCase cases[] = {
       {" break", "C0 07"},
       {" break nz", "C1 08 E8"},
       {" break c", "C1 08 EB"},
@@ -100,11 +87,11 @@ TEST(TranslateDirective, ConditionsOfBreakAndJq) {
       {" ifdef FOO", "C2 13 00 00"},
       {" #ifndef FOO", "C2 14 00 00"},
   };
-  expect_records(cases, std::size(cases));
+  expect_lines(cases);
 }
 
 TEST(TranslateDirective, IncbinNameForms) {
-  const RecordCase cases[] = {
+  const LineCase cases[] = {
       {" incbin \"prgmTEST\"", "C5 84 05 54 45 53 54"},
       {" incbin \"Pic1\"", "C3 84 07 60 00"},
       {" incbin \"Pic9\"", "C3 84 07 60 08"},
@@ -121,11 +108,11 @@ TEST(TranslateDirective, IncbinNameForms) {
       // name bytes are copied as written, without character conversion
       {" incbin \"a@[\"", "C4 84 15 61 40 5B"},
   };
-  expect_records(cases, std::size(cases));
+  expect_lines(cases);
 }
 
 TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
-  const RecordCase cases[] = {
+  const LineCase cases[] = {
       {" .db 1,2,3", "C3 0F C1 C2 C3"},
       {" #db 1,2,3", "C3 0F C1 C2 C3"},
       {" byte 1,2,3", "C3 0F C1 C2 C3"},
@@ -156,7 +143,7 @@ TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
       // bytes of UTF-8 text are kept as they are
       {" db \"\xC3\xA9\", 0", "C2 82 C3 A9"},
   };
-  expect_records(cases, std::size(cases));
+  expect_lines(cases);
 }
 
 TEST(TranslateDirective, LongStringsAreCutInto63ByteChunks) {

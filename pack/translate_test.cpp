@@ -20,33 +20,6 @@
 
 namespace {
 
-struct LineCase {
-  const char* line;
-  Bytes records;
-  const char* messages;  // each line prefixed with "t.asm:1: "
-};
-
-std::string prefixed(const char* messages) {
-  std::string result;
-  std::string text = messages;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    result += "t.asm:1: " + text.substr(start, end - start) + "\n";
-    start = end + 1;
-  }
-  return result;
-}
-
-void expect_lines(const std::vector<LineCase>& cases, unsigned flags = FLAGS_DEFAULT) {
-  for (const LineCase& c : cases) {
-    Packed p = pack_lines({c.line}, flags);
-    EXPECT_EQ(p.records, c.records) << "'" << c.line << "'";
-    EXPECT_EQ(p.messages, prefixed(c.messages)) << "'" << c.line << "'";
-  }
-}
-
 // Records used below: label of ID n is 41 00 n; nop is 00 90; `ld a,b` is
 // form 5Dh with b (C0h) in slot 0; `ld c,d` form 57h with d (C2h).
 TEST(TranslateLine, LabelFieldRules) {
@@ -321,7 +294,7 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
     for (const auto& [expected, flags] : dialects) {
       Packed p = pack_lines({row.line}, flags);
       EXPECT_EQ(p.records, expected->records) << row.line << " flags " << flags;
-      EXPECT_EQ(p.messages, prefixed(expected->messages.c_str())) << row.line << " flags " << flags;
+      EXPECT_EQ(p.messages, messages_at_line_1(expected->messages.c_str())) << row.line << " flags " << flags;
     }
   }
 }
@@ -629,7 +602,7 @@ TEST(EmitLabel, RecordsAndRefusedLabels) {
     TestPacker p;
     testing::internal::CaptureStderr();
     emit_label(p.context.get(), c.label, c.flags);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), prefixed(c.messages)) << c.label;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), messages_at_line_1(c.messages)) << c.label;
     EXPECT_EQ(p.records(), c.records) << c.label;
   }
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/charset.h"
@@ -61,6 +63,49 @@ inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags =
   result.messages = testing::internal::GetCapturedStderr();
   result.records = p.records();
   return result;
+}
+
+/// The records of a line-table row: hexadecimal text ("C1 0E CA") or bytes.
+struct LineRecords {
+  Bytes bytes;
+  LineRecords(const char* hex_text) : bytes(hex(hex_text)) {}  // NOLINT: rows read best unwrapped
+  LineRecords(Bytes records) : bytes(std::move(records)) {}    // NOLINT
+};
+
+/// One row of a line table: a source line, the records it gives, and the
+/// messages it gives (none when left out), each message line without the
+/// "t.asm:1: " that the helper puts before it.
+struct LineCase {
+  const char* line;
+  LineRecords records;
+  const char* messages = "";
+};
+
+/// `messages`, each of its lines prefixed with "t.asm:1: ".
+inline std::string messages_at_line_1(const char* messages) {
+  std::string result;
+  std::string text = messages;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    result += std::string(TEST_FILE) + ":1: " + text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return result;
+}
+
+/// Packs each row's line alone, with `flags`, and checks its records and messages.
+template <typename Rows>
+void expect_lines(const Rows& rows, unsigned flags = FLAGS_DEFAULT) {
+  for (const LineCase& c : rows) {
+    Packed p = pack_lines({c.line}, flags);
+    EXPECT_EQ(p.records, c.records.bytes) << "'" << c.line << "'";
+    EXPECT_EQ(p.messages, messages_at_line_1(c.messages)) << "'" << c.line << "'";
+  }
+}
+inline void expect_lines(std::initializer_list<LineCase> rows, unsigned flags = FLAGS_DEFAULT) {
+  expect_lines<std::initializer_list<LineCase>>(rows, flags);
 }
 
 /// The comment record of a text of at most 64 characters (trailing blanks are
