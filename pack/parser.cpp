@@ -1,7 +1,9 @@
 #include "pack/parser.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "common/ctype.h"
 #include "common/diag.h"
@@ -78,75 +80,135 @@ int peek_operator(const char* cursor, ParseState* state, const char** end) {
 
 ExprPtr parse_at(const char** cursor, int level, ParseState* state);
 
-/// The value of a tree of numbers and operators, computed as a PC assembler
-/// computes it (64 bits); false when a name, a string or a register is in it
-/// or a division by zero.
-bool wide_value(const ExprNode* node, long long* value) {
+/// The value of constant arithmetic as a PC assembler computes it: `low` holds
+/// its low 64 bits, and `exact` tells whether that is the whole value (no
+/// intermediate went past 64 bits).
+struct WideValue {
+  std::uint64_t low = 0;
+  bool exact = true;
+};
+
+/// The value of a constant leaf: a number, a character constant or a system
+/// constant (the calculator uses its value as it uses any number); false for
+/// names, strings, registers and the location.
+bool leaf_value(const ExprNode* node, WideValue* value) {
   int kind = node->kind;
-  if ((kind >= EX_DEC8 && kind <= EX_BIN8) || (kind >= EX_DEC16 && kind <= EX_BIN16) || kind >= EX_SMALL) {
-    *value = node->value;
+  if ((kind >= EX_DEC8 && kind <= EX_BYTE_DATA_LAST) || (kind >= EX_DEC16 && kind <= EX_ADDRESS) ||
+      kind == EX_SMALL) {
+    value->low = static_cast<std::uint64_t>(static_cast<long long>(node->value));
     return true;
   }
-  long long a = 0, b = 0;
+  if (kind == TOK_STRING && node->text.size() == 1) {
+    value->low = static_cast<unsigned char>(node->text[0]);
+    return true;
+  }
+  return false;
+}
+
+long long signed_low(const WideValue& v) { return static_cast<long long>(v.low); }
+
+/// Whether the exact value `v` is one the calculator's 16 bits hold alike.
+bool fits_word(const WideValue& v) { return v.exact && signed_low(v) <= 0xFFFF && signed_low(v) >= -0x8000; }
+
+/// The value of a tree of constants and operators, computed as a PC assembler
+/// computes it, however large; false when a name, a string, a register or the
+/// location is in it, or a division by zero or a negative shift.
+bool wide_value(const ExprNode* node, WideValue* value) {
+  if (leaf_value(node, value)) return true;
+  int kind = node->kind;
+  WideValue a, b;
   if (kind == EX_NEG || kind == EX_NOT || kind == EX_LNOT || kind == EX_PAREN || kind == EX_LSB ||
       kind == EX_MSB) {
     if (!node->left || !wide_value(node->left.get(), &a)) return false;
+    *value = a;
     switch (kind) {
-      case EX_NEG: *value = -a; break;
-      case EX_NOT: *value = ~a; break;
-      case EX_LNOT: *value = a == 0; break;
-      case EX_LSB: *value = a & 0xFF; break;
-      case EX_MSB: *value = (a >> 8) & 0xFF; break;
-      default: *value = a; break;
+      case EX_NEG:
+        value->low = 0 - a.low;
+        value->exact = a.exact && a.low != (std::uint64_t(1) << 63);
+        break;
+      case EX_NOT: value->low = ~a.low; break;
+      case EX_LNOT: *value = WideValue{a.low == 0 && a.exact}; break;
+      case EX_LSB: *value = WideValue{a.low & 0xFF}; break;
+      case EX_MSB: *value = WideValue{(a.low >> 8) & 0xFF}; break;
+      default: break;
     }
     return true;
   }
   if (kind < EX_MUL || kind > EX_OR || !node->left || !node->right) return false;
   if (!wide_value(node->left.get(), &a) || !wide_value(node->right.get(), &b)) return false;
-  // Shifts beyond the width and sums far outside 16 bits need no exact value.
-  if (a > (1LL << 40) || a < -(1LL << 40) || b > (1LL << 40) || b < -(1LL << 40)) return false;
+  long long x = signed_low(a), y = signed_low(b), r = 0;
+  bool exact = a.exact && b.exact;
   switch (kind) {
-    case EX_MUL: *value = a * b; break;
-    case EX_DIV:
-      if (b == 0) return false;
-      *value = a / b;
-      break;
-    case EX_MOD:
-      if (b == 0) return false;
-      *value = a % b;
-      break;
-    case EX_ADD: *value = a + b; break;
-    case EX_SUB: *value = a - b; break;
+    case EX_MUL:
+      // Zero times anything is zero, however wide the other side.
+      if ((a.exact && x == 0) || (b.exact && y == 0)) return *value = WideValue{0}, true;
+      exact = exact && !__builtin_mul_overflow(x, y, &r);
+      *value = WideValue{a.low * b.low, exact};
+      return true;
+    case EX_ADD:
+      exact = exact && !__builtin_add_overflow(x, y, &r);
+      *value = WideValue{a.low + b.low, exact};
+      return true;
+    case EX_SUB:
+      exact = exact && !__builtin_sub_overflow(x, y, &r);
+      *value = WideValue{a.low - b.low, exact};
+      return true;
     case EX_SHL:
-      if (b < 0 || b > 40) return false;
-      *value = a * (1LL << b);
+      if (!b.exact || y < 0) return false;
+      if (y >= 64) {
+        *value = WideValue{0, exact && x == 0};
+      } else {
+        std::uint64_t shifted = a.low << y;
+        *value = WideValue{shifted, exact && (static_cast<long long>(shifted) >> y) == x};
+      }
+      return true;
+    case EX_AND:
+      // A mask that is a known non-negative number bounds the result, whatever the other side.
+      if ((a.exact && x >= 0) || (b.exact && y >= 0)) exact = true;
+      *value = WideValue{a.low & b.low, exact};
+      return true;
+    case EX_XOR: *value = WideValue{a.low ^ b.low, exact}; return true;
+    case EX_OR: *value = WideValue{a.low | b.low, exact}; return true;
+    default: break;
+  }
+  // Division, remainder, right shift and comparisons: their operands are
+  // refused before they get here unless they fit 16 bits.
+  if (!exact) return false;
+  switch (kind) {
+    case EX_DIV:
+    case EX_MOD:
+      if (y == 0 || (x == std::numeric_limits<long long>::min() && y == -1)) return false;
+      r = kind == EX_DIV ? x / y : x % y;
       break;
     case EX_SHR:
-      if (b < 0 || b > 62) return false;
-      *value = a >> b;
+      if (y < 0) return false;
+      r = y >= 64 ? (x < 0 ? -1 : 0) : x >> y;
       break;
-    case EX_GT: *value = a > b; break;
-    case EX_LT: *value = a < b; break;
-    case EX_GE: *value = a >= b; break;
-    case EX_LE: *value = a <= b; break;
-    case EX_EQ: *value = a == b; break;
-    case EX_NE: *value = a != b; break;
-    case EX_AND: *value = a & b; break;
-    case EX_XOR: *value = a ^ b; break;
-    default: *value = a | b; break;
+    case EX_GT: r = x > y; break;
+    case EX_LT: r = x < y; break;
+    case EX_GE: r = x >= y; break;
+    case EX_LE: r = x <= y; break;
+    case EX_EQ: r = x == y; break;
+    default: r = x != y; break;
   }
+  *value = WideValue{static_cast<std::uint64_t>(r)};
   return true;
 }
 
 /// The calculator computes in 16 bits. A sum or product that leaves them only
 /// to be cut when stored gives the same word; one that is divided, shifted
-/// right or compared first gives another result there ('320*256/64' is 1280
-/// on the PC, 256 on the calculator): such an operand is refused.
+/// right, taken modulo or compared first gives another result there
+/// ('320*256/64' is 1280 on the PC, 256 on the calculator): such an operand
+/// is refused, whatever its constants and however large it is.
 bool operand_fits(const ExprNode* operand, const SourcePosition& where) {
-  long long v = 0;
-  if (!wide_value(operand, &v) || (v <= 0xFFFF && v >= -0x8000)) return true;
-  error_at(where, "value %s%llXh does not fit in 16 bits", v < 0 ? "-" : "",
-           v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  WideValue v;
+  if (!wide_value(operand, &v) || fits_word(v)) return true;
+  if (!v.exact) {
+    error_at(where, "value of more than 63 bits does not fit in 16 bits");
+    return false;
+  }
+  long long s = signed_low(v);
+  error_at(where, "value %s%llXh does not fit in 16 bits", s < 0 ? "-" : "", s < 0 ? 0ull - v.low : v.low);
   return false;
 }
 
@@ -183,6 +245,8 @@ ExprPtr parse_operand(const char** cursor, ParseState* state) {
     token->left = parse_operand(cursor, state);
     state->depth--;
     if (!token->left) return nullptr;
+    // '!' compares with zero: a wide operand is zero on the calculator when its low word is.
+    if (kind == EX_LNOT && !operand_fits(token->left.get(), state->where)) return nullptr;
     return token;
   }
   error_at(state->where, "Unexpected %s (expected value or unary operator)", token_name(kind));

@@ -161,6 +161,21 @@ TEST(TranslateLine, WideIntermediateValues) {
       {"x = 256*256==0", comment_record("*x = 256*256==0"), "value 10000h does not fit in 16 bits"},
       {"x = 10 % (200*400)", comment_record("*x = 10 % (200*400)"), "value 13880h does not fit in 16 bits"},
       {"x = -(40000)/2", comment_record("*x = -(40000)/2"), "value -9C40h does not fit in 16 bits"},
+      // whatever the constants: characters, system equates, flag offsets
+      {"x = ('a'-65535)/1", comment_record("*x = ('a'-65535)/1"), "value -FF9Eh does not fit in 16 bits"},
+      {"x = ('a'*700)/2", comment_record("*x = ('a'*700)/2"), "value 1093Ch does not fit in 16 bits"},
+      {"x = (saveSScreen*2)/4", comment_record("*x = (saveSScreen*2)/4"), "value 10DD8h does not fit in 16 bits"},
+      {"x = textFlags*20000/3", comment_record("*x = textFlags*20000/3"), "value 186A0h does not fit in 16 bits"},
+      // however large, and before a logical not
+      {"x = (1<<41)/2", comment_record("*x = (1<<41)/2"), "value 20000000000h does not fit in 16 bits"},
+      {"x = (1<<100)/2", comment_record("*x = (1<<100)/2"), "value of more than 63 bits does not fit in 16 bits"},
+      {"x = (1<<30)*(1<<30)*(1<<30)>1", comment_record("*x = (1<<30)*(1<<30)*(1<<30)>1"),
+       "value of more than 63 bits does not fit in 16 bits"},
+      {"x = !(256*256)", comment_record("*x = !(256*256)"), "value 10000h does not fit in 16 bits"},
+      // a wide value brought back into 16 bits before it is divided: DIV (MUL (SHL 1 100) 0) 2
+      {"x = (1<<100)*0/2", hex("CA 09 00 00 A1 A0 A5 C1 50 64 C0 C2"), ""},
+      // DIV (AND (SHL 1 100) 255) 2
+      {"x = ((1<<100)&255)/2", hex("CB 09 00 00 A1 AD A5 C1 50 64 50 FF C2"), ""},
       // fits all the way: DIV (MUL 100 3) 2
       {"x = 100*3/2", hex("C8 09 00 00 A1 A0 50 64 C3 C2"), ""},
       // leaves 16 bits only at the end, where both cut it alike: ADD FFFFh 1
