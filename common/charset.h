@@ -1,5 +1,4 @@
-// Conversions between ASCII and TI-83 Plus calculator character codes, and the
-// pixel widths of the calculator's small font.
+// Conversions between ASCII and TI-83 Plus calculator character codes.
 #pragma once
 #include <string>
 
@@ -16,5 +15,3 @@ inline char ascii_to_calc_char(unsigned char c) {
 }
 /// 0x5B -> '@', 0xC1 -> '[', other bytes outside 0x20-0x7E -> '?'.
 std::string calc_to_ascii(const std::string& text);
-/// Width in pixels (1 to 6) of calculator character `c` in the small font.
-int char_width(unsigned char c);

@@ -14,7 +14,7 @@
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/names.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "common/options.h"
 #include "common/platform.h"
 #include "common/text.h"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "common/ctype.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "common/text.h"
 #include "format/builtins.h"
 #include "incpack/expr.h"

@@ -9,7 +9,7 @@
 #include "common/charset.h"
 #include "common/ctype.h"
 #include "common/diag.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "format/records.h"
 #include "pack/context.h"
 

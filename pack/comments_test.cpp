@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "format/records.h"
 #include "pack/context.h"
 #include "tests/support/bytes.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
 #include "tests/support/pack.h"

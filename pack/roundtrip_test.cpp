@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "common/varfile.h"
 #include "pack/comments.h"
 #include "pack/context.h"

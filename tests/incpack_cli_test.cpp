@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "tests/support/bytes.h"
 #include "tests/support/run.h"
 #include "tests/support/varfile.h"

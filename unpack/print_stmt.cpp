@@ -6,7 +6,7 @@
 
 #include "common/charset.h"
 #include "common/diag.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "format/builtins.h"
 #include "format/directive_table.h"
 #include "format/expr_code.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "tests/support/bytes.h"
 #include "tests/support/stream.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "common/nibble.h"
+#include "format/nibble.h"
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "format/records.h"

@@ -25,3 +25,6 @@ int name_text_length(const std::uint8_t* bytes, int available);
 std::string unpack_name_text(const std::uint8_t* bytes, int available);
 /// Decode the `count` payload bytes of a comment record; ASCII result.
 std::string unpack_comment_text(const std::uint8_t* bytes, int count);
+/// Width in pixels (1 to 6) of calculator character `c` in the small font,
+/// listed by the character's code in the comment alphabet.
+int char_width(unsigned char c);

@@ -1,4 +1,6 @@
-#include "common/nibble.h"
+#include "format/nibble.h"
+
+#include <array>
 
 #include "common/charset.h"
 
@@ -153,3 +155,37 @@ std::string unpack_comment_text(const std::uint8_t* bytes, int count) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return calc_to_ascii(text);
 }
+
+namespace {
+
+/// Width in pixels of the character with comment code `code`.
+constexpr int width_of_code(int code) {
+  // clang-format off
+  switch (code) {
+    case 0x00:
+      return 1;
+    case 0x04: case 0xB1: case 0xB7: case 0xBE: case 0xC5:
+      return 2;
+    case 0x05: case 0x09: case 0x0A: case 0xB0: case 0xB8: case 0xB9: case 0xBC: case 0xC4:
+    case 0xE2: case 0xF3:
+      return 3;
+    case 0xB6: case 0xE1:
+      return 5;
+    case 0xB3: case 0xB4: case 0xBA: case 0xD0: case 0xF8: case 0xFD:
+      return 6;
+    default:
+      return 4;
+  }
+  // clang-format on
+}
+
+// The widths by comment code, as a table that the compiler fills.
+constexpr std::array<std::uint8_t, 256> code_widths = [] {
+  std::array<std::uint8_t, 256> widths{};
+  for (int code = 0; code < 256; code++) widths[code] = static_cast<std::uint8_t>(width_of_code(code));
+  return widths;
+}();
+
+}  // namespace
+
+int char_width(unsigned char c) { return code_widths[comment_encoding_table[c]]; }
