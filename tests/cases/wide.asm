@@ -1,0 +1,2 @@
+width = 1+65535/5
+	ld hl, width

@@ -1,0 +1,4 @@
+;#SECTION "MAIN", CODE
+
+; *width = 1+65535/5
+	ld	hl, width

@@ -1,0 +1,4 @@
+;#SECTION "MAIN", CODE
+
+@:
+	nop
