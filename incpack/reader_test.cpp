@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "incpack/incpack.h"
+#include "incpack/reader.h"
 #include "tests/support/text.h"
 
 namespace {
