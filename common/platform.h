@@ -53,6 +53,9 @@ bool platform_is_terminal(std::FILE* stream);
 bool platform_may_write(const char* path);
 /// The permission bits of a new file (0666 less the file creation mask).
 unsigned platform_new_file_mode();
+/// The characters after which a path's last component begins in
+/// platform_temp_pattern: "/" on POSIX systems; "/", "\\" and a drive's ":" on Windows.
+extern const char PLATFORM_FOLDER_SEPARATORS[];
 /// The name a temporary for `target` gets: `.NAME.tmp-XXXXXX` in the folder of
 /// `target`, so that a user who finds one left over knows what it was.
 std::string platform_temp_pattern(const std::string& target);
