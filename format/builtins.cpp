@@ -10,7 +10,7 @@
 
 namespace {
 
-enum BuiltinSet { SET_ADDRESS = 0, SET_BYTES = 1, SET_FLAG_BITS = 2, SET_BCALL = 3 };
+enum BuiltinSet { SET_ADDRESS = 0, SET_BYTES = 1, SET_FLAG_BITS = 2, SET_BCALL = BUILTIN_SET_BCALL };
 
 // Index of the by-name rows of all sets, an open-addressing hash table that
 // the compiler builds: each slot holds set * 4096 + row, or EMPTY_SLOT. A name

@@ -20,6 +20,8 @@ struct BuiltinTable {
   const BuiltinRow* rows;
   int count;
 };
+/// The set of the bcall routines, whose names are kept without their '_'.
+constexpr int BUILTIN_SET_BCALL = 3;
 extern const BuiltinTable builtins_by_name[4];
 extern const BuiltinTable builtins_by_value[4];
 

@@ -188,7 +188,8 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
 /// '_' alone. Null when the text is no such reference, or, with *failed set,
 /// after a message. Under DIALECT_REUSABLE_LABELS `-_` is the previous
 /// anonymous label and `+_` the next; elsewhere the text is only noticed.
-ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& where, bool* failed) {
+ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& where, bool* failed,
+                     bool* hinted) {
   const char* p = *cursor;
   char sign = *p;
   int count = 0;
@@ -196,8 +197,10 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
   if (p[count] != '_' || is_ident_char(p[count + 1])) return nullptr;
   if (!(flags & DIALECT_REUSABLE_LABELS)) {
     // Once for "--_": the last sign before the '_' gives the hint.
-    if (count == 1 && !(flags & DIALECT_PRINTED_TEXT))
+    if (count == 1 && !(flags & DIALECT_PRINTED_TEXT) && !(hinted != nullptr && *hinted)) {
       warning_at(where, "this looks like spasm source (try -f spasm)");
+      if (hinted != nullptr) *hinted = true;
+    }
     return nullptr;
   }
   if (count > 1) {
@@ -213,7 +216,7 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
 }  // namespace
 
 ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbols, unsigned flags,
-                  const SourcePosition& where) {
+                  const SourcePosition& where, bool* hinted) {
   while (ctype_is_space(**cursor)) (*cursor)++;
   const char* p = *cursor;
   char c = *p;
@@ -231,7 +234,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case '/': return single(cursor, 1, EX_DIV);
     case '+':
       if (operand_position) {
-        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed)) return reusable;
+        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed, hinted)) return reusable;
         if (failed) return nullptr;
       }
       return single(cursor, 1, EX_ADD);
@@ -242,7 +245,7 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
     case '|': return p[1] == '|' ? single(cursor, 2, TOK_LOGOR) : single(cursor, 1, EX_OR);
     case '-':
       if (operand_position) {
-        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed)) return reusable;
+        if (ExprPtr reusable = lex_reusable(cursor, flags, where, &failed, hinted)) return reusable;
         if (failed) return nullptr;
       }
       return single(cursor, 1, operand_position ? EX_NEG : EX_SUB);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "common/ctype.h"
 #include "common/diag.h"
@@ -34,6 +36,7 @@ struct ParseState {
   const char* peek_at = nullptr;
   const char* peek_end = nullptr;
   int peek_kind = 0;
+  bool hinted = false;  // the hint about another dialect was given: once per statement
 };
 
 int top_level(unsigned flags) { return (flags & DIALECT_NO_PRECEDENCE) ? 1 : LEVEL_TOP; }
@@ -219,7 +222,7 @@ bool keeps_low_word(int kind) {
 
 /// Level 0: one operand with its unary operators.
 ExprPtr parse_operand(const char** cursor, ParseState* state) {
-  ExprPtr token = lex_token(cursor, true, state->symbols, state->flags, state->where);
+  ExprPtr token = lex_token(cursor, true, state->symbols, state->flags, state->where, &state->hinted);
   if (!token) return nullptr;
   int kind = token->kind;
   if (kind == TOK_LPAREN || kind == TOK_LBRACKET) {
@@ -332,14 +335,18 @@ ExprPtr parse_expression_list(const char** cursor, SymbolTable* symbols, unsigne
 
 namespace {
 
-/// TI's spelling of the system name `text` (any case), or `text` itself.
-const char* system_spelling(const char* text) {
-  for (const BuiltinTable& table : builtins_by_value) {
+/// TI's spelling of the system name `text` (any case), a routine's with its
+/// leading '_' (`_scrollUp` is `_ScrollUp`), or `text` itself.
+std::string system_spelling(const char* text) {
+  for (int set = 0; set < static_cast<int>(std::size(builtins_by_value)); set++) {
+    const BuiltinTable& table = builtins_by_value[set];
+    // The routines' names are kept without their '_'.
+    bool routine = set == BUILTIN_SET_BCALL && text[0] == '_';
     for (int i = 0; i < table.count; i++) {
       const char* name = table.rows[i].name;
-      const char* other = text;
+      const char* other = routine ? text + 1 : text;
       while (*name != '\0' && ctype_lower(*name) == ctype_lower(*other)) name++, other++;
-      if (*name == '\0' && *other == '\0') return table.rows[i].name;
+      if (*name == '\0' && *other == '\0') return std::string(routine ? "_" : "") + table.rows[i].name;
     }
   }
   return text;
@@ -348,10 +355,10 @@ const char* system_spelling(const char* text) {
 /// The message for a label or equate that names a system equate: which name,
 /// its value here, and that the file's own definition is not used.
 void report_system_name(const char* text, int kind, int value, const LabelUse& use, const SourcePosition& where) {
-  const char* spelling = system_spelling(text);
+  std::string spelling = system_spelling(text);
   char name[160];
-  if (std::strcmp(spelling, text) == 0) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
-  else std::snprintf(name, sizeof name, "'%.64s' is the system name '%s'", text, spelling);
+  if (spelling == text) std::snprintf(name, sizeof name, "'%.64s' is a system name", text);
+  else std::snprintf(name, sizeof name, "'%.64s' is the system name '%s'", text, spelling.c_str());
   if (!use.equate) {
     error_at(where, "%s; choose another label", name);
     return;

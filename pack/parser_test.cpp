@@ -267,6 +267,8 @@ TEST_F(ParserTest, Labels) {
       {"kEnter", 0, -1, "t.asm:12: 'kEnter' is a system name; choose another label\n"},
       {"KENTER", 0, -1, "t.asm:12: 'KENTER' is the system name 'kEnter'; choose another label\n"},
       {"_GetKey", 0, -1, "t.asm:12: '_GetKey' is a system name; choose another label\n"},
+      // a routine's name in the form of every other class, its '_' kept
+      {"_getkey", 0, -1, "t.asm:12: '_getkey' is the system name '_GetKey'; choose another label\n"},
       {"op1", 0, -1, "t.asm:12: 'op1' is the system name 'OP1'; choose another label\n"},
       {"textFlags", 0, -1, "t.asm:12: 'textFlags' is a system name; choose another label\n"},
       {"textinverse", 0, -1, "t.asm:12: 'textinverse' is the system name 'textInverse'; choose another label\n"},

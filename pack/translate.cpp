@@ -152,8 +152,7 @@ bool record_label(PackContext* context, const char* label, unsigned flags) {
     if (static_cast<std::size_t>(id) >= context->label_lines.size()) context->label_lines.resize(id + 1, 0);
     long long& first = context->label_lines[id];
     if (first != 0 && !context->roundtrip)
-      warning_at(context->position, "label '%s' is defined again (first at line %lld)",
-                 node->symbol->source_name.c_str(), first);
+      warning_at(context->position, "label '%s' is defined again (first at line %lld)", label, first);
     else first = context->position.line;
     const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
                                     static_cast<std::uint8_t>(id & 0xFF)};

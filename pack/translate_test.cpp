@@ -99,6 +99,9 @@ TEST(TranslateLine, Equates) {
        "'curRow' is a system name (844Bh here); this file's definition (1234h) is kept as a comment"},
       {"CURROW = 0", comment_record("*CURROW") + comment_record("*= 0"),
        "'CURROW' is the system name 'curRow' (844Bh here); this file's definition (0h) is kept as a comment"},
+      {"_scrollUp equ 4534h", comment_record("*_scrollUp") + comment_record("*equ 4534h"),
+       "'_scrollUp' is the system name '_ScrollUp' (4534h here); this file's definition (4534h) is kept as a "
+       "comment"},
       {"curRow equ top+1", comment_record("*curRow") + comment_record("*equ top+1"),
        "'curRow' is a system name (844Bh here); this file's definition is kept as a comment"},
       {"textInverse equ 3", comment_record("*textInverse") + comment_record("*equ 3"),
@@ -140,7 +143,12 @@ TEST(TranslateLine, ALabelDefinedAgain) {
       {{"Loop:", "loop:"},
        SymbolCase::INSENSITIVE,
        hex("41 00 00 41 00 00"),
-       "t.asm:2: warning: label 'Loop' is defined again (first at line 1)\n"},
+       "t.asm:2: warning: label 'loop' is defined again (first at line 1)\n"},
+      // named as written, '@' and all (stored as calculator character 5Bh)
+      {{"a@b:", "a@b:"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 41 00 00"),
+       "t.asm:2: warning: label 'a@b' is defined again (first at line 1)\n"},
       // a name used before its label, and an equate, are no second label
       {{" jp x", "x:"}, SymbolCase::SENSITIVE, hex("02 52 00 00 41 00 00"), ""},
   };
@@ -436,6 +444,8 @@ TEST(TranslateLine, ReusableLabelsOfSpasm) {
       {"\tjr z,+_", comment_record("*jr z,+_"),
        (std::string(hint) + "\nUnexpected '+' (expected value or unary operator)").c_str()},
       {"\tld a,-_x", hex("04 83 C7 92 00 00"), ""},
+      // once in a statement, however often the form occurs
+      {"\tld a,-_*-_", hex("08 83 C7 A0 92 00 00 92 00 00"), hint},
   });
 }
 
