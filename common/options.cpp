@@ -38,7 +38,11 @@ OptionMatch match_option(int argc, char** argv, int* index, char short_letter, c
     }
   }
   if (!matched) return OPTION_NO_MATCH;
-  if (value_out == nullptr) return OPTION_MATCHED;
+  if (value_out == nullptr) {
+    // "-Fx" is no -F; "--force=x" is --force given a value it cannot take.
+    if (attached == nullptr) return OPTION_MATCHED;
+    return arg[1] == '-' ? OPTION_UNWANTED_VALUE : OPTION_NO_MATCH;
+  }
   if (attached != nullptr) {
     *value_out = attached;
     return OPTION_MATCHED;
@@ -62,6 +66,11 @@ int options_find(int argc, char** argv, int* index, const OptionRow* rows, int c
       *error = std::string(option_program_name(argc, argv, "")) + ": " + arg + ": requires an argument";
       return OPTION_ERROR;
     }
+    if (match == OPTION_UNWANTED_VALUE) {
+      *error = std::string(option_program_name(argc, argv, "")) + ": --" + option.long_name + " takes no value (" +
+               arg + ")";
+      return OPTION_ERROR;
+    }
   }
   return OPTION_UNKNOWN;
 }
@@ -79,13 +88,18 @@ void options_print_version(std::FILE* stream, const ProgramText& text) {
   std::fputs("Free software: you may copy, change and pass it on; it comes with no warranty.\n", stream);
 }
 
-void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text) {
+void options_print_help(std::FILE* stream, const char* program, const ProgramText& text) {
   std::fprintf(stream, "Usage: %s %s\n", program, text.synopsis);
   std::fputs(text.options, stream);
+  std::fputs(text.help, stream);
+}
+
+void options_print_usage(const char* program, const ProgramText& text) {
+  std::fprintf(stderr, "Usage: %s %s\nTry '%s --help' for more information.\n", program, text.synopsis, text.name);
 }
 
 CommandLine options_usage_error(const CommandLine& command_line, const ProgramText& text) {
-  options_print_usage(stderr, command_line.program, text);
+  options_print_usage(command_line.program, text);
   CommandLine refused;
   refused.program = command_line.program;
   refused.status = STATUS_USAGE_ERROR;
@@ -131,10 +145,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
       case OPTION_UNKNOWN:
         error_in(command_line.program, "unknown option %s", arg);
         return options_usage_error(command_line, text);
-      case COMMON_OPTION_HELP:
-        options_print_usage(stdout, command_line.program, text);
-        std::fputs(text.help, stdout);
-        break;
+      case COMMON_OPTION_HELP: options_print_help(stdout, command_line.program, text); break;
       case COMMON_OPTION_VERSION: options_print_version(stdout, text); break;
     }
     command_line.status = STATUS_DONE;

@@ -11,12 +11,14 @@
 #include "common/exit_status.h"
 
 /// What matching one argument against one option gave.
-enum OptionMatch { OPTION_NO_MATCH, OPTION_MATCHED, OPTION_MISSING_VALUE };
+enum OptionMatch { OPTION_NO_MATCH, OPTION_MATCHED, OPTION_MISSING_VALUE, OPTION_UNWANTED_VALUE };
 
 /// Try to match argv[*index] against one option (short letter 0: none; long
 /// name null: none; value_out null: the option takes no value). A value taken
 /// from the next argument advances *index onto it and sets that argv slot to
 /// null. When the value is missing, *index is left past the last argument.
+/// An option without a value matches only alone: a short one with more
+/// letters after it is no match, a long one with "=VALUE" OPTION_UNWANTED_VALUE.
 OptionMatch match_option(int argc, char** argv, int* index, char short_letter, const char* long_name,
                          const char** value_out);
 
@@ -34,7 +36,8 @@ constexpr int OPTION_ERROR = -2;
 /// Match argv[*index] against `rows` in order and return the index of the
 /// first row that matches, its value (if it takes one) in *value. No match:
 /// OPTION_UNKNOWN. A missing value: OPTION_ERROR with *error set to the
-/// message "PROGRAM: OPTION: requires an argument".
+/// message "PROGRAM: OPTION: requires an argument"; a value given to an option
+/// that takes none: OPTION_ERROR and "PROGRAM: --NAME takes no value (ARG)".
 int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count, const char** value,
                  std::string* error);
 
@@ -48,10 +51,10 @@ const char* option_program_name(int argc, char** argv, const char* fallback);
 
 /// What a program says about itself on the command line.
 struct ProgramText {
-  const char* name;      // its name when argv[0] is missing, and in --version
+  const char* name;      // its name when argv[0] is missing, in --version and in "Try 'NAME --help'"
   const char* synopsis;  // after "Usage: PROGRAM "
-  const char* options;   // the lines under the usage line, each with its line end; may be ""
-  const char* help;      // what --help prints after the usage text, each line with its line end
+  const char* options;   // --help's lines under the usage line, each with its line end; may be ""
+  const char* help;      // what --help prints after them, each line with its line end
 };
 
 /// The command line once its options are read.
@@ -70,8 +73,9 @@ using OptionHandler = std::function<bool(int row, const char* value)>;
 /// Read every option of argv in order and gather the other arguments as
 /// inputs; after "--" every argument is an input. -h/--help and --version
 /// print their text and end the reading (what comes after them is not looked
-/// at). No arguments at all, an unknown option (with the usage text), an
-/// option without its value and a refused value are command-line errors,
+/// at). No arguments at all and an unknown option (with the usage line and
+/// where to read more), an option without its value, a value given to an
+/// option that takes none and a refused value are command-line errors,
 /// reported on standard error.
 CommandLine options_read(int argc, char** argv, const ProgramText& text, std::span<const OptionRow> rows,
                          const OptionHandler& handle);
@@ -79,8 +83,11 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
 /// What --version prints: the same two lines for every program, with the
 /// version of the tool chain.
 void options_print_version(std::FILE* stream, const ProgramText& text);
-/// "Usage: PROGRAM SYNOPSIS" and the option lines.
-void options_print_usage(std::FILE* stream, const char* program, const ProgramText& text);
+/// "Usage: PROGRAM SYNOPSIS", the option lines and the rest of the help.
+void options_print_help(std::FILE* stream, const char* program, const ProgramText& text);
+/// "Usage: PROGRAM SYNOPSIS" and "Try 'NAME --help' for more information.",
+/// on standard error.
+void options_print_usage(const char* program, const ProgramText& text);
 /// A command-line error found after the options were read (an input is
-/// missing, say): the usage text on standard error, and exit status 1.
+/// missing, say): the usage line on standard error, and exit status 1.
 CommandLine options_usage_error(const CommandLine& command_line, const ProgramText& text);

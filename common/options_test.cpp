@@ -65,18 +65,25 @@ TEST(MatchOption, ValueForms) {
   }
 }
 
-TEST(MatchOption, FlagsIgnoreAttachedText) {
+TEST(MatchOption, FlagsTakeNoAttachedText) {
   struct Case {
     const char* arg;
-    bool matched;
+    OptionMatch match;
   };
-  const Case cases[] = {{"-F", true},       {"-Fx", true}, {"--fold", true}, {"--FOLD=1", true},
-                        {"--foldx", false}, {"-f", false}, {"F", false}};
+  // "-Fx" is no -F (another option, or an unknown one); "--fold=1" gives a
+  // value to an option that takes none.
+  const Case cases[] = {{"-F", OPTION_MATCHED},
+                        {"-Fx", OPTION_NO_MATCH},
+                        {"--fold", OPTION_MATCHED},
+                        {"--FOLD=1", OPTION_UNWANTED_VALUE},
+                        {"--fold=", OPTION_UNWANTED_VALUE},
+                        {"--foldx", OPTION_NO_MATCH},
+                        {"-f", OPTION_NO_MATCH},
+                        {"F", OPTION_NO_MATCH}};
   for (const Case& c : cases) {
     Args a({"prog", c.arg, "next"});
     int index = 1;
-    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr) == OPTION_MATCHED, c.matched)
-        << c.arg;
+    EXPECT_EQ(match_option(a.argc(), a.argv.data(), &index, 'F', "fold", nullptr), c.match) << c.arg;
     EXPECT_EQ(index, 1) << c.arg;
     EXPECT_NE(a.argv[2], nullptr) << c.arg;
   }
@@ -113,7 +120,7 @@ TEST(OptionsFind, FirstMatchingRowAndItsValue) {
       {{"prog", "-o", "x"}, 0, "x", 2},
       {{"prog", "--OUT=y"}, OPTION_UNKNOWN, nullptr, 1},  // long names are never cut short
       {{"prog", "--output=y"}, 0, "y", 1},
-      {{"prog", "-Fx"}, 1, nullptr, 1},
+      {{"prog", "-Fx"}, OPTION_UNKNOWN, nullptr, 1},
       {{"prog", "--FOLD"}, 2, nullptr, 1},
       {{"prog", "-f"}, OPTION_UNKNOWN, nullptr, 1},
       {{"prog", "--help"}, OPTION_UNKNOWN, nullptr, 1},
@@ -222,7 +229,9 @@ TEST(OptionsRead, DoubleDashEndsTheOptions) {
 }
 
 TEST(OptionsRead, TextsAndCommandLineErrors) {
-  const std::string usage = "Usage: tool [options] file ...\nOptions:\n -o FILE\n";
+  // A command-line error shows the usage line and where to read more; --help all of it.
+  const std::string usage = "Usage: tool [options] file ...\nTry 'tool --help' for more information.\n";
+  const std::string help = "Usage: tool [options] file ...\nOptions:\n -o FILE\nMore help.\n";
   struct Case {
     std::vector<std::string> words;
     ExitStatus status;
@@ -231,8 +240,8 @@ TEST(OptionsRead, TextsAndCommandLineErrors) {
   };
   const Case cases[] = {
       {{}, STATUS_USAGE_ERROR, "", usage, 0},
-      {{"--help", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
-      {{"-h", "-Q"}, STATUS_DONE, usage + "More help.\n", "", 0},
+      {{"--help", "-Q"}, STATUS_DONE, help, "", 0},
+      {{"-h", "-Q"}, STATUS_DONE, help, "", 0},
       {{"-F", "--Version", "--help"},
        STATUS_DONE,
        "tool (qrntools) " QRN_VERSION
@@ -242,6 +251,9 @@ TEST(OptionsRead, TextsAndCommandLineErrors) {
       {{"-Q", "--help"}, STATUS_USAGE_ERROR, "", "tool: unknown option -Q\n" + usage, 0},
       {{"--hel", "a"}, STATUS_USAGE_ERROR, "", "tool: unknown option --hel\n" + usage, 0},
       {{"a", "-o"}, STATUS_USAGE_ERROR, "", "tool: -o: requires an argument\n", 0},
+      {{"--help=3"}, STATUS_USAGE_ERROR, "", "tool: --help takes no value (--help=3)\n", 0},
+      {{"-F", "--Version=", "a"}, STATUS_USAGE_ERROR, "", "tool: --version takes no value (--Version=)\n", 1},
+      {{"-hx"}, STATUS_USAGE_ERROR, "", "tool: unknown option -hx\n" + usage, 0},
       // A value the program refuses ends the reading; it reported the reason itself.
       {{"-o", "bad", "-F", "a"}, STATUS_USAGE_ERROR, "", "", 1},
   };
@@ -262,7 +274,8 @@ TEST(OptionsRead, UsageErrorAfterTheOptions) {
   ASSERT_TRUE(run.result.go_on);
   testing::internal::CaptureStderr();
   CommandLine refused = options_usage_error(run.result, tool_text);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Usage: tool [options] file ...\nOptions:\n -o FILE\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Usage: tool [options] file ...\nTry 'tool --help' for more information.\n");
   EXPECT_FALSE(refused.go_on);
   EXPECT_EQ(refused.status, STATUS_USAGE_ERROR);
 }

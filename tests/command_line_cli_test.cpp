@@ -127,8 +127,9 @@ TEST_F(CommandLineCli, ShortHelpAndOneVersionText) {
 TEST_F(CommandLineCli, IncpackUsageNamesEveryOption) {
   RunResult r = run("incpack");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Usage: " + std::string(QRN_BIN_DIR) + "/incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n");
+  EXPECT_EQ(r.err, "Usage: " + std::string(QRN_BIN_DIR) +
+                       "/incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
+                       "Try 'incpack --help' for more information.\n");
 }
 
 }  // namespace

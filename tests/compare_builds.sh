@@ -184,6 +184,8 @@ done
   add_case $program -o - -
   add_case $program missing.file -F -o
   add_case $program --output= missing.file
+  add_case $program --help=3
+  add_case $program -Fx missing.file
 done
 add_case srcpack -a --format=SPASM missing.file
 add_case incpack first.file missing.file

@@ -109,7 +109,9 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
 
 TEST_F(IncpackCli, CommandLineErrors) {
   const std::string p = program("incpack");
-  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [--strict] inc-file ...\n";
+  const std::string usage = "Usage: " + p +
+                            " [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
+                            "Try 'incpack --help' for more information.\n";
   write_file(dir / "a.inc", "abc equ 1\n");
   write_file(dir / "b.inc", "abc equ 2\n");
   const std::pair<const char*, std::string> cases[] = {
@@ -123,6 +125,8 @@ TEST_F(IncpackCli, CommandLineErrors) {
       {"--outputx=x a.inc", p + ": unknown option --outputx=x\n" + usage},
       {"-H", p + ": unknown option -H\n" + usage},
       {"-x --help", p + ": unknown option -x\n" + usage},
+      {"--help=3", p + ": --help takes no value (--help=3)\n"},
+      {"--STRICT=yes a.inc", p + ": --strict takes no value (--STRICT=yes)\n"},
       {"-o lib.8xv a.inc b.inc",
        p + ": -o names one library, but 2 inc-files were given; run incpack once for each\n"},
       {"a.inc b.inc -n LIB",

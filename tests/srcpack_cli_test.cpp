@@ -15,7 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// After "Usage: PROGRAM": what a command-line error shows, and what --help begins with.
 const std::string usage_tail =
+    " [options] asm-file ...\n"
+    "Try 'srcpack --help' for more information.\n";
+const std::string help_tail =
     " [options] asm-file ...\n"
     "Options may include:\n"
     " -o, --output FILE:    write output to FILE\n"
@@ -59,17 +63,17 @@ class SrcpackCli : public testing::Test {
 };
 
 TEST_F(SrcpackCli, UsageHelpAndVersion) {
-  const std::string usage = "Usage: " + program("srcpack") + usage_tail;
   RunResult r = srcpack("");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, usage);
+  EXPECT_EQ(r.err, "Usage: " + program("srcpack") + usage_tail);
 
   r = srcpack("--help");
   EXPECT_EQ(r.status, 0);
-  // The usage text unchanged, then what it leaves out.
-  ASSERT_EQ(r.out.substr(0, usage.size()), usage);
-  const std::string more = r.out.substr(usage.size());
+  // The options in their order, then the rest.
+  const std::string help = "Usage: " + program("srcpack") + help_tail;
+  ASSERT_EQ(r.out.substr(0, help.size()), help);
+  const std::string more = r.out.substr(help.size());
   for (const char* named : {"\n -h, --help:", "\n --version:", " quarn ", "Without -f,", "srcunpack's text"}) {
     EXPECT_NE(("\n" + more).find(named), std::string::npos) << named << " in\n" << more;
   }
@@ -94,6 +98,9 @@ TEST_F(SrcpackCli, CommandLineErrorsWriteNothing) {
       {"x.asm --outputx", prog + ": unknown option --outputx\nUsage: " + prog + usage_tail},
       {"-f nasm x.asm", prog + ": unknown format 'nasm'\n"},
       {"x.asm -o", prog + ": -o: requires an argument\n"},
+      {"--help=3 x.asm", prog + ": --help takes no value (--help=3)\n"},
+      {"--force=yes x.asm", prog + ": --force takes no value (--force=yes)\n"},
+      {"-Fa x.asm", prog + ": unknown option -Fa\nUsage: " + prog + usage_tail},
   };
   for (const Case& c : cases) {
     RunResult r = srcpack(c.args);

@@ -14,7 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// After "Usage: PROGRAM": what a command-line error shows, and what --help begins with.
 const std::string USAGE_TAIL =
+    " [options] 8xv-file ...\n"
+    "Try 'srcunpack --help' for more information.\n";
+const std::string HELP_TAIL =
     " [options] 8xv-file ...\n"
     "Options may include:\n"
     " -o, --output FILE:    write output to FILE\n"
@@ -68,14 +72,17 @@ struct CliCase {
 TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
   const std::string prog = program("srcunpack");
   const std::string usage = "Usage: " + prog + USAGE_TAIL;
+  const std::string help = "Usage: " + prog + HELP_TAIL;
   const CliCase cases[] = {
       {"", 1, "", usage},
-      {"--help", 0, usage, ""},
-      {"--HELP", 0, usage, ""},
-      {"--help -x", 0, usage, ""},
+      {"--help", 0, help, ""},
+      {"--HELP", 0, help, ""},
+      {"--help -x", 0, help, ""},
       {"-x --help", 1, "", prog + ": unknown option -x\n" + usage},
       {"--outputx", 1, "", prog + ": unknown option --outputx\n" + usage},
       {"-o", 1, "", prog + ": -o: requires an argument\n"},
+      {"--Help=x", 1, "", prog + ": --help takes no value (--Help=x)\n"},
+      {"-Fo x.asm", 1, "", prog + ": unknown option -Fo\n" + usage},
   };
   TempDir dir;
   for (const CliCase& c : cases) {
