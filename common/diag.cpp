@@ -5,6 +5,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+// The web page's worker learns here, just before a message's text is written,
+// its kind (0 error, 1 warning, 2 note, 3 summary of `count` warnings) and
+// where it points (0 nothing, 1 a file, 2 line `line` of a file); the text
+// stays the same.
+EM_JS(void, diag_web_message, (int kind, int place, double line, double count), {
+  if (Module['onMessage']) Module['onMessage'](kind, place, line, count);
+});
+#endif
+
 namespace {
 
 // Warnings of one kind in the open input: shown, then only counted.
@@ -29,7 +40,8 @@ struct DiagState {
 
 DiagState state;
 
-enum DiagKind { DIAG_ERROR, DIAG_WARNING, DIAG_NOTE };
+// A summary of warnings is printed as a note is, and not counted again.
+enum DiagKind { DIAG_ERROR, DIAG_WARNING, DIAG_NOTE, DIAG_WARNING_SUMMARY };
 
 // Where a message points: a line of a file, a whole file, or nothing.
 struct DiagPlace {
@@ -39,9 +51,16 @@ struct DiagPlace {
 
 // Prints "FILE:LINE: ", "FILE: " or nothing, the prefix of the kind, the
 // message and the line end, and counts it. The stream is looked up on every
-// message: the fuzz targets replace it.
-void diag_print(DiagKind kind, DiagPlace place, const char* format, va_list args) {
+// message: the fuzz targets replace it. `count`: the warnings a summary stands for.
+void diag_print(DiagKind kind, DiagPlace place, const char* format, va_list args, long long count = 1) {
   std::FILE* out = stderr;
+#if defined(__EMSCRIPTEN__)
+  int where = place.line != nullptr ? 2 : (place.file != nullptr ? 1 : 0);
+  double line = place.line != nullptr ? static_cast<double>(*place.line) : 0;
+  diag_web_message(kind, where, line, static_cast<double>(count));
+#else
+  (void)count;
+#endif
   if (place.line != nullptr) std::fprintf(out, "%s:%lld: ", place.file, *place.line);
   else if (place.file != nullptr) std::fprintf(out, "%s: ", place.file);
   if (kind == DIAG_WARNING) std::fputs("warning: ", out);
@@ -89,6 +108,15 @@ bool diag_warning_shown(const SourcePosition& where, const char* format, va_list
   state.counts.warnings++;
   state.counts.warnings_hidden++;
   return false;
+}
+
+// "FILE: N more warnings like ...": printed as a note, standing for N warnings.
+void diag_warning_summary(long long hidden, const char* file, const char* format, ...) DIAG_PRINTF(3);
+void diag_warning_summary(long long hidden, const char* file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  diag_print(DIAG_WARNING_SUMMARY, DiagPlace{file, nullptr}, format, args, hidden);
+  va_end(args);
 }
 
 }  // namespace
@@ -145,8 +173,9 @@ long long diag_begin_input() {
 void diag_end_input() {
   for (const DiagWarningKind& kind : state.kinds) {
     if (kind.hidden == 0) continue;
-    note_in(kind.first_file.c_str(), "%lld more warning%s like '%s' (first at line %lld)", kind.hidden,
-            kind.hidden == 1 ? "" : "s", kind.first_text.c_str(), kind.first_line);
+    diag_warning_summary(kind.hidden, kind.first_file.c_str(),
+                         "%lld more warning%s like '%s' (first at line %lld)", kind.hidden,
+                         kind.hidden == 1 ? "" : "s", kind.first_text.c_str(), kind.first_line);
   }
   state.kinds.clear();
   state.input = 0;

@@ -346,7 +346,7 @@
     const counts = [];
     if (m.errors > 0) counts.push(plural(m.errors, 'error'));
     if (m.warnings > 0) counts.push(plural(m.warnings, 'warning'));
-    if (m.total - m.errors - m.warnings > 0) counts.push(plural(m.total - m.errors - m.warnings, 'note'));
+    if (m.notes > 0) counts.push(plural(m.notes, 'note'));
     if (counts.length > 0) line.append(' · ' + counts.join(', '));
     card.append(line);
 

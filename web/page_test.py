@@ -306,14 +306,27 @@ class Page:
             "return Array.from(document.querySelectorAll('#outputs pre'), (e) => [e.dataset.file, e.textContent]);")
         statuses = self.driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs .card'), (e) => Number(e.dataset.status));")
-        return downloads, [text for _, text in messages], dict(listings), statuses
+        return downloads, messages, dict(listings), statuses
+
+
+# Messages the programs print as notes (no fault), and the summary of
+# repeated warnings, which stands for warnings: the kinds a card must show.
+NOTE_TEXTS = re.compile(r": note: |: \d+ lines? defines? no constant and (was|were) skipped|"
+                        r"symbol '.*' is too short$|: \d+ more messages were left out$|"
+                        r"has no end; the lines after it were read as usual$|"
+                        r"with another value; the first definition is used$|does not fit in 16 bits; stored as ")
+WARNING_SUMMARY = re.compile(r": \d+ more warnings? like '.*' \(first at line \d+\)$")
+
+
+def message_kind(line):
+    if ": warning: " in line or WARNING_SUMMARY.search(line):
+        return "warning"
+    return "note" if NOTE_TEXTS.search(line) else "error"
 
 
 def card_order(stderr):
     """A card's messages: errors first, then warnings, then notes, each in the program's order."""
-    def rank(line):
-        return 1 if ": warning: " in line else 2 if ": note: " in line else 0
-    return sorted(stderr, key=rank)
+    return sorted(stderr, key=lambda line: ("error", "warning", "note").index(message_kind(line)))
 
 
 def expect_same(label, page_result, native_results):
@@ -325,7 +338,7 @@ def expect_same(label, page_result, native_results):
     for status, stderr, outputs in native_results:
         # A failed run's empty file is not offered for download.
         want_downloads += [(n, d) for n, d in outputs.items() if status == 0 or d]
-        want_diagnostics += card_order(stderr)
+        want_diagnostics += [[message_kind(line), line] for line in card_order(stderr)]
     check([n for n, _ in downloads] == [n for n, _ in want_downloads],
           f"{label}: downloads {[n for n, _ in downloads]}, native programs write {[n for n, _ in want_downloads]}")
     for (name, data), (_, want) in zip(downloads, want_downloads):
@@ -410,6 +423,7 @@ def card_info(driver):
     return driver.execute_script("""
         return Array.from(document.querySelectorAll('#outputs .card'), (c) => ({
           file: c.querySelector('h3').textContent,
+          what: c.querySelector('.what').textContent,
           kind: c.className,
           status: c.dataset.status,
           downloads: Array.from(c.querySelectorAll('a[download]'), (a) => a.getAttribute('download')),
@@ -655,7 +669,7 @@ def main():
             compared += expect_same(f"{mode} on {name}", result, [(status, stderr, outputs)])
             runs += 1
             if status != 0:
-                errors = [line for line in stderr if ": warning: " not in line]
+                errors = [line for line in stderr if message_kind(line) == "error"]
                 check(driver.execute_script(
                     "return document.querySelectorAll('#outputs .msg.error').length") == len(errors) > 0,
                       f"{mode} on {name}: the errors of a failed run are marked as errors")
@@ -747,6 +761,24 @@ def main():
         page.upload([fixture("hello.asm", hello)])
         check(driver.execute_script("return document.getElementById('errors-only-row').offsetParent === null;"),
               "no errors-only filter without warnings")
+
+        # Repeated warnings: three shown and a summary of the rest, labelled
+        # and counted as warnings, the card marked as having warnings only.
+        repeated = b"; " + b"x" * 70 + b"\n"
+        repeated = repeated * 5 + b"        ret\n"
+        result = page.upload([fixture("repeated.asm", repeated)])
+        want = native(args.bin, "srcpack", ["-F", "-l", "repeated.asm"], {"repeated.asm": repeated})
+        check(want[1][3:] == ["repeated.asm: 2 more warnings like 'comment line too long' (first at line 4)"],
+              f"the repeated fixture gives three warnings and a summary: {want[1]}")
+        compared += expect_same("repeated warnings", result, [want])
+        runs += 1
+        cards = card_info(driver)
+        check(cards and [m["kind"] for m in cards[0]["messages"]] == ["warning"] * 4
+              and "5 warnings" in cards[0]["what"] and "error" not in cards[0]["what"]
+              and "warnings" in cards[0]["kind"].split(),
+              f"the summary is a warning and the card counts 5: {cards and (cards[0]['what'], cards[0]['kind'])}")
+        check(driver.execute_script("return document.getElementById('summary').textContent;").endswith("1 with warnings"),
+              "the summary beside the picker counts the file as one with warnings")
 
         # Past 20 messages a card shows 20 and a button for the rest.
         many = b"".join(b"        frobnicate %d\n" % i for i in range(25)) + MIXED_ASM

@@ -66,6 +66,7 @@ async function newInstance(program) {
     errorBytes: new Uint8Array(4096),  // standard error as written
     errorLength: 0,
     notes: [],                         // what the runtime itself reports
+    marks: [],                         // {at, kind, place} of each message, told by the program
     exitStatus: null,
   };
   let failInstantiate;
@@ -86,6 +87,8 @@ async function newInstance(program) {
       state.errorBytes[state.errorLength++] = byte;
     },
     onExit: (status) => { state.exitStatus = status; },
+    // Just before it writes a message, the program tells its kind and place.
+    onMessage: (kind, place, line, count) => { state.marks.push({ at: state.errorLength, kind, place, line, count }); },
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failInstantiate);
       return {};
@@ -109,7 +112,8 @@ function prepareSpare(program) {
 }
 
 // Runs one program's main with `args` in WORK_DIR holding `input`.
-// Returns {status, stderr: text, notes: [lines], outputs: [{name, bytes}]}.
+// Returns {status, messages: [{kind, summary, place, line, count, text}],
+// outputs: [{name, bytes}]}.
 async function runProgram(program, args, input) {
   const { module, state } = await takeInstance(program);
   const notes = state.notes;
@@ -138,9 +142,38 @@ async function runProgram(program, args, input) {
     if (name === input.name && sameBytes(bytes, input.bytes)) continue;
     outputs.push({ name, bytes });
   }
-  const stderr = new TextDecoder().decode(state.errorBytes.subarray(0, state.errorLength));
+  const messages = messagesOf(state.errorBytes.subarray(0, state.errorLength), state.marks);
+  // What the runtime itself says is no message of the program's: an error.
+  for (const text of notes) messages.push({ kind: 'error', place: 0, line: 0, count: 1, text });
   prepareSpare(program);
-  return { status, stderr, notes, outputs };
+  return { status, messages, outputs };
+}
+
+const KINDS = ['error', 'warning', 'note', 'warning'];
+
+// The lines of standard error, each with the kind, place and line number the
+// program told just before writing it (a summary of warnings stands for
+// `count` of them); a line the program told nothing of is an error.
+function messagesOf(bytes, marks) {
+  const messages = [];
+  const decoder = new TextDecoder();
+  let mark = -1;
+  for (let at = 0; at < bytes.length;) {
+    let end = bytes.indexOf(10, at);
+    if (end < 0) end = bytes.length;
+    while (mark + 1 < marks.length && marks[mark + 1].at <= at) mark++;
+    const told = mark >= 0 ? marks[mark] : null;
+    messages.push({
+      kind: told ? KINDS[told.kind] || 'error' : 'error',
+      summary: told !== null && told.kind === 3,
+      place: told ? told.place : 0,
+      line: told ? told.line : 0,
+      count: told && told.kind === 3 ? told.count : 1,
+      text: decoder.decode(bytes.subarray(at, end)),
+    });
+    at = end + 1;
+  }
+  return messages;
 }
 
 function sameBytes(a, b) {
@@ -230,29 +263,29 @@ function variablesOf(bytes) {
   return variables;
 }
 
-// Messages sorted for a card, errors first; each keeps its text exactly as
-// the program printed it.
-function kindOf(line) {
-  if (/: warning: /.test(line)) return 'warning';
-  if (/: note: /.test(line)) return 'note';
-  return 'error';
+// Messages sorted for a card, errors first, then warnings, then notes; each
+// keeps its text exactly as the program printed it. Warnings are counted as
+// the program counted them: a summary of repeated ones for all it stands for.
+function sortedMessages(messages) {
+  const order = { error: 0, warning: 1, note: 2 };
+  const index = messages.map((_, i) => i);
+  index.sort((a, b) => order[messages[a].kind] - order[messages[b].kind] || a - b);
+  let errors = 0, warnings = 0, notes = 0;
+  for (const m of messages) {
+    if (m.kind === 'error') errors++;
+    else if (m.kind === 'warning') warnings += m.count;
+    else notes++;
+  }
+  const shown = index.slice(0, SHOWN_MESSAGES).map((i) => ({ kind: messages[i].kind, text: messages[i].text }));
+  // The rest, rendered only when asked, travels as one string, each line
+  // led by its kind's letter.
+  const rest = index.slice(SHOWN_MESSAGES).map((i) => messages[i].kind[0] + messages[i].text).join('\n');
+  return { shown, rest, total: messages.length, errors, warnings, notes };
 }
 
-function sortedMessages(lines) {
-  const order = { error: 0, warning: 1, note: 2 };
-  const kinds = lines.map(kindOf);
-  const index = lines.map((_, i) => i);
-  index.sort((a, b) => order[kinds[a]] - order[kinds[b]] || a - b);
-  let errors = 0, warnings = 0;
-  for (const kind of kinds) {
-    if (kind === 'error') errors++;
-    else if (kind === 'warning') warnings++;
-  }
-  const shown = index.slice(0, SHOWN_MESSAGES).map((i) => ({ kind: kinds[i], text: lines[i] }));
-  // The rest, rendered only when asked, travels as one string per kind.
-  const restLines = index.slice(SHOWN_MESSAGES);
-  const rest = restLines.map((i) => kinds[i][0] + lines[i]).join('\n');
-  return { shown, rest, total: lines.length, errors, warnings };
+// A message of the page's own about a file, in the programs' form.
+function pageMessage(text) {
+  return { kind: 'error', place: 1, line: 0, count: 1, text };
 }
 
 async function convert(file, settings) {
@@ -265,7 +298,7 @@ async function convert(file, settings) {
   if (mode === 'pack' && looksBinary(file.bytes)) {
     return {
       program: program.name, args: null, status: null,
-      messages: sortedMessages([`${file.name}: this does not look like assembly source`]),
+      messages: sortedMessages([pageMessage(`${file.name}: this does not look like assembly source`)]),
       explanations: explanationsFor([`${file.name}: this does not look like assembly source`]),
       outputs: [],
     };
@@ -274,15 +307,14 @@ async function convert(file, settings) {
   try {
     run = await runProgram(program, args, file);
   } catch (error) {
-    run = { status: -1, stderr: '', notes: [`${file.name}: could not start ${program.name}: ${error.message || error}`], outputs: [] };
+    run = { status: -1, messages: [pageMessage(`${file.name}: could not start ${program.name}: ${error.message || error}`)], outputs: [] };
   }
-  const lines = run.stderr === '' ? [] : run.stderr.replace(/\n$/, '').split('\n');
-  lines.push(...run.notes);
+  const lines = run.messages.map((m) => m.text);
   return {
     program: program.name,
     args,
     status: run.status,
-    messages: sortedMessages(lines),
+    messages: sortedMessages(run.messages),
     explanations: explanationsFor(lines),
     outputs: run.outputs.map((o) => ({ name: o.name, bytes: o.bytes, variables: variablesOf(o.bytes) })),
   };
@@ -317,7 +349,7 @@ self.onmessage = (event) => {
       } catch (error) {
         // A folder, or a file that went away since it was chosen.
         const line = `${file.name}: could not be read (a folder, or a file that is no longer there)`;
-        result = { program: null, args: null, status: null, messages: sortedMessages([line]), explanations: [], outputs: [] };
+        result = { program: null, args: null, status: null, messages: sortedMessages([pageMessage(line)]), explanations: [], outputs: [] };
       }
       if (!result) result = await convert(file, job.settings);
       const transfer = result.outputs.map((o) => o.bytes.buffer);
