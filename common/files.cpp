@@ -10,6 +10,11 @@
 
 static void files_report(const std::string& name, int code) { error_in(name.c_str(), "%s", std::strerror(code)); }
 
+// An output that cannot be made says so, as a failed input says its name.
+static void files_report_output(const std::string& name, int code) {
+  error("cannot write %s: %s", name.c_str(), std::strerror(code));
+}
+
 std::FILE* open_input_file(const char* path, const char* mode) {
   if (std::strcmp(path, "-") == 0) return stdin;
   std::FILE* stream = platform_fopen(path, mode);
@@ -168,7 +173,7 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   if (!in_place) {
     // A file the user may not write to is refused as opening it would be.
     if (exists && !platform_may_write(output->target.c_str())) {
-      files_report(output->name, errno);
+      files_report_output(output->name, errno);
       return false;
     }
     unsigned mode = exists ? info.mode : platform_new_file_mode();
@@ -179,7 +184,7 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
     // A variable file is never written in place over an existing one, and a
     // new file that cannot be made beside its name cannot be made at all.
     if (whole || !exists || !temp_refused(code)) {
-      files_report(output->name, code);
+      files_report_output(output->name, code);
       return false;
     }
     warning_in(output->name.c_str(), "no temporary file can be made in its folder (%s); writing the file in place",
@@ -187,7 +192,7 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   }
   output->stream = platform_fopen(path, stdio_mode);
   if (output->stream == nullptr) {
-    files_report(output->name, errno);
+    files_report_output(output->name, errno);
     return false;
   }
   return true;
@@ -227,7 +232,7 @@ bool output_close(OutputFile* output, bool keep) {
     output_report_write_error(stream, output->name, code);
   } else if (keep && !failed && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
     failed = true;
-    files_report(output->name, errno != 0 ? errno : EIO);
+    files_report_output(output->name, errno != 0 ? errno : EIO);
   }
   if (has_temp && (failed || !keep)) platform_remove(output->temp.c_str());
   return !failed;

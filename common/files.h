@@ -80,7 +80,7 @@ struct OutputFile {
 /// write an existing one; devices and FIFOs are written in place. Text whose
 /// folder takes no new file (a read-only folder, a writable file) is written in
 /// place after a warning that says so. Call it only when what is to be written
-/// is known to be good. False after "name: system error text" on standard error.
+/// is known to be good. False after "cannot write NAME: system error text" on standard error.
 bool output_open(OutputFile* output, const char* path, OutputKind kind);
 /// False after "Error writing NAME: reason" when a write to the output has
 /// failed; called after each part written, while errno still tells why.

@@ -204,7 +204,8 @@ TEST_F(Files, MissingDirectoryNamesTheOutput) {
     OutputFile out;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(output_open(&out, path.string().c_str(), kind));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + ": No such file or directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot write " + path.string() + ": No such file or directory\n");
   }
 }
 

@@ -77,7 +77,7 @@ bool varfile_fits(const VarFile* file) {
   char limit[32];
   if (room >= 1000) std::snprintf(limit, sizeof limit, "%lu %03lu", room / 1000, room % 1000);
   else std::snprintf(limit, sizeof limit, "%lu", room);
-  std::string name = display_name(varfile_path(file));
+  std::string name = output_display_name(varfile_path(file));
   if (count <= 1) {
     error("Cannot write %s: contents too large (%lu bytes; a variable holds at most %s)", name.c_str(),
           total - headers, limit);

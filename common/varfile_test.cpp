@@ -313,7 +313,8 @@ TEST_F(VarFileSave, MissingDirectoryNamesTheTarget) {
   std::unique_ptr<VarFile> file = small_file(path);
   testing::internal::CaptureStderr();
   EXPECT_EQ(varfile_save(file.get()), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), path.string() + ": No such file or directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cannot write " + path.string() + ": No such file or directory\n");
 }
 
 TEST_F(VarFileSave, DeviceIsWrittenInPlace) {

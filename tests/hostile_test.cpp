@@ -108,6 +108,11 @@ TEST_F(HostileTest, HugeAndBrokenSourceLines) {
       {"1 MB comment", "srcpack", {{"big.asm", ";" + repeat("c", 1000000) + "\n"}}, "-F big.asm", 4,
        {"big.asm:1: warning: comment line too long\n", "Cannot write big.8xv: contents too large ("},
        "big.8xv", ""},
+      // Standard output is named as such.
+      {"1 MB comment to standard output", "srcpack", {{"big.asm", ";" + repeat("c", 1000000) + "\n"}},
+       "-o - big.asm", 4,
+       {"big.asm:1: warning: comment line too long\n", "Cannot write standard output: contents too large ("},
+       "", ""},
       // Kept whole as a comment, which the variable cannot hold either.
       {"100 000 '(' after a label", "srcpack", {{"p.asm", "foo: " + repeat("(", 100000) + "\n"}},
        "-F -o out.8xv p.asm", 4,

@@ -259,7 +259,7 @@ TEST_F(IncpackCli, OutputFailures) {
   write_file(dir / "a.inc", "abc equ 1\n");
   RunResult r = incpack("-o nodir/x.8xv a.inc");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err.rfind("nodir/x.8xv: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "cannot write nodir/x.8xv: No such file or directory\n");
 
   // 10000 labels Q0000..Q9999 of 6 packed bytes each: 24 + 80000 body bytes,
   // 80026 data bytes, 80043 in the data section.

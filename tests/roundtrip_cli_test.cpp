@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "format/nibble.h"
 #include "common/varfile.h"
 #include "format/layout.h"
+#include "format/nibble.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/driver.h"

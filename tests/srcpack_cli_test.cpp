@@ -489,14 +489,14 @@ TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
   touch("a.asm");
   RunResult r = srcpack("-o nodir/all.8xv a.asm");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "nodir/all.8xv: No such file or directory\n");
+  EXPECT_EQ(r.err, "cannot write nodir/all.8xv: No such file or directory\n");
 
   // without -o the failure stops the run before the next input
   fs::create_directory(dir / "a.8xv");
   touch("b.asm");
   r = srcpack("-F a.asm b.asm");
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "a.8xv: Is a directory\n");
+  EXPECT_EQ(r.err, "cannot write a.8xv: Is a directory\n");
   EXPECT_FALSE(fs::exists(dir / "b.8xv"));
 }
 

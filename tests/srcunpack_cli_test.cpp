@@ -289,12 +289,12 @@ TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
   write_file(dir / "prog.8xv", FILE_A);
   RunResult no_dir = run_command(srcunpack("-o nodir/x.asm prog.8xv"), dir);
   EXPECT_EQ(no_dir.status, 4);
-  EXPECT_EQ(no_dir.err, "nodir/x.asm: No such file or directory\n");
+  EXPECT_EQ(no_dir.err, "cannot write nodir/x.asm: No such file or directory\n");
 
   fs::create_directory(dir / "prog.asm");
   RunResult is_dir = run_command(srcunpack("-F prog.8xv"), dir);
   EXPECT_EQ(is_dir.status, 4);
-  EXPECT_EQ(is_dir.err, "prog.asm: Is a directory\n");
+  EXPECT_EQ(is_dir.err, "cannot write prog.asm: Is a directory\n");
 
   if (fs::exists("/dev/full")) {
     RunResult full = run_command(srcunpack("-F -o /dev/full prog.8xv"), dir);
