@@ -115,14 +115,33 @@ bool derived_names_usable(const char* path, unsigned derived) {
   return true;
 }
 
-bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
-  if (std::strcmp(path, "-") == 0) return true;
+const char* output_replaced_input(const char* path, const std::vector<const char*>& inputs) {
+  if (std::strcmp(path, "-") == 0) return nullptr;
   PlatformFileId output = platform_file_id(path);
-  if (!output.exists) return true;
+  if (!output.exists) return nullptr;
   for (const char* input : inputs) {
-    if (std::strcmp(input, "-") == 0 || !platform_same_file(output, platform_file_id(input))) continue;
-    error_in(display_name(input).c_str(), "the output would replace this input; choose another name with -o");
-    return false;
+    if (std::strcmp(input, "-") != 0 && platform_same_file(output, platform_file_id(input))) return input;
+  }
+  return nullptr;
+}
+
+bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
+  const char* input = output_replaced_input(path, inputs);
+  if (input == nullptr) return true;
+  error_in(display_name(input).c_str(), "the output would replace this input; choose another name with -o");
+  return false;
+}
+
+bool output_names_distinct(const char* program, const std::vector<const char*>& inputs,
+                           const std::vector<std::string>& outputs) {
+  for (std::size_t i = 0; i < outputs.size(); i++) {
+    if (outputs[i] == "-") continue;
+    for (std::size_t j = 0; j < i; j++) {
+      if (outputs[j] != outputs[i]) continue;
+      error_in(program, "%s and %s would both be written to %s; use -o", input_display_name(inputs[j]).c_str(),
+               input_display_name(inputs[i]).c_str(), display_name(outputs[i].c_str()).c_str());
+      return false;
+    }
   }
   return true;
 }

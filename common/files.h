@@ -49,10 +49,18 @@ enum DerivedNames {
 /// control characters, or the variable name would be empty. "-" is fine.
 bool derived_names_usable(const char* path, unsigned derived);
 
+/// The input of `inputs` that the output `path` is (the same file, through
+/// links and other spellings too), or null.
+const char* output_replaced_input(const char* path, const std::vector<const char*>& inputs);
 /// False, after "INPUT: the output would replace this input; choose another
 /// name with -o", when the output `path` is one of `inputs` (the same file,
 /// through links and other spellings too). "-" is never a named file.
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs);
+/// False, after "PROGRAM: A and B would both be written to OUT; use -o", when
+/// two inputs give one output name (`outputs[i]` is the output of
+/// `inputs[i]`; "-", standard output, may be shared).
+bool output_names_distinct(const char* program, const std::vector<const char*>& inputs,
+                           const std::vector<std::string>& outputs);
 /// False, after "refusing to write a variable file to a terminal; use -o FILE
 /// or a pipe", when `path` is "-" and standard output is a terminal.
 bool output_spares_terminal(const char* path);

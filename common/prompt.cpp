@@ -1,23 +1,41 @@
 #include "common/prompt.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "common/diag.h"
 #include "common/files.h"
 #include "common/platform.h"
 
-bool confirm_overwrite(const char* path) {
-  if (path == nullptr || std::strcmp(path, "-") == 0) return true;
+bool overwrite_asks(const char* path) {
+  if (path == nullptr || std::strcmp(path, "-") == 0) return false;
   std::FILE* existing = platform_fopen(path, "rb");
-  if (existing == nullptr) return true;
+  if (existing == nullptr) return false;
   std::fclose(existing);
-  std::fprintf(stderr, "The file %s already exists.  Overwrite? ", display_name(path).c_str());
+  return true;
+}
+
+OverwriteAnswer confirm_overwrite(const char* path) {
+  if (!overwrite_asks(path)) return OVERWRITE_YES;
+  std::string name = display_name(path);
+  // The answer that is taken without one is shown in capitals.
+  std::fprintf(stderr, "The file %s already exists.  Overwrite? [y/N] ", name.c_str());
+  std::fflush(stderr);
   int first = 0;  // the first character of the answer that is not blank
   int c;
+  errno = 0;
   while ((c = std::getc(stdin)) != EOF && c != '\n') {
     if (first == 0 && c != ' ' && c != '\t' && c != '\r') first = c;
   }
   // No answer will come: end the prompt line.
   if (c == EOF) std::fputs("\n", stderr);
-  return first == 'y' || first == 'Y';
+  if (c == EOF && std::ferror(stdin) != 0) {
+    error("cannot read the answer from standard input: %s; %s is kept", std::strerror(errno != 0 ? errno : EIO),
+          name.c_str());
+    return OVERWRITE_UNREADABLE;
+  }
+  if (first == 'y' || first == 'Y') return OVERWRITE_YES;
+  note_in(name.c_str(), "kept");
+  return OVERWRITE_NO;
 }

@@ -32,8 +32,11 @@ TEST_F(ConfirmOverwrite, NoQuestionForStandardOutputOrMissingFile) {
   type("n\n");
   std::string missing = existing_ + ".missing";
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(confirm_overwrite("-"));
-  EXPECT_TRUE(confirm_overwrite(missing.c_str()));
+  EXPECT_EQ(confirm_overwrite("-"), OVERWRITE_YES);
+  EXPECT_EQ(confirm_overwrite(missing.c_str()), OVERWRITE_YES);
+  EXPECT_FALSE(overwrite_asks("-"));
+  EXPECT_FALSE(overwrite_asks(missing.c_str()));
+  EXPECT_TRUE(overwrite_asks(existing_.c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   // Standard input was not touched.
   EXPECT_EQ(std::getc(stdin), 'n');
@@ -63,13 +66,27 @@ TEST_F(ConfirmOverwrite, AnswersOneLineFromStandardInput) {
   for (const Case& c : cases) {
     type(c.typed);
     testing::internal::CaptureStderr();
-    bool answer = confirm_overwrite(existing_.c_str());
+    OverwriteAnswer answer = confirm_overwrite(existing_.c_str());
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, c.answer) << c.typed;
-    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? " + (c.input_ended ? "\n" : ""))
+    EXPECT_EQ(answer, c.answer ? OVERWRITE_YES : OVERWRITE_NO) << c.typed;
+    // A refusal is said, so that a question that scrolled away is not taken for a yes.
+    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? [y/N] " + (c.input_ended ? "\n" : "") +
+                       (c.answer ? "" : existing_ + ": kept\n"))
         << c.typed;
     EXPECT_EQ(std::getc(stdin), c.next_char) << c.typed;
   }
+}
+
+// A failed read is no answer and no refusal: the caller stops with an error.
+TEST_F(ConfirmOverwrite, AnAnswerThatCannotBeReadIsReported) {
+  // Reading a directory fails (EISDIR) where opening it does not.
+  ASSERT_NE(std::freopen(dir_.path.string().c_str(), "rb", stdin), nullptr);
+  testing::internal::CaptureStderr();
+  OverwriteAnswer answer = confirm_overwrite(existing_.c_str());
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, OVERWRITE_UNREADABLE);
+  EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? [y/N] \n" +
+                     "cannot read the answer from standard input: Is a directory; " + existing_ + " is kept\n");
 }
 
 }  // namespace

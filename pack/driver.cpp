@@ -346,10 +346,13 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
 }
 
 // Write a finished variable file unless the user declines to overwrite it:
-// 0 when written or declined, 4 when writing failed.
+// 0 when written or declined, 1 when the answer could not be read, 4 when
+// writing failed.
 static int write_output(const VarFile* file, bool force) {
   const char* path = file->has_path ? file->path.c_str() : "-";
-  if (!force && !confirm_overwrite(path)) return STATUS_DONE;
+  OverwriteAnswer answer = force ? OVERWRITE_YES : confirm_overwrite(path);
+  if (answer == OVERWRITE_NO) return STATUS_DONE;
+  if (answer == OVERWRITE_UNREADABLE) return STATUS_USAGE_ERROR;
   return varfile_save(file) != 0 ? STATUS_OUTPUT_ERROR : STATUS_DONE;
 }
 
@@ -473,18 +476,24 @@ int srcpack_main(int argc, char** argv) {
   CommandLine command_line = srcpack_read_options(argc, argv, &options);
   if (!command_line.go_on) return command_line.status;
   const std::vector<const char*>& inputs = command_line.inputs;
-  // Every output is known before anything is read: none may be an input, and
-  // no name may be made from a file name that cannot give one.
+  // An empty variable file is no result anyone asks for: "-" names standard input.
+  if (inputs.empty()) return options_usage_error(command_line, srcpack_text).status;
+  // Every output is known before anything is read: none may be an input, no
+  // two inputs may give one, and no name may be made from a file name that
+  // cannot give one.
   if (options.output_path != nullptr) {
     if (!output_spares_terminal(options.output_path) || !output_spares_inputs(options.output_path, inputs))
       return STATUS_USAGE_ERROR;
   }
   bool own_output = options.output_path == nullptr;
   unsigned derived = (options.variable_name == nullptr ? DERIVE_VARIABLE : 0) | (own_output ? DERIVE_OUTPUT : 0);
+  std::vector<std::string> outputs;
   for (const char* input : inputs) {
     if (!derived_names_usable(input, derived)) return STATUS_USAGE_ERROR;
-    if (own_output && !output_spares_inputs(pack_output_name(input).c_str(), inputs)) return STATUS_USAGE_ERROR;
+    outputs.push_back(own_output ? pack_output_name(input) : options.output_path);
+    if (own_output && !output_spares_inputs(outputs.back().c_str(), inputs)) return STATUS_USAGE_ERROR;
   }
+  if (own_output && !output_names_distinct(command_line.program, inputs, outputs)) return STATUS_USAGE_ERROR;
   if (!pack_names_usable(command_line, options)) return STATUS_USAGE_ERROR;
   diag_set_verbose(options.verbose);
 

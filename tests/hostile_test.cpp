@@ -260,13 +260,13 @@ TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
     // clang-format off
     const Hostile cases[] = {
         {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm", 0,
-         {"The file a.8xv already exists.  Overwrite? \n"}, "a.8xv", "", closed},
+         {"The file a.8xv already exists.  Overwrite? [y/N] \n"}, "a.8xv", "", closed},
         {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, "-o all.8xv a.asm", 0,
-         {"The file all.8xv already exists.  Overwrite? \n"}, "all.8xv", "", closed},
+         {"The file all.8xv already exists.  Overwrite? [y/N] \n"}, "all.8xv", "", closed},
         {"srcunpack", "srcunpack", {{"a.8xv", image}}, "a.8xv", 0,
-         {"The file a.asm already exists.  Overwrite? \n"}, "a.asm", "", closed},
+         {"The file a.asm already exists.  Overwrite? [y/N] \n"}, "a.asm", "", closed},
         {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, "-o all.asm a.8xv", 0,
-         {"The file all.asm already exists.  Overwrite? \n"}, "all.asm", "", closed},
+         {"The file all.asm already exists.  Overwrite? [y/N] \n"}, "all.asm", "", closed},
     };
     // clang-format on
     for (const Hostile& c : cases) run_case(c);

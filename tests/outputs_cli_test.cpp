@@ -60,7 +60,10 @@ class OutputsCli : public testing::Test {
     fs::path work = dir / "case";
     fs::remove_all(work);
     fs::create_directory(work);
-    for (const auto& [name, bytes] : c.files) write_file(work / name, bytes);
+    for (const auto& [name, bytes] : c.files) {
+      fs::create_directories((work / name).parent_path());
+      write_file(work / name, bytes);
+    }
     std::map<std::string, std::string> before = snapshot(work);
     RunResult r = run_command("'" + program(c.program) + "' " + c.args, work, c.typed);
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
@@ -108,6 +111,40 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputIsRefused) {
   for (const Slip& c : cases) run_case(c);
 }
 
+// Options without an input ask for nothing ("-" is standard input), and two
+// inputs that would give one output are refused before anything is written.
+TEST_F(OutputsCli, NoInputOrOneOutputForTwoInputsIsRefused) {
+  const std::string srcpack_usage = run_command("'" + program("srcpack") + "'", dir).err;
+  const std::string srcunpack_usage = run_command("'" + program("srcunpack") + "'", dir).err;
+  ASSERT_EQ(srcpack_usage.rfind("Usage: ", 0), 0u);
+  ASSERT_EQ(srcunpack_usage.rfind("Usage: ", 0), 0u);
+  const std::string bin = QRN_BIN_DIR;
+  const std::vector<std::pair<std::string, std::string>> olds = {
+      {"notes.asm", OLD}, {"game.8xv", OLD}, {"game.asm", OLD}, {"a.8xv", OLD}, {"prog.asm", OLD}};
+  auto with = [&](std::vector<std::pair<std::string, std::string>> files) {
+    files.insert(files.end(), olds.begin(), olds.end());
+    return files;
+  };
+  // clang-format off
+  const Slip cases[] = {
+      {"srcunpack -F -o", "srcunpack", olds, "-F -o notes.asm", "", 1, srcunpack_usage, ""},
+      {"srcpack -F -o", "srcpack", olds, "-F -o game.8xv", "", 1, srcpack_usage, ""},
+      {"srcunpack -o, y typed", "srcunpack", olds, "-o game.asm", "y\n", 1, srcunpack_usage, ""},
+      {"srcpack -F alone", "srcpack", olds, "-F", "", 1, srcpack_usage, ""},
+      {"srcpack, one base name", "srcpack", with({{"a.asm", SOURCE}, {"sub/a.asm", SOURCE}}), "-F a.asm sub/a.asm",
+       "", 1, bin + "/srcpack: a.asm and sub/a.asm would both be written to a.8xv; use -o\n", ""},
+      {"srcpack, asked", "srcpack", with({{"a.asm", SOURCE}, {"sub/a.s", SOURCE}}), "a.asm sub/a.s", "y\ny\n", 1,
+       bin + "/srcpack: a.asm and sub/a.s would both be written to a.8xv; use -o\n", ""},
+      {"srcpack, standard input and out.asm", "srcpack", with({{"out.asm", SOURCE}}), "-F - out.asm", SOURCE, 1,
+       bin + "/srcpack: standard input and out.asm would both be written to out.8xv; use -o\n", ""},
+      {"srcunpack, one base name", "srcunpack", with({{"x.8xv", image}, {"sub/prog.8xv", image}, {"prog.8xv", image}}),
+       "-F prog.8xv x.8xv sub/prog.8xv", "", 1,
+       bin + "/srcunpack: prog.8xv and sub/prog.8xv would both be written to prog.asm; use -o\n", ""},
+  };
+  // clang-format on
+  for (const Slip& c : cases) run_case(c);
+}
+
 TEST_F(OutputsCli, AnOutputThatIsAnInputThroughALink) {
   fs::path work = dir / "links";
   fs::create_directory(work);
@@ -126,7 +163,7 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputThroughALink) {
 
 // srcunpack reads and checks every input before it asks or writes anything.
 TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
-  const std::string question = "The file a.asm already exists.  Overwrite? ";
+  const std::string question = "The file a.asm already exists.  Overwrite? [y/N] ";
   // clang-format off
   const Slip cases[] = {
       {"bad input", "srcunpack", {{"a.8xv", "*"}, {"a.asm", OLD}}, "a.8xv", "y\n", 2, "a.8xv: not a valid 8xv file\n",
@@ -137,8 +174,8 @@ TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
        "-o a.asm b.8xv c.8xv", "y\n", 2, "c.8xv: not a valid 8xv file\n", ""},
       {"missing input with -o", "srcunpack", {{"b.8xv", image}, {"a.asm", OLD}}, "-F -o a.asm b.8xv c.8xv", "", 2,
        "c.8xv: No such file or directory\n", ""},
-      {"good input, question declined", "srcunpack", {{"a.8xv", image}, {"a.asm", OLD}}, "a.8xv", "n\n", 0, question,
-       ""},
+      {"good input, question declined", "srcunpack", {{"a.8xv", image}, {"a.asm", OLD}}, "a.8xv", "n\n", 0,
+       question + "a.asm: kept\n", ""},
       {"good input, question accepted", "srcunpack", {{"a.8xv", image}, {"a.asm", OLD}}, "a.8xv", "y\n", 0, question,
        "a.asm"},
   };
@@ -149,19 +186,20 @@ TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
 // One line answers the question: yes when it begins with 'y' or 'Y' after
 // blanks, no for anything else; what is left of a line answers nothing.
 TEST_F(OutputsCli, TheOverwriteQuestionReadsOneLine) {
-  const std::string qa = "The file a.8xv already exists.  Overwrite? ";
-  const std::string qb = "The file b.8xv already exists.  Overwrite? ";
+  const std::string qa = "The file a.8xv already exists.  Overwrite? [y/N] ";
+  const std::string qb = "The file b.8xv already exists.  Overwrite? [y/N] ";
+  const std::string ka = "a.8xv: kept\n";
   const std::vector<std::pair<std::string, std::string>> both = {
       {"a.asm", SOURCE}, {"b.asm", SOURCE}, {"a.8xv", OLD}, {"b.8xv", OLD}};
   // clang-format off
   const Slip cases[] = {
-      {"maybe", "srcpack", both, "a.asm", "maybe\n", 0, qa, ""},
-      {"okay", "srcpack", both, "a.asm", "okay\n", 0, qa, ""},
-      {"empty line", "srcpack", both, "a.asm", "\ny\n", 0, qa, ""},
-      {"end of input", "srcpack", both, "a.asm", "", 0, qa + "\n", ""},
+      {"maybe", "srcpack", both, "a.asm", "maybe\n", 0, qa + ka, ""},
+      {"okay", "srcpack", both, "a.asm", "okay\n", 0, qa + ka, ""},
+      {"empty line", "srcpack", both, "a.asm", "\ny\n", 0, qa + ka, ""},
+      {"end of input", "srcpack", both, "a.asm", "", 0, qa + "\n" + ka, ""},
       {"blanks, then Y", "srcpack", both, "a.asm", "  \tYes please\n", 0, qa, "a.8xv"},
       // The 'y' of the first line does not answer the second question.
-      {"no, then n", "srcpack", both, "a.asm b.asm", "ny\nn\n", 0, qa + qb, ""},
+      {"no, then n", "srcpack", both, "a.asm b.asm", "ny\nn\n", 0, qa + ka + qb + "b.8xv: kept\n", ""},
       {"yes | srcpack", "srcpack", both, "b.asm", "y\ny\ny\n", 0, qb, "b.8xv"},
   };
   // clang-format on

@@ -111,13 +111,6 @@ TEST_F(SrcpackCli, CommandLineErrorsWriteNothing) {
   }
 }
 
-TEST_F(SrcpackCli, OutputWithoutInputsIsAnEmptyVariableFile) {
-  RunResult r = srcpack("-o all.8xv");
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string expected = std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(46, '\0');
-  EXPECT_EQ(read_file(dir / "all.8xv"), expected);
-}
-
 TEST_F(SrcpackCli, EmptyInputGivesTheEmptySourceVariable) {
   touch("empty.asm");
   RunResult r = srcpack("empty.asm");
@@ -337,11 +330,11 @@ TEST_F(SrcpackCli, StandardInputBecomesOut) {
 TEST_F(SrcpackCli, AsksBeforeOverwriting) {
   touch("p.asm");
   touch("p.8xv", "old");
-  const std::string question = "The file p.8xv already exists.  Overwrite? ";
+  const std::string question = "The file p.8xv already exists.  Overwrite? [y/N] ";
 
   RunResult r = srcpack("p.asm", "n\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, question);
+  EXPECT_EQ(r.err, question + "p.8xv: kept\n");
   EXPECT_EQ(read_file(dir / "p.8xv"), "old");
 
   r = srcpack("p.asm", "y\n");

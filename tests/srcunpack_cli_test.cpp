@@ -156,20 +156,6 @@ TEST(SrcunpackCli, StandardStreamsAndOneOutputForAllInputs) {
   EXPECT_EQ(many.out, MARK_SRC + TEXT_B + marker("SECOND") + TEXT_A);
 }
 
-TEST(SrcunpackCli, NoInputsWithAndWithoutOutput) {
-  TempDir dir;
-  RunResult created = run_command(srcunpack("-o x.asm"), dir);
-  EXPECT_EQ(created.status, 0);
-  EXPECT_TRUE(fs::exists(dir / "x.asm"));
-  EXPECT_EQ(read_file(dir / "x.asm"), "");
-  fs::remove(dir / "x.asm");
-
-  RunResult force = run_command(srcunpack("-F"), dir);
-  EXPECT_EQ(force.status, 0);
-  EXPECT_EQ(force.out + force.err, "");
-  EXPECT_TRUE(fs::is_empty(dir));
-}
-
 TEST(SrcunpackCli, InputsThatAreNotValid) {
   const std::string header = std::string("**TI83F*\x1A\x0A\x00", 11) + std::string(42, '\0');
   const std::string program_only = test_varfile({{0x05, "PROG", std::string("\x03\x00\xC9\x00\x00", 5)}});
@@ -313,11 +299,11 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   TempDir dir;
   write_file(dir / "prog.8xv", FILE_A);
   write_file(dir / "prog.asm", "old");
-  const std::string question = "The file prog.asm already exists.  Overwrite? ";
+  const std::string question = "The file prog.asm already exists.  Overwrite? [y/N] ";
 
   RunResult declined = run_command(srcunpack("prog.8xv"), dir, "n\n");
   EXPECT_EQ(declined.status, 0);
-  EXPECT_EQ(declined.err, question);
+  EXPECT_EQ(declined.err, question + "prog.asm: kept\n");
   EXPECT_EQ(read_file(dir / "prog.asm"), "old");
 
   RunResult accepted = run_command(srcunpack("prog.8xv"), dir, "y\n");
@@ -334,7 +320,7 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   EXPECT_EQ(read_file(dir / "prog.asm"), "old");
   RunResult declined_o = run_command(srcunpack("-o prog.asm prog.8xv"), dir, "N\n");
   EXPECT_EQ(declined_o.status, 0);
-  EXPECT_EQ(declined_o.err, question);
+  EXPECT_EQ(declined_o.err, question + "prog.asm: kept\n");
   EXPECT_EQ(read_file(dir / "prog.asm"), "old");
 
   RunResult forced = run_command(srcunpack("-F -o prog.asm prog.8xv prog.8xv"), dir);

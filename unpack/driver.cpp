@@ -207,12 +207,19 @@ void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_l
 
 namespace {
 
+// The output of an input without -o: standard input gives standard output.
+std::string unpack_output_name(const char* input) {
+  return std::strcmp(input, "-") == 0 ? "-" : output_name_for(input, ".asm");
+}
+
 // Print the source variables of `reads` into `path` ("-": standard output)
 // unless the user declines to overwrite it. The inputs were read and checked
 // before: nothing is asked about an output that would not be written, and an
 // existing file is not touched before its text can be printed.
 ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, bool force) {
-  if (!force && !confirm_overwrite(path)) return STATUS_DONE;
+  OverwriteAnswer answer = force ? OVERWRITE_YES : confirm_overwrite(path);
+  if (answer == OVERWRITE_NO) return STATUS_DONE;
+  if (answer == OVERWRITE_UNREADABLE) return STATUS_USAGE_ERROR;
   OutputFile output;
   if (!output_open(&output, path, OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
   VariableMarkers markers;
@@ -244,6 +251,8 @@ int srcunpack_main(int argc, char** argv) {
       });
   if (!command_line.go_on) return command_line.status;
   const std::vector<const char*>& inputs = command_line.inputs;
+  // Nothing to print is no result anyone asks for: "-" names standard input.
+  if (inputs.empty()) return options_usage_error(command_line, srcunpack_text).status;
 
   // Every output is known before anything is read. The -o file may be no
   // input; an output named after its input is compared with the inputs once
@@ -252,9 +261,14 @@ int srcunpack_main(int argc, char** argv) {
   if (output_path != nullptr) {
     if (!output_spares_inputs(output_path, inputs)) return STATUS_USAGE_ERROR;
   } else {
+    std::vector<std::string> outputs;
     for (const char* input : inputs) {
       if (!derived_names_usable(input, DERIVE_OUTPUT)) return STATUS_USAGE_ERROR;
+      // An output that is an input is refused below, with that message.
+      std::string output = unpack_output_name(input);
+      outputs.push_back(output_replaced_input(output.c_str(), inputs) ? "-" : output);
     }
+    if (!output_names_distinct(command_line.program, inputs, outputs)) return STATUS_USAGE_ERROR;
   }
 
   // Each output is written only when all its inputs were read and found
@@ -288,7 +302,7 @@ int srcunpack_main(int argc, char** argv) {
       shared.push_back(std::move(own[0]));
       continue;
     }
-    std::string out_name = std::strcmp(arg, "-") == 0 ? "-" : output_name_for(arg, ".asm");
+    std::string out_name = unpack_output_name(arg);
     if (!output_spares_inputs(out_name.c_str(), inputs)) {
       status = STATUS_USAGE_ERROR;
       break;
