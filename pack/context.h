@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/diag.h"
@@ -24,8 +25,9 @@ enum DialectFlags : unsigned {
   DIALECT_ORG_IS_RORG = 0x080,
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
-  DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_ and +_ refer to one
+  DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_, +_ and '_' refer to one
   DIALECT_PRINTED_TEXT = 0x800,     // srcunpack's text: no hint about other dialects
+  DIALECT_SIGN_LABELS = 0x1000,     // Brass: '-:', '+:', '--:' are anonymous labels, {-}, {+}, {--} refer to them
 };
 
 /// State of one input file while it is packed.
@@ -52,6 +54,12 @@ struct PackContext {
   long long macro_line = 0;                // line of a macro definition not yet ended; 0: none
   std::vector<long long> label_lines;      // by symbol ID: the line of its first label; 0: none
   long long comment_block_line = 0;        // line of a #comment block not yet ended; 0: none
+  // Anonymous labels by the run of signs that names them in Brass source (-2
+  // for "--", 1 for "+", 0 for '@' and the other dialects' ones): the last one
+  // defined, and the references to a next one that is not defined yet.
+  long long anon_line = 0;  // 0: none defined yet
+  int anon_run = 0;
+  std::vector<std::pair<int, long long>> anon_ahead;  // run, line of the reference
   // Comment characters without a calculator form, replaced as they were stored.
   long long replaced_characters = 0;
   long long replaced_first_line = 0;

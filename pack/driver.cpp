@@ -79,7 +79,7 @@ static const Dialect dialects[] = {
 };
 
 /// The flags without -f.
-constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL;
+constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL | DIALECT_SIGN_LABELS;
 
 /// The flags of every run before its options, whatever the dialect.
 constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;

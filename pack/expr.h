@@ -22,7 +22,7 @@ using ExprPtr = std::unique_ptr<ExprNode>;
 struct ExprNode {
   int kind = 0;
   std::string text;              // bytes of a string constant (TOK_STRING)
-  int value = 0;                 // constant, builtin value, or string length
+  int value = 0;                 // constant, builtin value, string length, or a {-} reference's run of signs
   SymbolNode* symbol = nullptr;  // kind 0; not owned
   bool double_quoted = false;    // TOK_STRING written in '"' (srcunpack's string data)
   ExprPtr left;                  // operand, or first item of a list

@@ -143,9 +143,11 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
   }
   if (c == '0' && length > 1) {
     char second = ctype_lower(start[1]);
-    if (second == 'x' || second == 'h' || second == 'o') {
+    // "0b1010" is binary; with an 'h' at its end ("0B11h") the token is hexadecimal.
+    bool binary = second == 'b' && length > 2 && ctype_lower(start[length - 1]) != 'h';
+    if (second == 'x' || second == 'h' || second == 'o' || binary) {
       *cursor = start + 2;
-      return lex_number(cursor, second == 'o' ? 8 : 16, false, where);
+      return lex_number(cursor, binary ? 2 : second == 'o' ? 8 : 16, false, where);
     }
   }
   if (ctype_is_digit(c)) {
@@ -156,6 +158,11 @@ ExprPtr lex_identifier(const char** cursor, std::size_t length, SymbolTable* sym
       case 'd': return lex_number(cursor, 10, true, where);
       default: return lex_number(cursor, 10, false, where);
     }
+  }
+  // spasm reads a bare '_' operand as its next reusable label, as "+_".
+  if ((flags & DIALECT_REUSABLE_LABELS) && length == 1 && c == '_') {
+    *cursor = start + 1;
+    return expr_new(EX_ANON_FWD);
   }
   if (length <= 4) {
     char key[5] = {};
@@ -211,6 +218,21 @@ ExprPtr lex_reusable(const char** cursor, unsigned flags, const SourcePosition& 
   }
   *cursor = p + 2;
   return expr_new(sign == '-' ? EX_ANON_BACK : EX_ANON_FWD);
+}
+
+/// A reference to a Brass-style reusable label at *cursor: '{', a run of '-'
+/// (the last such label before) or of '+' (the next one after), '}'. The
+/// node's value is the length of the run, which names the label. Null when
+/// the text is no such reference.
+ExprPtr lex_sign_label(const char** cursor) {
+  const char* p = *cursor;
+  char sign = p[1];
+  if (sign != '-' && sign != '+') return nullptr;
+  int count = 0;
+  while (p[1 + count] == sign) count++;
+  if (p[1 + count] != '}') return nullptr;
+  *cursor = p + count + 2;
+  return expr_new_value(sign == '-' ? EX_ANON_BACK : EX_ANON_FWD, count);
 }
 
 }  // namespace
@@ -273,6 +295,11 @@ ExprPtr lex_token(const char** cursor, bool operand_position, SymbolTable* symbo
       if (d == '$') return single(cursor, 2, EX_LPC);
       return single(cursor, 1, EX_PC);
     }
+    case '{':
+      if (operand_position && (flags & DIALECT_SIGN_LABELS)) {
+        if (ExprPtr reusable = lex_sign_label(cursor)) return reusable;
+      }
+      break;
     case '%':
       if (operand_position && (p[1] == '0' || p[1] == '1')) {
         *cursor = p + 1;
@@ -294,7 +321,11 @@ ExprPtr lex_number(const char** cursor, int base, bool suffixed, const SourcePos
   char* end = nullptr;
   // 64 bits on every platform (long has 32 on WebAssembly and Windows), so
   // that a number too wide for a word is cut alike everywhere.
-  long long v = std::strtoll(*cursor, &end, base);
+  // Some C libraries take a "0b" prefix in base 2 as strtoll reads "0x" in
+  // base 16; "0b1" after another prefix or a '%' is no number on any of them.
+  long long v = 0;
+  if (base == 2 && (*cursor)[0] == '0' && ctype_lower((*cursor)[1]) == 'b') end = const_cast<char*>(*cursor + 1);
+  else v = std::strtoll(*cursor, &end, base);
   if (suffixed) {
     // The conversion must end at the radix letter, the token's last character.
     if (*end != '\0' && is_ident_char(end[1])) {

@@ -58,6 +58,12 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
       {"%1", OPERATOR, 0, 0xA2, 0, "1"},
       {"101b", OPERAND, 0, 0x53, 5, ""},
       {"0b", OPERAND, 0, 0x53, 0, ""},
+      // the 0b prefix, unless an 'h' ends the token
+      {"0b1010", OPERAND, 0, 0x53, 10, ""},
+      {"0B11,", OPERAND, 0, 0x53, 3, ","},
+      {"0b100000000", OPERAND, 0, 0x63, 256, ""},
+      {"0B11h", OPERAND, 0, 0x61, 0xB11, ""},
+      {"0bh", OPERAND, 0, 0x51, 0x0B, ""},
       {"17o", OPERAND, 0, 0x52, 15, ""},
       {"0o17", OPERAND, 0, 0x52, 15, ""},
       {"0O777", OPERAND, 0, 0x62, 511, ""},
@@ -182,6 +188,12 @@ TEST_F(LexerTest, ReusableLabelReferences) {
       {"--_", 0, 0x92, "-_", ""},  // the hint comes with the second '-'
       {"-_x", 0, 0x92, "_x", ""},
       {"-_", DIALECT_PRINTED_TEXT, 0x92, "_", ""},  // srcunpack's text is no spasm source
+      // a bare '_' is spasm's next reusable label; elsewhere a name
+      {"_", RL, 0x43, "", ""},
+      {"_ ; ahead", RL, 0x43, " ; ahead", ""},
+      {"_)", RL, 0x43, ")", ""},
+      {"_", 0, 0x00, "", ""},
+      {"__", RL, 0x00, "", ""},
   };
   for (const Case& c : cases) {
     const char* cursor = c.input;
@@ -197,6 +209,29 @@ TEST_F(LexerTest, ReusableLabelReferences) {
   ExprPtr token = lex_token(&cursor, OPERATOR, symbols, RL, where);
   ASSERT_TRUE(token);
   EXPECT_EQ(token->kind, 0xA4);
+}
+
+TEST_F(LexerTest, BrassReusableLabelReferences) {
+  struct Case {
+    const char* input;
+    int kind;
+    int run;  // the node's value: how many signs name the label
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"{-}", 0x42, 1, ""},
+      {"{--}", 0x42, 2, ""},
+      {"{+}", 0x43, 1, ""},
+      {"{+++},1", 0x43, 3, ",1"},
+  };
+  for (const Case& c : cases) {
+    const char* cursor = c.input;
+    ExprPtr token = lex_token(&cursor, OPERAND, symbols, DIALECT_SIGN_LABELS, where);
+    ASSERT_TRUE(token) << c.input;
+    EXPECT_EQ(token->kind, c.kind) << c.input;
+    EXPECT_EQ(token->value, c.run) << c.input;
+    EXPECT_STREQ(cursor, c.rest) << c.input;
+  }
 }
 
 TEST_F(LexerTest, NamesBecomeUserSymbols) {
@@ -245,7 +280,13 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
     const char* message;
   };
   const Case cases[] = {
-      {"0b101", 0, "Unexpected 'b' in base-10 numeric constant"},
+      {"0b102", 0, "Unexpected '2' in base-2 numeric constant"},
+      {"0b0b1", 0, "Unexpected 'b' in base-2 numeric constant"},  // one prefix, on every C library
+      {"%0b1", 0, "Unexpected 'b' in base-2 numeric constant"},
+      {"0b1b", 0, "Unexpected 'b' in base-2 numeric constant"},
+      {"{-}", 0, "Unexpected '{' in expression"},  // Brass's references only where Brass is read
+      {"{-+}", DIALECT_SIGN_LABELS, "Unexpected '{' in expression"},
+      {"{}", DIALECT_SIGN_LABELS, "Unexpected '{' in expression"},
       {"12q", 0, "Unexpected 'q' in base-10 numeric constant"},
       {"1g2h", 0, "Unexpected 'g' in base-16 numeric constant"},
       {"12abc", 0, "Unexpected 'a' in base-10 numeric constant"},

@@ -387,6 +387,12 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
     return expr_new(EX_ANON_FWD);
   }
   if ((flags & DIALECT_REUSABLE_LABELS) && std::strcmp(text, "_") == 0) return expr_new(EX_ANON_FWD);
+  // Brass's "-", "--", "+"...: one anonymous label; the value tells which run of signs names it.
+  if ((flags & DIALECT_SIGN_LABELS) && (text[0] == '-' || text[0] == '+') &&
+      std::strspn(text, text[0] == '-' ? "-" : "+") == std::strlen(text)) {
+    int run = static_cast<int>(std::strlen(text));
+    return expr_new_value(EX_ANON_FWD, text[0] == '-' ? -run : run);
+  }
   const char* cursor = text;
   ExprPtr node = parse_expression_list(&cursor, symbols, flags, where);
   if (!node) return nullptr;

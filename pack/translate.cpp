@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/charset.h"
 #include "common/ctype.h"
@@ -128,6 +129,11 @@ bool uses_position(const ExprNode* node) {
   return false;
 }
 
+/// The name of a reusable label by its run of signs: "--", "+", or '@' for the others.
+std::string run_text(int run) {
+  return run == 0 ? std::string("@") : std::string(run < 0 ? -run : run, run < 0 ? '-' : '+');
+}
+
 /// Working state of one statement.
 struct Statement {
   PackContext* context = nullptr;
@@ -137,7 +143,72 @@ struct Statement {
   const char* label_start = nullptr;  // the label word in the line
   const char* start = nullptr;        // the mnemonic field, after white space
   std::string mnemonic;
+  std::vector<int> ahead;  // runs of the {+} references in the operands
 };
+
+/// The run of signs of an anonymous label (0 for '@' and the like), or false
+/// for a label with a name.
+bool anonymous_run(const std::string& label, unsigned flags, int* run) {
+  std::string word = lower_copy(label.data(), label.size());
+  *run = 0;
+  if (word == "@" || word == "@f" || word == "$$" || ((flags & DIALECT_REUSABLE_LABELS) && word == "_"))
+    return true;
+  if (!(flags & DIALECT_SIGN_LABELS) || (word[0] != '-' && word[0] != '+') ||
+      word.find_first_not_of(word[0]) != std::string::npos)
+    return false;
+  *run = word[0] == '-' ? -static_cast<int>(word.size()) : static_cast<int>(word.size());
+  return true;
+}
+
+/// The {-} references of the operands must name the nearest anonymous label
+/// before them (the statement's own label counts), the only one the format
+/// can reach; the {+} ones are checked once the next label is defined. False
+/// after a message.
+bool sign_references_reachable(Statement* s, const ExprNode* node) {
+  for (; node != nullptr; node = node->right.get()) {
+    if (node->kind == EX_ANON_FWD && node->value > 0) s->ahead.push_back(node->value);
+    if (node->kind == EX_ANON_BACK && node->value > 0) {
+      PackContext* context = s->context;
+      long long line = context->anon_line;
+      int run = context->anon_run;
+      if (int own = 0; s->has_label && anonymous_run(s->label, s->flags, &own)) {
+        line = context->position.line;
+        run = own;
+      }
+      std::string name = run_text(-node->value);
+      if (line == 0) {
+        error_at(context->position, "'{%s}' is the last '%s' label, and there is none before it", name.c_str(),
+                 name.c_str());
+        return false;
+      }
+      if (run != -node->value) {
+        error_at(context->position,
+                 "'{%s}' is the last '%s' label, but only the nearest anonymous label can be stored, and that is "
+                 "'%s' (line %lld); give the '%s' label a name",
+                 name.c_str(), name.c_str(), run_text(run).c_str(), line, name.c_str());
+        return false;
+      }
+    }
+    if (!sign_references_reachable(s, node->left.get())) return false;
+  }
+  return true;
+}
+
+/// An anonymous label is defined: the references made to the next one so
+/// far reach it, and say so where it is not the label they name.
+void define_anonymous(PackContext* context, int run) {
+  for (const auto& [wanted, line] : context->anon_ahead) {
+    if (wanted == run) continue;
+    std::string name = run_text(wanted);
+    error_at(SourcePosition{context->position.file, line},
+             "'{%s}' is the next '%s' label, but only the nearest anonymous label can be stored, and that is "
+             "'%s' (line %lld), which this line now reaches; give the '%s' label a name",
+             name.c_str(), name.c_str(), run_text(run).c_str(), context->position.line, name.c_str());
+  }
+  context->anon_ahead.clear();
+  context->anon_line = context->position.line;
+  context->anon_run = run;
+}
 
 /// The label record of `label`; false, after the parser's message, when the
 /// label cannot be recorded.
@@ -162,6 +233,7 @@ bool record_label(PackContext* context, const char* label, unsigned flags) {
   if (node && node->kind == EX_ANON_FWD) {
     const std::uint8_t record[2] = {RECORD_KIND_LABEL, EX_ANON_FWD};
     append_record(context, record);
+    define_anonymous(context, node->value);
     return true;
   }
   return false;
@@ -211,26 +283,28 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
   return false;
 }
 
-/// Equate statements: equ, .equ, '=' and .set.
-void translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
+/// Equate statements: equ, .equ, '=' and .set. False when kept as a comment.
+bool translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   bool is_set = std::string_view(s.mnemonic) == ".set";
   if (!s.has_label) {
     error_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
     keep_as_comment(s, cursor);
-    return;
+    return false;
   }
   if (is_set) warning_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
     emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
+    return false;
   }
+  return true;
 }
 
-/// Instructions and directives, after the label record.
-void translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
+/// Instructions and directives, after the label record. False when kept as a comment.
+bool translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   if (!label_recorded(&s)) {
     keep_as_comment(s, cursor);
-    return;
+    return false;
   }
   flush_comment(s.context);
   bool kept = true;
@@ -241,7 +315,7 @@ void translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     if (kind == DIRECTIVE_IGNORED) {
       // "end start" names the entry point, which the calculator cannot use: kept, as a comment.
       if (operands != nullptr && directive_is_end(s.mnemonic.c_str())) keep_as_comment(s, cursor);
-      return;
+      return false;
     }
     if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
       error_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
@@ -251,6 +325,7 @@ void translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     }
   }
   if (!kept) keep_as_comment(s, cursor);
+  return kept;
 }
 
 /// True when the text at `p` is an equate word or '=': the word before it
@@ -266,6 +341,18 @@ bool names_equate(const char* p) {
 /// Read the label field at `cursor`; returns the position after it.
 const char* read_label(Statement* s, const char* cursor) {
   const char* word = skip_space(cursor);
+  if ((s->flags & DIALECT_SIGN_LABELS) && (*word == '-' || *word == '+')) {
+    // Brass's reusable labels: "-:", "++:", or the run alone in the label column.
+    const char* end = word;
+    while (*end == *word) end++;
+    const char* after = skip_space(end);
+    bool alone = word == cursor && (at_space(end) || ends_statement(*end));
+    if (*after != ':' && !alone) return word;
+    s->has_label = true;
+    s->label.assign(word, end);
+    s->label_start = word;
+    return *after == ':' ? after + 1 : after;
+  }
   const char* end = word;
   while (is_label_char(static_cast<unsigned char>(*end))) end++;
   if (end == word) return word;
@@ -287,6 +374,46 @@ const char* read_label(Statement* s, const char* cursor) {
   s->label.assign(word, end);
   s->label_start = word;
   return after;
+}
+
+/// The end of a label field whose name holds a character no name has
+/// ("name?:"): the word, the odd characters run into it, then ':'. Null for
+/// any other text.
+const char* misnamed_label(const char* word, char* odd) {
+  const char* end = word;
+  while (is_label_char(static_cast<unsigned char>(*end))) end++;
+  if (end == word || at_space(end) || ends_statement(*end) || *end == ':') return nullptr;
+  *odd = *end;
+  while (!at_space(end) && !ends_statement(*end) && *end != ':' && std::strchr("(),'\"=", *end) == nullptr) end++;
+  return *end == ':' ? end : nullptr;
+}
+
+/// Directives of other assemblers that stand alone in the label column
+/// (".endmodule", ".else", ".local"): no label without its colon.
+bool looks_like_directive(std::string_view word) {
+  word = without_prefix(word);
+  if (word.substr(0, 3) == "end" || word.substr(0, 4) == "else") return true;
+  for (std::string_view other : {"local", "eject", "page", "codes", "nocodes", "loop", "next", "wend", "rept"}) {
+    if (word == other) return true;
+  }
+  return false;
+}
+
+/// A colonless word beginning with '.' alone in the label column, or before
+/// an instruction (".again djnz .again"): a label in the source's assembler,
+/// a directive here.
+bool dot_label_without_colon(const Statement& s, const char* line_column, const char* operands) {
+  const std::string& word = s.mnemonic;
+  if (s.has_label || s.start != line_column || word.size() < 2 || word[0] != '.' || looks_like_directive(word) ||
+      directive_kind(word.c_str()) != DIRECTIVE_NONE)
+    return false;
+  for (char c : word) {
+    if (!is_label_char(static_cast<unsigned char>(c))) return false;
+  }
+  if (ends_statement(*operands)) return true;
+  const char* end = operands;
+  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+  return find_mnemonic(lower_copy(operands, static_cast<std::size_t>(end - operands)).c_str()) != 0;
 }
 
 /// "#define NAME value" whose value is one constant that does not use NAME:
@@ -339,6 +466,17 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   Statement s;
   s.context = context;
   s.flags = flags;
+  if (char odd = 0; const char* colon = misnamed_label(skip_space(cursor), &odd)) {
+    // Kept from the label on, as a statement that cannot be read.
+    s.start = skip_space(cursor);
+    error_at(context->position,
+             "'%.*s' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '%c'; rename the "
+             "label",
+             static_cast<int>(colon - s.start), s.start, odd);
+    keep_as_comment(s, line_end);
+    return line_end;
+  }
+  const char* line_column = cursor;
   cursor = read_label(&s, cursor);
 
   cursor = skip_space(cursor);
@@ -394,12 +532,22 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
     keep_as_comment(s, line_end);
     return line_end;
+  } else if (dot_label_without_colon(s, line_column, cursor)) {
+    std::string word(s.start, s.mnemonic.size());
+    error_at(context->position, "'%s' in the label column is no label here; write '%s:'", word.c_str(),
+             word.c_str());
+    if (!ends_statement(*cursor)) {
+      keep_as_comment(s, line_end);
+      return line_end;
+    }
+    keep_as_comment(s, cursor);
   } else {
     unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
     ExprPtr operands;
     if (s.mnemonic == "in") cursor = skip_in_flags(cursor);
     if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
+      if (operands && !sign_references_reachable(&s, operands.get())) operands.reset();
       if (!operands) {
         // An equate whose value cannot be read is kept whole, its name with it.
         if (s.has_label && is_equate_word(s.mnemonic)) s.start = s.label_start;
@@ -408,10 +556,10 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
         return line_end;
       }
     }
-    if (is_equate_word(s.mnemonic)) {
-      translate_equate(s, operands.get(), operand_flags, cursor);
-    } else {
-      translate_operation(s, operands.get(), operand_flags, cursor);
+    bool stored = is_equate_word(s.mnemonic) ? translate_equate(s, operands.get(), operand_flags, cursor)
+                                             : translate_operation(s, operands.get(), operand_flags, cursor);
+    if (stored) {
+      for (int run : s.ahead) context->anon_ahead.emplace_back(run, context->position.line);
     }
   }
 
@@ -494,6 +642,12 @@ void translate_end(PackContext* context) {
     warning_at(SourcePosition{context->position.file, context->comment_block_line},
                "this #comment block has no #endcomment; the lines to the end of the file are kept as comments");
   }
+  for (const auto& [run, line] : context->anon_ahead) {
+    std::string name = run_text(run);
+    error_at(SourcePosition{context->position.file, line},
+             "'{%s}' is the next '%s' label, and there is none after it", name.c_str(), name.c_str());
+  }
+  context->anon_ahead.clear();
   report_replaced_characters(context);
   diag_end_input();
   context->diag_input = 0;

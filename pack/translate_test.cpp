@@ -52,6 +52,15 @@ TEST(TranslateLine, LabelFieldRules) {
       {".fill 768,0 ; screen", comment_record("*.fill 768,0") + comment_record("screen"),
        "Unknown instruction '.fill'"},
       {".binarymode ti8xapp", comment_record("*.binarymode ti8xapp"), "Unknown instruction '.binarymode'"},
+      // alone, or before an instruction, it was a label in its assembler: the message says so
+      {".again", comment_record("*.again"), "'.again' in the label column is no label here; write '.again:'"},
+      {".Again ; c", comment_record("*.Again") + comment_record("c"),
+       "'.Again' in the label column is no label here; write '.Again:'"},
+      {".again djnz .again", comment_record("*.again djnz .again"),
+       "'.again' in the label column is no label here; write '.again:'"},
+      {"  .again", comment_record("*.again"), "Unknown instruction '.again'"},
+      {".endmodule", comment_record("*.endmodule"), "Unknown instruction '.endmodule'"},
+      {".local", comment_record("*.local"), "Unknown instruction '.local'"},
       {".local: nop", hex("41 00 00 00 90"), ""},  // with a colon it is a label
       {".size equ 5", hex("C3 09 00 00 C5"), ""},  // and so is an equate's name
       {".size = 5", hex("C3 09 00 00 C5"), ""},
@@ -300,6 +309,10 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
   const Outcome left_to_right{hex("06 83 C7 A0 A3 C1 C2 C3"), ""};
   const Outcome dollars{hex("40 43 00 90"), zmasm_hint};
   const Outcome org{hex("C3 15 61 95 9D"), ""};
+  const Outcome symbol_jump{hex("03 55 E8 00 00"), ""};
+  const Outcome minus_label{comment_record("*-: nop"), "Unexpected '-' in instruction"};
+  const Outcome brace{comment_record("*djnz {-}"), "Unexpected '{' in expression"};
+  const Outcome binary{hex("03 83 C7 53 0A"), ""};
   const Row rows[] = {
       {"_: nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
       {"_ nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
@@ -310,6 +323,17 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
       {"\tld a,1+2*3", precedence, left_to_right, left_to_right, precedence},
       {"$$: nop", dollars, dollars, dollars, {hex("40 43 00 90"), ""}},
       {"\torg 9D95h", org, org, {hex("C3 16 61 95 9D"), ""}, org},
+      // a bare '_' is spasm's next reusable label (jr nz, form 55h, nz E8h)
+      {"\tjr nz,_", symbol_jump, symbol_jump, {hex("02 55 E8 43"), ""}, symbol_jump},
+      // Brass's reusable labels, read where Brass is
+      {"-: nop", {hex("40 43 00 90"), ""}, minus_label, minus_label, minus_label},
+      {"\tdjnz {-}",
+       {comment_record("*djnz {-}"), "'{-}' is the last '-' label, and there is none before it"},
+       brace,
+       brace,
+       brace},
+      // 0b is binary in every dialect (ld a,n: form 83h)
+      {"\tld a,0b1010", binary, binary, binary, binary},
   };
   for (const Row& row : rows) {
     const std::pair<const Outcome*, unsigned> dialects[] = {
@@ -449,6 +473,40 @@ TEST(TranslateLine, ReusableLabelsOfSpasm) {
   });
 }
 
+TEST(TranslateLine, ReusableLabelsOfBrass) {
+  // Every run of signs is an anonymous label (40 43); {-} is @b (42h), {+} @f
+  // (43h), where the nearest anonymous label is the one the run names. ld
+  // a,(hl) is form 5Dh with C6h, djnz 34h, jr z / jr c form 55h (E9h, EBh),
+  // jr 54h, ret A9h, ld b,3 form 83h (C0h C3h), dec c form 2Bh (C1h).
+  Packed loops = pack_lines({"-:\tld a,(hl)", "\tdjnz {-}", "\tjr z,{+}", "+\tret", "--\tld b,3", "-\tdjnz {-}",
+                             "\tdec c", "\tjr nz,{--}"});
+  EXPECT_EQ(loops.records, hex("40 43 01 5D C6  01 34 42  02 55 E9 43  40 43 00 A9  40 43 02 83 C0 C3"
+                               "40 43 01 34 42  01 2B C1") +
+                               comment_record("*jr nz,{--}"));
+  EXPECT_EQ(loops.messages,
+            "t.asm:8: '{--}' is the last '--' label, but only the nearest anonymous label can be stored, and that "
+            "is '-' (line 6); give the '--' label a name\n");
+
+  // A {+} is told about once the label it reaches is known.
+  Packed ahead = pack_lines({"\tjr c,{+}", "-\tdjnz {-}", "+:  ret", "\tjr {++}"});
+  EXPECT_EQ(ahead.records, hex("02 55 EB 43  40 43 01 34 42  40 43 00 A9  01 54 43"));
+  EXPECT_EQ(
+      ahead.messages,
+      "t.asm:1: '{+}' is the next '+' label, but only the nearest anonymous label can be stored, and that is "
+      "'-' (line 2), which this line now reaches; give the '+' label a name\n"
+      "t.asm:4: '{++}' is the next '++' label, and there is none after it\n");
+
+  // '@' is an anonymous label of its own; a run in the operands or indented without ':' is no label
+  expect_lines({
+      {"@: jr {-}", hex("40 43") + comment_record("*jr {-}"),
+       "'{-}' is the last '-' label, but only the nearest anonymous label can be stored, and that is '@' (line "
+       "1); give the '-' label a name"},
+      {"  ++ : jr {++}", hex("40 43 01 54 43"), "'{++}' is the next '++' label, and there is none after it"},
+      {"  - nop", comment_record("*- nop"), "Unexpected '-' in instruction"},
+  });
+  // the records print back as @:, @B and @F, which every dialect reads
+}
+
 TEST(TranslateLine, BcallOperandsAndLabels) {
   expect_lines({
       {"GetKey: bcall(_GetKey)", hex("41 00 00 C3 05 64 72 49"), ""},
@@ -480,6 +538,10 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
   const char* const stray_close = "Unexpected ')' at end of expression";
   const char* const stray_open = "Unexpected '(' at end of expression";
   const char* const unterminated = "Unterminated character constant";
+  const char* const misnamed =
+      "'name?' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '?'; rename the label";
+  const char* const misnamed_ok =
+      "'is_ok?' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '?'; rename the label";
   expect_lines({
       // a stray bracket after the operands
       {" db x)", comment_record("*db x)"), stray_close},
@@ -492,7 +554,8 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
       {"foo: (1)", hex("41 00 00") + comment_record("*(1)"), "Unexpected '(' in instruction"},
       {"nop: : nop", hex("41 00 00") + comment_record("*: nop"), "Unexpected ':' in instruction"},
       // a word run into other text is no label: the source defines none
-      {"name?:", comment_record("*name?:"), "Unexpected '?' in expression"},
+      {"name?:", comment_record("*name?:"), misnamed},
+      {"  is_ok?: ret", comment_record("*is_ok?: ret"), misnamed_ok},
       {"WAIT(5)", comment_record("*WAIT(5)"), "Unknown instruction 'wait'"},
       {"swap(hl, de) ; macro use", comment_record("*swap(hl, de) ; macro use"), "Unexpected ',' (expected ')')"},
       {"x=5", hex("C3 09 00 00 C5"), ""},

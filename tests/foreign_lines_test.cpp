@@ -49,6 +49,9 @@ const char* const LINES[] = {
     "kenter: ret",
     ".fill 768,0",
     "\tdb a",
+    ".again",
+    "name?:\tld a,b ; why",
+    "+:\tret",
     // lines that pack
     "\tout (c),0",
     "\trst 28h",
@@ -73,6 +76,8 @@ const char* const LINES[] = {
     "\tdefs 3",
     "\tld a,48d",
     "#define W 96",
+    "\tjr nz,_",
+    "\tld a,0b1010",
 };
 
 const char* const FORMATS[] = {"", "-f tasm ", "-f spasm ", "-f zmasm ", "-f tpasm ", "-f miniasm ", "-f quarn "};

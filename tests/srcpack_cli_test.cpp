@@ -431,16 +431,18 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
         "\tnop\n");
   RunResult r = srcpack("-F foreign.asm");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "foreign.asm:2: Unexpected '(' at end of expression\n"
-            "foreign.asm:3: Unknown instruction '.echoln'\n"
-            "foreign.asm:4: macro definitions are not supported; the definition is kept as comments\n"
-            "foreign.asm:7: Unexpected '?' in expression\n"
-            "foreign.asm:8: Unterminated character constant\n"
-            "foreign.asm:9: Unexpected ')' at end of expression\n"
-            "foreign.asm:10: Unterminated character constant\n"
-            "foreign.asm:11: 'textFlags' is a system name; choose another label\n"
-            "foreign.asm:12: Invalid arguments to 'equ'\n");
+  EXPECT_EQ(
+      r.err,
+      "foreign.asm:2: Unexpected '(' at end of expression\n"
+      "foreign.asm:3: Unknown instruction '.echoln'\n"
+      "foreign.asm:4: macro definitions are not supported; the definition is kept as comments\n"
+      "foreign.asm:7: 'name?' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '?'; "
+      "rename the label\n"
+      "foreign.asm:8: Unterminated character constant\n"
+      "foreign.asm:9: Unexpected ')' at end of expression\n"
+      "foreign.asm:10: Unterminated character constant\n"
+      "foreign.asm:11: 'textFlags' is a system name; choose another label\n"
+      "foreign.asm:12: Invalid arguments to 'equ'\n");
   RunResult back = run_command(program("srcunpack") + " -o - foreign.8xv", dir);
   EXPECT_EQ(back.status, 0) << back.err;
   EXPECT_EQ(back.out,

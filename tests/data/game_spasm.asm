@@ -65,11 +65,11 @@ _	cp	skDown
 	ld	hl,playerY
 	inc	(hl)
 _:	cp	skLeft
-	jr	nz,+_
+	jr	nz,_
 	ld	hl,playerX
 	dec	(hl)
 _:	cp	skRight
-	jr	nz,+_
+	jr	nz,_
 	ld	hl,playerX
 	inc	(hl)
 _:

@@ -202,5 +202,20 @@ Tables:
 	.db 1337d & 255, 48d
 	.fill 16,$FF
 	.fill 4
+Wipe:
+	ld hl,scratch
+	ld b,8
+-:	ld (hl),0
+	inc hl
+	djnz {-}
+	ld a,(hl)
+	or a
+	jr z,{+}
+	ld a,0b1010
+	ld (hl),a
++:	ret
+--	ld b,3
+-	djnz {-}
+	djnz {--}
 	.echoln "MiniShell ends at ",$
 	.end

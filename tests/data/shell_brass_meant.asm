@@ -1,7 +1,7 @@
 ; What shell_brass.asm means, written for the independent assembler: reusable
 ; labels named, the accumulator, bcall and d suffixes spelled out. Lines that
 ; srcpack reports are left out, as they are kept as comments:
-; lines 5, 6, 7, 18, 26, 78, 111, 144, 162, 173, 176, 182, 203, 204, 205.
+; lines 5, 6, 7, 18, 26, 78, 111, 144, 162, 173, 176, 182, 203, 204, 219, 220.
 
 
 
@@ -217,3 +217,20 @@ Items:
 Tables:
 	dw lowMask, maskHi
 	db 1337 & 255, 48
+
+
+
+Wipe:
+	ld hl,scratch
+	ld b,8
+wipe1:	ld (hl),0
+	inc hl
+	djnz wipe1
+	ld a,(hl)
+	or a
+	jr z,wipe2
+	ld a,10
+	ld (hl),a
+wipe2:	ret
+wipe3:	ld b,3
+wipe4:	djnz wipe4
