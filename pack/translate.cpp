@@ -260,12 +260,19 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
   int index = choose_instruction_form(first, operands, slots, s.context->position);
   if (index == 0) {
     // Spellings of the PC assemblers for the same instruction: the accumulator
-    // written out ("sub a,b" is "sub b"), and "ex hl,de" for "ex de,hl".
+    // written out ("sub a,b" is "sub b") or left out ("add c" is "add a,c"),
+    // and "ex hl,de" for "ex de,hl".
     std::string_view word = s.mnemonic;
     bool is_pair = operands != nullptr && operands->kind == TOK_COMMA && operands->left && operands->right;
     if (is_pair && (word == "sub" || word == "and" || word == "or" || word == "xor" || word == "cp") &&
         is_register(operands->left.get(), REG_A)) {
       index = choose_instruction_form(first, operands->right.get(), slots, s.context->position);
+    } else if (operands != nullptr && operands->kind != TOK_COMMA &&
+               (word == "add" || word == "adc" || word == "sbc")) {
+      // The accumulator left out: "add c" is "add a,c".
+      ExprPtr with_a = expr_new_left(TOK_COMMA, expr_new_register(REG_A));
+      with_a->right = copy_expr(operands);
+      index = choose_instruction_form(first, with_a.get(), slots, s.context->position);
     } else if (is_pair && word == "ex" && is_register(operands->left.get(), REG_HL) &&
                is_register(operands->right.get(), REG_DE)) {
       ExprPtr swapped = expr_new_left(TOK_COMMA, expr_new_register(REG_DE));

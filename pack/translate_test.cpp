@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "format/nibble.h"
 #include "common/varfile.h"
+#include "format/nibble.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
@@ -261,7 +261,10 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
       {"cp a,-1", "cp -1"},         {"cp a,ixh", "cp ixh"},         {"and a,a", "and a"},
       {"sub a,label", "sub label"}, {"in f,(c)", "in (c)"},         {"IN F , (C)", "in (c)"},
       {"ex hl,de", "ex de,hl"},     {"EX HL,DE", "ex de,hl"},       {"ld a,1337d", "ld a,1337"},
-      {"ld hl,48D", "ld hl,48"},
+      {"ld hl,48D", "ld hl,48"},    {"add c", "add a,c"},           {"ADD (HL)", "add a,(hl)"},
+      {"add ixl", "add a,ixl"},     {"add (iy+4)", "add a,(iy+4)"}, {"add 10h", "add a,10h"},
+      {"adc b", "adc a,b"},         {"adc iyh", "adc a,iyh"},       {"sbc (hl)", "sbc a,(hl)"},
+      {"sbc 1", "sbc a,1"},
   };
   for (const auto& pair : pairs) {
     Packed written = pack_lines({pair[0]});
@@ -281,6 +284,16 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
       {"in f,(bc)", comment_record("*in f,(bc)"), "Invalid arguments to 'in'"},
       {"in f", comment_record("*in f"), "Invalid arguments to 'in'"},
       {"ex de,de", comment_record("*ex de,de"), "Invalid arguments to 'ex'"},
+      // the accumulator is left out only before an operand of its own forms
+      {"add hl", comment_record("*add hl"), "Invalid arguments to 'add'"},
+      {"sbc bc", comment_record("*sbc bc"), "Invalid arguments to 'sbc'"},
+      {"add", comment_record("*add"), "Invalid arguments to 'add'"},
+  });
+  // add a,c is form 08h with c (C1h); adc a,(hl) form 01h with C6h; sbc a,ixl form C9h with DDh
+  expect_lines({
+      {"add c", hex("01 08 C1"), ""},
+      {"adc (hl)", hex("01 01 C6"), ""},
+      {"sbc ixl", hex("01 C9 DD"), ""},
   });
 }
 

@@ -1,7 +1,7 @@
 ; Instructions as the PC assemblers also write them: the accumulator named
-; in 8-bit arithmetic and logic, "ex hl,de", and decimal numbers with the
-; suffix d, defs and defm. spellings_plain.asm holds the same code in the plain
-; forms.
+; in 8-bit arithmetic and logic or left out in add, adc and sbc, "ex hl,de",
+; decimal numbers with the suffix d, binary ones with the prefix 0b, defs and
+; defm. spellings_plain.asm holds the same code in the plain forms.
 start:
 	sub	a,b
 	sub	a,(hl)
@@ -28,6 +28,11 @@ start:
 	ld	hl,1337d
 	ld	a,48d
 	ld	bc,65535d
+	add	c
+	adc	(hl)
+	sbc	ixl
+	add	5
+	ld	a,0b1010
 	ret
 	defs	2
 	defm	"Hi"

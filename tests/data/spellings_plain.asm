@@ -25,6 +25,11 @@ start:
 	ld	hl,1337
 	ld	a,48
 	ld	bc,65535
+	add	a,c
+	adc	a,(hl)
+	sbc	a,ixl
+	add	a,5
+	ld	a,10
 	ret
 	ds	2
 	db	"Hi"
