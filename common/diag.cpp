@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 // The web page's worker learns here, just before a message's text is written,
@@ -49,8 +51,11 @@ struct DiagPlace {
   const long long* line;
 };
 
+std::string diag_format(const char* format, va_list args);
+
 // Prints "FILE:LINE: ", "FILE: " or nothing, the prefix of the kind, the
-// message and the line end, and counts it. The stream is looked up on every
+// message and the line end, and counts it. Control characters of the message
+// (a source's text quoted in it) are escaped, as in file names. The stream is looked up on every
 // message: the fuzz targets replace it. `count`: the warnings a summary stands for.
 void diag_print(DiagKind kind, DiagPlace place, const char* format, va_list args, long long count = 1) {
   std::FILE* out = stderr;
@@ -64,7 +69,8 @@ void diag_print(DiagKind kind, DiagPlace place, const char* format, va_list args
   if (place.line != nullptr) std::fprintf(out, "%s:%lld: ", place.file, *place.line);
   else if (place.file != nullptr) std::fprintf(out, "%s: ", place.file);
   if (kind == DIAG_WARNING) std::fputs("warning: ", out);
-  std::vfprintf(out, format, args);
+  std::string text = display_text(diag_format(format, args));
+  std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
   if (kind == DIAG_ERROR) state.counts.errors++;
   if (kind == DIAG_WARNING) state.counts.warnings++;

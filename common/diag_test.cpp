@@ -47,6 +47,10 @@ TEST(Diag, EachFormPrintsItsPrefixAndLineEndAndCountsItsKind) {
       {"plain note", [] { note("symbol '%s' is too short", "on"); }, "symbol 'on' is too short\n", 0, 0},
       // The message is a format: a '%' in a file name is printed as it is.
       {"file name with %", [] { error_in("100%s.asm", "x"); }, "100%s.asm: x\n", 1, 0},
+      // Source text quoted in a message cannot drive the terminal or forge a line.
+      {"control characters quoted", [&] { error_at(line12, "Unexpected '%c' in %s", '\x1a', "a\tb\nc\x1b[0m"); },
+       "standard input:12: Unexpected '\\x1a' in a\\tb\\nc\\x1b[0m\n", 1, 0},
+      {"NUL quoted", [] { warning_in("k.inc", "'%c'", '\0'); }, "k.inc: warning: '\\x00'\n", 0, 1},
   };
   for (const DiagCase& c : cases) {
     DiagCounts before = diag_counts();

@@ -35,18 +35,20 @@ void close_input_file(std::FILE* stream) {
 }
 
 // The length of the control character at `p` (1, or 2 for a C1 control in
-// UTF-8), 0 for any other byte.
-static std::size_t control_length(const unsigned char* p) {
+// UTF-8), 0 for any other byte; `end` bounds the text.
+static std::size_t control_length(const unsigned char* p, const unsigned char* end) {
   if (*p < 0x20 || *p == 0x7F) return 1;
-  if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) return 2;
+  if (*p == 0xC2 && p + 1 < end && p[1] >= 0x80 && p[1] <= 0x9F) return 2;
   return 0;
 }
 
-std::string display_name(const char* path) {
+std::string display_text(std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   std::string shown;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != 0;) {
-    std::size_t length = control_length(p);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = p + text.size();
+  while (p < end) {
+    std::size_t length = control_length(p, end);
     if (length == 0) {
       shown += static_cast<char>(*p++);
     } else if (*p == '\n') {
@@ -66,6 +68,8 @@ std::string display_name(const char* path) {
   return shown;
 }
 
+std::string display_name(const char* path) { return display_text(path); }
+
 std::string input_display_name(const char* path) {
   return std::strcmp(path, "-") == 0 ? "standard input" : display_name(path);
 }
@@ -75,8 +79,9 @@ std::string output_display_name(const char* path) {
 }
 
 bool name_has_control_characters(const std::string& name) {
-  for (const char& c : name) {
-    if (control_length(reinterpret_cast<const unsigned char*>(&c)) != 0) return true;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+  for (std::size_t i = 0; i < name.size(); i++) {
+    if (control_length(p + i, p + name.size()) != 0) return true;
   }
   return false;
 }

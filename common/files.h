@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Open an input named on the command line with `mode` ("r" or "rb"); "-" is
@@ -20,6 +21,9 @@ void close_input_file(std::FILE* stream);
 /// forge a line of a message or drive the terminal. Every name in a message
 /// goes through this.
 std::string display_name(const char* path);
+/// A text of an input quoted in a message, escaped as display_name escapes a
+/// name (a NUL as `\x00`). Every message goes through it (common/diag).
+std::string display_text(std::string_view text);
 /// The name messages give an input: "standard input" for "-", else its display_name.
 std::string input_display_name(const char* path);
 /// The name messages give an output: "standard output" for "-", else its display_name.

@@ -84,6 +84,10 @@ TEST(DisplayNames, ControlCharactersEscaped) {
     EXPECT_EQ(name_has_control_characters(name), std::string(name) != shown) << name;
   }
   EXPECT_EQ(input_display_name("a\nb"), "a\\nb");
+  // A text of a known length: a NUL is a control character, and a lead byte
+  // 0xC2 at the end is no C1 control.
+  EXPECT_EQ(display_text(std::string("a\0b\xC2", 4)), "a\\x00b\xC2");
+  EXPECT_EQ(display_text(std::string("\xC2\x85.", 3)), "\\xc2\\x85.");
   EXPECT_EQ(output_display_name("-"), "standard output");
 }
 

@@ -314,8 +314,9 @@ TEST_F(LexerTest, ErrorsReportTheOffendingCharacter) {
       {":", 0, "Unexpected ':' in expression"},
       {"?", 0, "Unexpected '?' in expression"},
       {"{", 0, "Unexpected '{' in expression"},
-      {"\v1", 0, "Unexpected '\v' in expression"},
-      {"\x7F", 0, "Unexpected '\x7F' in expression"},
+      // control characters are shown escaped, as in file names
+      {"\v1", 0, "Unexpected '\\x0b' in expression"},
+      {"\x7F", 0, "Unexpected '\\x7f' in expression"},
       {"\xC3\xA9t\xC3\xA9", 0, "Unexpected '\xC3' in expression"},
   };
   for (const Case& c : cases) {

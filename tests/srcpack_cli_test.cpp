@@ -480,6 +480,31 @@ TEST_F(SrcpackCli, ByteOrderMarkOfTheFileIsNoText) {
   EXPECT_EQ(later.err, "standard input:2: Unexpected '\xEF' in expression\n");
 }
 
+// A control character of a line is quoted escaped, as in file names: raw, a
+// Ctrl-Z would show as '' on a terminal and an ESC would drive it.
+TEST_F(SrcpackCli, ControlCharactersInMessagesAreEscaped) {
+  struct Case {
+    std::string line;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"foo: \x1a", "standard input:1: Unexpected '\\x1a' in instruction\n"},
+      {" ld a,\x01", "standard input:1: Unexpected '\\x01' in expression\n"},
+      {" \x1b[31m", "standard input:1: Unexpected '\\x1b' in instruction\n"},
+      {" ld a,b\x7f", "standard input:1: Unexpected '\\x7f' in expression\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = srcpack("-o - -", c.line + "\n");
+    EXPECT_EQ(r.status, 0) << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // incpack's messages quote the source the same way.
+  touch("k.inc", "xyz equ 2\x1b\nabc equ 1\n");
+  RunResult inc = run_command(program("incpack") + " -o - k.inc", dir);
+  EXPECT_EQ(inc.status, 3);
+  EXPECT_EQ(inc.err, "k.inc:1: cannot read the value '2\\x1b' of 'xyz': unexpected '\\x1b'\n");
+}
+
 TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
   touch("a.asm");
   RunResult r = srcpack("-o nodir/all.8xv a.asm");
