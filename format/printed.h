@@ -1,5 +1,9 @@
 // The marker lines of the text srcunpack prints, which srcpack reads back.
 #pragma once
+#include <string_view>
+
+#include "common/ctype.h"
+#include "format/records.h"
 
 /// A section heading: this, the section's name, the separator, "DISABLED_"
 /// for a disabled section, and the kind's name.
@@ -15,3 +19,21 @@ constexpr char PRINTED_CONSTANTS[] = ";#CONSTANTS";
 /// The line before each variable when one text holds several, or one whose
 /// name is not the one its file name gives: this, then the name in quotes.
 constexpr char PRINTED_VARIABLE_START[] = ";#VARIABLE ";
+
+/// A comment of the source whose text begins with COMMENT_KEPT_MARK but does
+/// not read as a statement ("*-* LINK CHECK *+*") is printed after this, so
+/// that it is not taken for a statement kept; srcpack reads it back as the
+/// same text, as it reads any comment.
+constexpr char PRINTED_MARKED_COMMENT[] = ";; ";
+
+/// Whether comment text that begins with the mark reads as a kept statement.
+/// A kept statement's text follows the mark directly and begins with no
+/// white space; a comment such as "* note", "*" or "*-* LINK CHECK *+*"
+/// (marks at both ends around something that is no word) reads as a comment.
+inline bool printed_is_kept_statement(std::string_view text) {
+  if (text.empty() || text[0] != COMMENT_KEPT_MARK) return false;
+  if (text.size() == 1 || ctype_is_space(text[1])) return false;
+  char c = text[1];
+  bool word = ctype_is_word_char(c) || c == '.' || c == '$' || c == '@' || c == '#' || c == '?';
+  return word || text.size() < 3 || text.back() != COMMENT_KEPT_MARK;
+}

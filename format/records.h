@@ -10,6 +10,9 @@ constexpr std::uint8_t RECORD_KIND_COMMENT = 0x80;
 constexpr std::uint8_t RECORD_KIND_DIRECTIVE = 0xC0;
 /// The comment record without text: a header of length 0 and one zero byte.
 constexpr std::uint8_t RECORD_EMPTY_COMMENT[2] = {RECORD_KIND_COMMENT, 0x00};
+/// The first character of a comment record that keeps a statement srcpack
+/// could not convert, in front of the statement's text.
+constexpr char COMMENT_KEPT_MARK = '*';
 constexpr int RECORD_MAX_PAYLOAD = 63;  // operand bytes after the code byte
 constexpr int RECORD_MAX_LENGTH = 65;
 

@@ -10,6 +10,7 @@
 #include "common/ctype.h"
 #include "common/diag.h"
 #include "format/nibble.h"
+#include "format/printed.h"
 #include "format/records.h"
 #include "pack/context.h"
 
@@ -129,7 +130,7 @@ void emit_comment_record(PackContext* context, const char* text) {
 }
 
 void emit_source_comment(PackContext* context, const char* text, int length) {
-  std::string comment = "*";
+  std::string comment(1, COMMENT_KEPT_MARK);
   comment.append(text, length > 0 ? static_cast<std::size_t>(length) : 0);
   flush_comment(context);
   context->keeping_source = true;
@@ -169,6 +170,11 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
     flush_comment(context);
     const char* text = field + (*field == ';');
     if (*text == ' ') text++;
+    // A comment of the source set apart from the statements srcpack kept.
+    const char* marked = field + sizeof PRINTED_MARKED_COMMENT - 1;
+    if (std::strncmp(field, PRINTED_MARKED_COMMENT, sizeof PRINTED_MARKED_COMMENT - 1) == 0 &&
+        *marked == COMMENT_KEPT_MARK && !printed_is_kept_statement(marked))
+      text = marked;
     emit_comment_record(context, text);
     return;
   }

@@ -211,6 +211,28 @@ TEST(RoundtripPack, EveryCommentLineIsOneRecord) {
   EXPECT_EQ(comment_text(records[9]), "s");
 }
 
+// A comment of the source that begins with '*' is printed after ";; ", set
+// apart from a kept statement: both read back as the text after the '*'s
+// marker, and the older printing ("; *-*") reads as before.
+TEST(RoundtripPack, MarkedCommentsReadBackAsTheirText) {
+  const char* const cases[][2] = {
+      {";; *-* LINK CHECK *+*", "*-* LINK CHECK *+*"},
+      {";; * note", "* note"},
+      {"; *-* LINK CHECK *+*", "*-* LINK CHECK *+*"},
+      {"; *ld a, 1+", "*ld a, 1+"},
+      // not the printer's form of a marked comment: read as any comment line
+      {";; *ld a, 1+", "; *ld a, 1+"},
+      {";; note", "; note"},
+      {"; ; * note", "; * note"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(";#SECTION \"MAIN\", CODE\n") + c[0] + "\n";
+    std::vector<Bytes> records = records_of(pack_source(text, FLAGS_DEFAULT, SymbolCase::SENSITIVE));
+    ASSERT_EQ(records.size(), 1u) << c[0];
+    EXPECT_EQ(comment_text(records[0]), c[1]) << c[0];
+  }
+}
+
 // A source that does not begin with a heading is packed as ever, a heading on
 // a later line included, and blank lines before its first line count for -b.
 // srcunpack prints string data of one byte in '"' and a character in '\'':

@@ -6,12 +6,12 @@
 
 #include "common/charset.h"
 #include "common/diag.h"
-#include "format/nibble.h"
 #include "format/builtins.h"
 #include "format/directive_table.h"
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/layout.h"
+#include "format/nibble.h"
 #include "format/printed.h"
 #include "format/records.h"
 
@@ -59,6 +59,12 @@ void print_instruction(const ExprPrinter& p, int n) {
 
 void print_comment(std::FILE* out, const std::uint8_t* record, int n) {
   std::string text = unpack_comment_text(record + 1, n - 1);
+  if (!text.empty() && text[0] == COMMENT_KEPT_MARK && !printed_is_kept_statement(text)) {
+    // The source's own comment: set apart from the statements srcpack kept.
+    std::fputs(PRINTED_MARKED_COMMENT, out);
+    std::fputs(text.c_str(), out);
+    return;
+  }
   std::fputc(';', out);
   if (!text.empty()) {
     std::fputc(' ', out);

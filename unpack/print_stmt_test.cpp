@@ -128,6 +128,26 @@ TEST(PrintSection, LabelAndCommentRecords) {
   expect_records(std::begin(cases), std::end(cases));
 }
 
+// A comment of the source that begins with '*' (BAh) is set apart from a
+// statement that srcpack kept, whose text follows the '*' directly.
+TEST(PrintSection, MarkedCommentsAndKeptStatements) {
+  const RecordCase cases[] = {
+      {{0x82, 0xBA, 0xBD, 0xBA}, ";; *-*\n"},
+      {{0x80, 0xBA}, ";; *\n"},
+      {{0x81, 0xBA, 0x01}, ";; * a\n"},
+      {{0x82, 0xBA, 0xC2, 0xBA}, ";; *=*\n"},
+      // kept statements print as before: a word, ':' or '=' after the '*', or a '*' inside
+      {{0x81, 0xBA, 0x10}, "; *a\n"},
+      {{0x82, 0xBA, 0x1B, 0xA0}, "; *a*\n"},
+      {{0x82, 0xBA, 0xC5, 0x01}, "; *: a\n"},
+      {{0x82, 0xBA, 0xC2, 0x01}, "; *= a\n"},
+      {{0x81, 0xBA, 0xBA}, "; **\n"},
+      {{0x81, 0xBA, 0xB3}, "; *#\n"},
+      {{0x81, 0x1B, 0xA0}, "; a*\n"},
+  };
+  expect_records(std::begin(cases), std::end(cases));
+}
+
 TEST(PrintSection, DirectiveRecords) {
   const RecordCase cases[] = {
       {{0xC3, 0x05, 0x64, 0x72, 0x49}, "\tB_CALL\t_GetKey\n"},

@@ -1,0 +1,4 @@
+; *-* LINK CHECK *+*
+	ld a,1+
+;* note
+	ret

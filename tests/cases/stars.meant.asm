@@ -1,0 +1,7 @@
+;#SECTION "MAIN", CODE
+
+;; *-* LINK CHECK *+*
+; *ld a,1+
+;; * note
+	ret
+
