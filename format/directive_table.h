@@ -1,6 +1,5 @@
 // The directive codes of directive records, one row each: the name srcunpack
-// prints, how srcpack reads the operands and how srcunpack prints the payload,
-// and the words srcpack reads as the directive.
+// prints, how srcpack reads the operands and how srcunpack prints the payload.
 #pragma once
 #include <cstddef>
 
@@ -33,43 +32,39 @@ enum DirectivePrint {
   DIRECTIVE_PRINT_VAR_REF,           // the raw payload as a variable reference
 };
 
-constexpr std::size_t DIRECTIVE_MAX_KEYWORDS = 4;
-
 struct DirectiveRow {
   int code;          // DirectiveCode
   const char* name;  // printed by srcunpack
   DirectiveOperands operands;
   DirectivePrint print;
-  bool ends_flow;                                // an empty line follows it when printed
-  const char* keywords[DIRECTIVE_MAX_KEYWORDS];  // lower case, without a leading '.' or '#'
+  bool ends_flow;  // an empty line follows it when printed
 };
 
-/// Every directive code with a meaning. Equates are read by the statement
-/// grammar (`name equ value`), so their row has no keyword.
+/// Every directive code with a meaning.
 inline constexpr DirectiveRow DIRECTIVES[] = {
-    {DIR_BCALL, "B_CALL", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_ONE_VALUE, false, {"bcall", "b_call"}},
-    {DIR_BJUMP, "B_JUMP", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_ONE_VALUE, true, {"bjump", "b_jump"}},
-    {DIR_BREAK, "break", OPERANDS_BREAK, DIRECTIVE_PRINT_NAME, false, {"break"}},
-    {DIR_BREAK_COND, "break", OPERANDS_NOT_READ, DIRECTIVE_PRINT_CONDITION, false, {}},
-    {DIR_EQUATE, "equ", OPERANDS_NOT_READ, DIRECTIVE_PRINT_EQUATE, false, {}},
-    {DIR_JQ, "jq", OPERANDS_JQ, DIRECTIVE_PRINT_ONE_VALUE, true, {"jq"}},
-    {DIR_JQ_COND, "jq", OPERANDS_NOT_READ, DIRECTIVE_PRINT_SHORT_COND_VALUE, false, {}},
-    {DIR_ALIGN, "align", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"align"}},
-    {DIR_ASSERT, "assert", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"assert"}},
-    {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"ds", "block", "defs"}},
-    {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"db", "byte", "defb", "defm"}},
-    {DIR_ELSE, "else", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"else"}},
-    {DIR_ENDIF, "endif", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false, {"endif"}},
-    {DIR_IF, "if", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"if"}},
-    {DIR_IFDEF, "ifdef", OPERANDS_SYMBOL, DIRECTIVE_PRINT_LIST, false, {"ifdef"}},
-    {DIR_IFNDEF, "ifndef", OPERANDS_SYMBOL, DIRECTIVE_PRINT_LIST, false, {"ifndef"}},
-    {DIR_ORG, "org", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"org"}},
-    {DIR_RORG, "rorg", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false, {"rorg"}},
-    {DIR_DW, "dw", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false, {"dw", "word", "defw"}},
-    {DIR_STRING, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING, false, {"ascii", "text"}},
-    {DIR_STRING_ZERO, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING_ZERO, false, {"asciz"}},
-    {DIR_BYTES, "db", OPERANDS_NOT_READ, DIRECTIVE_PRINT_BYTES, false, {}},
-    {DIR_INCBIN, "incbin", OPERANDS_VAR_REF, DIRECTIVE_PRINT_VAR_REF, false, {"incbin"}},
+    {DIR_BCALL, "B_CALL", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_ONE_VALUE, false},
+    {DIR_BJUMP, "B_JUMP", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_ONE_VALUE, true},
+    {DIR_BREAK, "break", OPERANDS_BREAK, DIRECTIVE_PRINT_NAME, false},
+    {DIR_BREAK_COND, "break", OPERANDS_NOT_READ, DIRECTIVE_PRINT_CONDITION, false},
+    {DIR_EQUATE, "equ", OPERANDS_NOT_READ, DIRECTIVE_PRINT_EQUATE, false},
+    {DIR_JQ, "jq", OPERANDS_JQ, DIRECTIVE_PRINT_ONE_VALUE, true},
+    {DIR_JQ_COND, "jq", OPERANDS_NOT_READ, DIRECTIVE_PRINT_SHORT_COND_VALUE, false},
+    {DIR_ALIGN, "align", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_ASSERT, "assert", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false},
+    {DIR_ELSE, "else", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_ENDIF, "endif", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_IF, "if", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_IFDEF, "ifdef", OPERANDS_SYMBOL, DIRECTIVE_PRINT_LIST, false},
+    {DIR_IFNDEF, "ifndef", OPERANDS_SYMBOL, DIRECTIVE_PRINT_LIST, false},
+    {DIR_ORG, "org", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_RORG, "rorg", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_DW, "dw", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false},
+    {DIR_STRING, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING, false},
+    {DIR_STRING_ZERO, "db", OPERANDS_STRING, DIRECTIVE_PRINT_STRING_ZERO, false},
+    {DIR_BYTES, "db", OPERANDS_NOT_READ, DIRECTIVE_PRINT_BYTES, false},
+    {DIR_INCBIN, "incbin", OPERANDS_VAR_REF, DIRECTIVE_PRINT_VAR_REF, false},
 };
 
 /// The row of a directive code, or null for a code without a meaning.

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <set>
-#include <string>
 
 namespace {
 
@@ -35,24 +33,6 @@ TEST(DirectiveTable, PrintedNames) {
   for (const Case& c : cases) {
     ASSERT_NE(directive_row(c.code), nullptr) << c.code;
     EXPECT_STREQ(directive_row(c.code)->name, c.name) << c.code;
-  }
-}
-
-TEST(DirectiveTable, KeywordsAreLowerCaseAndDistinct) {
-  std::set<std::string> words;
-  for (const DirectiveRow& row : DIRECTIVES) {
-    int count = 0;
-    for (const char* word : row.keywords) {
-      if (word == nullptr) continue;
-      count++;
-      EXPECT_TRUE(words.insert(word).second) << word << " names two codes";
-      for (const char* c = word; *c != '\0'; c++) {
-        EXPECT_FALSE(std::isupper(static_cast<unsigned char>(*c))) << word;
-        EXPECT_NE(*c, '.') << word;
-      }
-    }
-    // A code that srcpack reads has a word; one that it does not read has none.
-    EXPECT_EQ(count == 0, row.operands == OPERANDS_NOT_READ) << row.code;
   }
 }
 

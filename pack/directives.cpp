@@ -1,7 +1,5 @@
 #include "pack/directives.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,59 +15,6 @@
 #include "pack/matcher.h"
 
 namespace {
-
-struct DirectiveKeyword {
-  const char* word;
-  int kind;  // a DirectiveCode, or DIRECTIVE_IGNORED / DIRECTIVE_UNSUPPORTED
-};
-
-// Words of the dialects that name no directive code: dropped, or refused with
-// a message. The words of the codes are in the rows of DIRECTIVES.
-constexpr DirectiveKeyword other_keywords[] = {
-    {"end", DIRECTIVE_IGNORED},      {"processor", DIRECTIVE_IGNORED},  {"nolist", DIRECTIVE_IGNORED},
-    {"list", DIRECTIVE_IGNORED},     {"define", DIRECTIVE_UNSUPPORTED}, {"include", DIRECTIVE_UNSUPPORTED},
-    {"elif", DIRECTIVE_UNSUPPORTED}, {"macro", DIRECTIVE_UNSUPPORTED},  {"endm", DIRECTIVE_UNSUPPORTED},
-};
-
-/// strcmp, for the compiler.
-constexpr int compare_words(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) a++, b++;
-  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
-}
-
-constexpr std::size_t count_keywords() {
-  std::size_t count = std::size(other_keywords);
-  for (const DirectiveRow& row : DIRECTIVES) {
-    for (const char* word : row.keywords) count += word != nullptr;
-  }
-  return count;
-}
-
-constexpr std::size_t DIRECTIVE_COUNT = count_keywords();
-
-/// Every keyword with its kind, sorted by the compiler for binary search.
-constexpr std::array<DirectiveKeyword, DIRECTIVE_COUNT> directive_keywords = [] {
-  std::array<DirectiveKeyword, DIRECTIVE_COUNT> all{};
-  std::size_t n = 0;
-  for (const DirectiveRow& row : DIRECTIVES) {
-    for (const char* word : row.keywords) {
-      if (word != nullptr) all[n++] = {word, row.code};
-    }
-  }
-  for (const DirectiveKeyword& keyword : other_keywords) all[n++] = keyword;
-  std::sort(all.begin(), all.end(), [](const DirectiveKeyword& a, const DirectiveKeyword& b) {
-    return compare_words(a.word, b.word) < 0;
-  });
-  return all;
-}();
-
-constexpr bool directive_words_distinct() {
-  for (std::size_t i = 1; i < DIRECTIVE_COUNT; i++) {
-    if (compare_words(directive_keywords[i - 1].word, directive_keywords[i].word) == 0) return false;
-  }
-  return true;
-}
-static_assert(directive_words_distinct(), "a directive word names one kind");
 
 constexpr std::size_t STRING_CHUNK = RECORD_MAX_PAYLOAD;
 
@@ -215,31 +160,16 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
 
 }  // namespace
 
-int directive_kind(const char* word) {
-  if (word[0] == '.' || word[0] == '#') word++;
-  const DirectiveKeyword* end = directive_keywords.data() + DIRECTIVE_COUNT;
-  const DirectiveKeyword* at =
-      std::lower_bound(directive_keywords.data(), end, word,
-                       [](const DirectiveKeyword& row, const char* w) { return compare_words(row.word, w) < 0; });
-  if (at == end || compare_words(at->word, word) != 0) return DIRECTIVE_NONE;
-  return at->kind;
-}
-
-bool directive_is_end(const char* word) {
-  if (word[0] == '.' || word[0] == '#') word++;
-  return std::strcmp(word, "end") == 0;
-}
-
-bool translate_directive(PackContext* context, int kind, const char* mnemonic, const ExprNode* operands,
+bool translate_directive(PackContext* context, int code, const char* mnemonic, const ExprNode* operands,
                          unsigned flags) {
   ExprPtr slots[3];
-  const DirectiveRow* row = directive_row(kind);
+  const DirectiveRow* row = directive_row(code);
   switch (row != nullptr ? row->operands : OPERANDS_NOT_READ) {
     case OPERANDS_ONE_VALUE: {
       if (!match_operand_list(TEMPLATE_ONE_VALUE, operands, slots, context->position))
         return invalid_arguments(context->position, mnemonic);
-      int code = kind == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : kind;
-      return encode_directive(context, code, slots);
+      const int stored = code == DIR_ORG && (flags & DIALECT_ORG_IS_RORG) ? DIR_RORG : code;
+      return encode_directive(context, stored, slots);
     }
     case OPERANDS_BREAK:
       if (operands == nullptr) return encode_directive(context, DIR_BREAK, nullptr);
@@ -255,22 +185,22 @@ bool translate_directive(PackContext* context, int kind, const char* mnemonic, c
       return encode_directive(context, DIR_JQ, slots);
     case OPERANDS_NONE:
       if (operands != nullptr) return invalid_arguments(context->position, mnemonic);
-      return encode_directive(context, kind, nullptr);
+      return encode_directive(context, code, nullptr);
     case OPERANDS_SYMBOL:
       if (operands == nullptr || operands->kind != EX_SYMBOL || operands->symbol == nullptr) {
         return invalid_arguments(context->position, mnemonic);
       }
       slots[0] = copy_expr(operands);
-      return encode_directive(context, kind, slots);
+      return encode_directive(context, code, slots);
     case OPERANDS_STRING:
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
-      emit_string(context, operands, kind == DIR_STRING_ZERO);
+      emit_string(context, operands, code == DIR_STRING_ZERO);
       return true;
     case OPERANDS_VAR_REF:
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_incbin(context, operands->text);
       return true;
-    case OPERANDS_DATA_LIST: return translate_data_list(context, kind, operands, flags);
+    case OPERANDS_DATA_LIST: return translate_data_list(context, code, operands, flags);
     case OPERANDS_NOT_READ: break;
   }
   error_at(context->position, "Unknown instruction '%s'", mnemonic);

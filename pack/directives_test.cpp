@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "format/nibble.h"
 #include "common/varfile.h"
+#include "format/nibble.h"
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/translate.h"
@@ -20,30 +20,6 @@
 #include "tests/support/text.h"
 
 namespace {
-
-TEST(DirectiveKind, KeywordsWithOneOptionalPrefix) {
-  struct Case {
-    const char* word;
-    int kind;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {"end", -1},     {"processor", -1}, {"nolist", -1}, {".list", -1},    {"#end", -1},
-      {"define", -2},  {".define", -2},   {"include", -2}, {"elif", -2},    {"macro", -2},
-      {"#endm", -2},   {"ascii", 129},    {"asciz", 130}, {"incbin", 132},  {"bcall", 5},
-      {"b_call", 5},   {"bjump", 6},      {".b_jump", 6}, {"break", 7},     {"jq", 10},
-      {"align", 12},   {"assert", 13},    {"block", 14},  {"ds", 14},       {"byte", 15},
-      {"db", 15},      {"#defb", 15},     {"else", 16},   {"endif", 17},    {"if", 18},
-      {"ifdef", 19},   {"ifndef", 20},    {"org", 21},    {".rorg", 22},    {"word", 23},
-      {"dw", 23},      {"defw", 23},      {"defs", 14},   {".defs", 14},    {"defm", 15},
-      // not directives: equates and instructions, two prefixes, case, partial words
-      {"equ", 0},      {".equ", 0},       {"ld", 0},      {"..db", 0},      {".#db", 0},
-      {"DB", 0},       {"d", 0},          {"dbx", 0},     {"db ", 0},       {"", 0},
-      {".", 0},        {"#", 0},
-  };
-  // clang-format on
-  for (const Case& c : cases) EXPECT_EQ(directive_kind(c.word), c.kind) << "'" << c.word << "'";
-}
 
 TEST(TranslateDirective, OneValueDirectivesAndOrg) {
   const LineCase cases[] = {

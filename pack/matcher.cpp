@@ -127,7 +127,6 @@ int compare_words(const char* a, const char* b) {
 }  // namespace
 
 int find_mnemonic(const char* word) {
-  if (word[0] == 's' && word[1] == 'l' && (word[2] == 'l' || word[2] == '1') && word[3] == '\0') word = "slia";
   int low = 1;
   int high = INSTRUCTION_COUNT;
   while (low < high) {

@@ -7,7 +7,8 @@
 struct PackContext;
 struct SourcePosition;
 
-/// Index of the first form of a lower-case mnemonic (sll/sl1 = slia), or 0.
+/// Index of the first form of a lower-case mnemonic, or 0 (other spellings
+/// are in the word table, pack/words.cpp).
 int find_mnemonic(const char* word);
 /// The first form from `first` on, among the forms of its mnemonic, whose
 /// template accepts `operands` (slots filled from it), or 0 when none does.

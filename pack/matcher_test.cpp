@@ -13,6 +13,7 @@
 #include "pack/context.h"
 #include "pack/encode.h"
 #include "pack/parser.h"
+#include "pack/words.h"
 #include "tests/support/bytes.h"
 
 namespace {
@@ -45,7 +46,11 @@ struct MatcherTest : testing::Test {
     ExprPtr tree = parse(operands);
     if (*operands != '\0' && !tree) return "parse failed";
     ExprPtr slots[3];
-    const int form = choose_instruction_form(find_mnemonic(mnemonic), tree.get(), slots, where);
+    // Another spelling ("sll") is looked up by its plain mnemonic, as the translator does.
+    const Word word = word_find(mnemonic);
+    const bool spelled = word_is(word, WORD_SPELLING) && word.row->spelling == SPELL_MNEMONIC;
+    const int form =
+        choose_instruction_form(find_mnemonic(spelled ? word.row->text : mnemonic), tree.get(), slots, where);
     if (form == 0) return "no form";
     std::uint8_t record[65];
     if (encode_slot_record(record, RECORD_KIND_INSTRUCTION, form, slots, where) != 0) return "encode failed";
@@ -65,8 +70,6 @@ TEST(FindMnemonic, FirstFormOrZero) {
       {"ex", 0x36},
       {"im", 0x3D},
       {"slia", 0xDA},
-      {"sll", 0xDA},
-      {"sl1", 0xDA},
       {"sla", 0xD5},
       {"ldir", 0x8E},
       {"rr", 0xBA},

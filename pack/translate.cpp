@@ -19,6 +19,7 @@
 #include "pack/matcher.h"
 #include "pack/parser.h"
 #include "pack/symtab.h"
+#include "pack/words.h"
 
 namespace {
 
@@ -46,29 +47,16 @@ std::string lower_copy(const char* text, std::size_t length) {
   return word;
 }
 
+/// True when a lower-case word is an instruction's or a directive's, never a label.
 bool is_keyword(const std::string& lower_word) {
-  return find_mnemonic(lower_word.c_str()) != 0 || directive_kind(lower_word.c_str()) != DIRECTIVE_NONE;
-}
-
-// Words are compared as string_view: their lengths first, so that most
-// comparisons end without reading a byte.
-bool is_include_word(std::string_view mnemonic) {
-  return mnemonic == "include" || mnemonic == ".include" || mnemonic == "#include";
-}
-
-bool is_define_word(std::string_view mnemonic) { return mnemonic == "#define" || mnemonic == "#defcont"; }
-
-bool is_bcall_word(std::string_view mnemonic) {
-  return mnemonic == "bcall" || mnemonic == "b_call" || mnemonic == "bjump" || mnemonic == "b_jump";
+  return find_mnemonic(lower_word.c_str()) != 0 || word_is_keyword(word_find(lower_word));
 }
 
 bool is_register(const ExprNode* node, int code) {
   return node != nullptr && node->kind == EX_REGISTER && node->left != nullptr && node->left->value == code;
 }
 
-bool is_equate_word(std::string_view mnemonic) {
-  return mnemonic == "equ" || mnemonic == ".equ" || mnemonic == ".set";
-}
+bool is_equate(const Word& word) { return word_is(word, WORD_EQUATE) || word_is(word, WORD_SET); }
 
 /// "in f,(c)" is "in (c)": the flag register named as the destination. The
 /// cursor passes over "f," so that no symbol 'f' is made of it.
@@ -76,21 +64,6 @@ const char* skip_in_flags(const char* cursor) {
   if (*cursor != 'f' && *cursor != 'F') return cursor;
   const char* after = skip_space(cursor + 1);
   return *after == ',' ? skip_space(after + 1) : cursor;
-}
-
-/// The word without one leading '.' or '#'.
-std::string_view without_prefix(std::string_view word) {
-  if (!word.empty() && (word[0] == '.' || word[0] == '#')) word.remove_prefix(1);
-  return word;
-}
-
-/// macro, .macro, #macro: the start of a macro definition.
-bool is_macro_word(std::string_view mnemonic) { return without_prefix(mnemonic) == "macro"; }
-
-/// endm, .endm, #endm, endmacro, #endmacro...: the end of a macro definition.
-bool is_macro_end_word(std::string_view mnemonic) {
-  std::string_view word = without_prefix(mnemonic);
-  return word == "endm" || word == "endmacro";
 }
 
 bool is_define_name_start(char c) { return ctype_is_letter(c) || c == '_' || c == '.'; }
@@ -142,8 +115,9 @@ struct Statement {
   std::string label;
   const char* label_start = nullptr;  // the label word in the line
   const char* start = nullptr;        // the mnemonic field, after white space
-  std::string mnemonic;
-  std::vector<int> ahead;  // runs of the {+} references in the operands
+  std::string mnemonic;               // lower case, as written
+  Word word;                          // the mnemonic's row of the word table
+  std::vector<int> ahead;             // runs of the {+} references in the operands
 };
 
 /// The run of signs of an anonymous label (0 for '@' and the like), or false
@@ -258,22 +232,17 @@ void keep_as_comment(const Statement& s, const char* end) {
 bool translate_instruction(const Statement& s, int first, const ExprNode* operands) {
   ExprPtr slots[3];
   int index = choose_instruction_form(first, operands, slots, s.context->position);
-  if (index == 0) {
-    // Spellings of the PC assemblers for the same instruction: the accumulator
-    // written out ("sub a,b" is "sub b") or left out ("add c" is "add a,c"),
-    // and "ex hl,de" for "ex de,hl".
-    std::string_view word = s.mnemonic;
+  if (index == 0 && word_is(s.word, WORD_SPELLING)) {
+    // Spellings of the PC assemblers for the same instruction.
+    const Spelling spelling = s.word.row->spelling;
     bool is_pair = operands != nullptr && operands->kind == TOK_COMMA && operands->left && operands->right;
-    if (is_pair && (word == "sub" || word == "and" || word == "or" || word == "xor" || word == "cp") &&
-        is_register(operands->left.get(), REG_A)) {
+    if (is_pair && spelling == SPELL_ACCUMULATOR && is_register(operands->left.get(), REG_A)) {
       index = choose_instruction_form(first, operands->right.get(), slots, s.context->position);
-    } else if (operands != nullptr && operands->kind != TOK_COMMA &&
-               (word == "add" || word == "adc" || word == "sbc")) {
-      // The accumulator left out: "add c" is "add a,c".
+    } else if (operands != nullptr && operands->kind != TOK_COMMA && spelling == SPELL_ACCUMULATOR_LEFT_OUT) {
       ExprPtr with_a = expr_new_left(TOK_COMMA, expr_new_register(REG_A));
       with_a->right = copy_expr(operands);
       index = choose_instruction_form(first, with_a.get(), slots, s.context->position);
-    } else if (is_pair && word == "ex" && is_register(operands->left.get(), REG_HL) &&
+    } else if (is_pair && spelling == SPELL_EX_HL_DE && is_register(operands->left.get(), REG_HL) &&
                is_register(operands->right.get(), REG_DE)) {
       ExprPtr swapped = expr_new_left(TOK_COMMA, expr_new_register(REG_DE));
       swapped->right = expr_new_register(REG_HL);
@@ -292,7 +261,7 @@ bool translate_instruction(const Statement& s, int first, const ExprNode* operan
 
 /// Equate statements: equ, .equ, '=' and .set. False when kept as a comment.
 bool translate_equate(const Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
-  bool is_set = std::string_view(s.mnemonic) == ".set";
+  bool is_set = word_is(s.word, WORD_SET);
   if (!s.has_label) {
     error_at(s.context->position, is_set ? "Missing label before .SET" : "Missing label before .EQU");
     keep_as_comment(s, cursor);
@@ -314,22 +283,23 @@ bool translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     return false;
   }
   flush_comment(s.context);
+  const WordRow* row = s.word.row;
+  const bool spelled = row != nullptr && row->spelling == SPELL_MNEMONIC;
   bool kept = true;
-  if (int first = find_mnemonic(s.mnemonic.c_str())) {
+  if (int first = find_mnemonic(spelled ? row->text : s.mnemonic.c_str())) {
     kept = translate_instruction(s, first, operands);
+  } else if (row != nullptr && (row->role == WORD_DIRECTIVE || row->role == WORD_BCALL)) {
+    kept = translate_directive(s.context, row->code, s.mnemonic.c_str(), operands, operand_flags);
+  } else if (row != nullptr && row->role == WORD_IGNORED) {
+    return false;
+  } else if (row != nullptr && row->role == WORD_END) {
+    // "end start" names the entry point, which the calculator cannot use: kept, as a comment.
+    if (operands != nullptr) keep_as_comment(s, cursor);
+    return false;
   } else {
-    int kind = directive_kind(s.mnemonic.c_str());
-    if (kind == DIRECTIVE_IGNORED) {
-      // "end start" names the entry point, which the calculator cannot use: kept, as a comment.
-      if (operands != nullptr && directive_is_end(s.mnemonic.c_str())) keep_as_comment(s, cursor);
-      return false;
-    }
-    if (kind == DIRECTIVE_NONE || kind == DIRECTIVE_UNSUPPORTED) {
-      error_at(s.context->position, "Unknown instruction '%s'", s.mnemonic.c_str());
-      kept = false;
-    } else {
-      kept = translate_directive(s.context, kind, s.mnemonic.c_str(), operands, operand_flags);
-    }
+    error_at(s.context->position, row != nullptr && row->role == WORD_REFUSED ? row->text : UNKNOWN_INSTRUCTION,
+             s.mnemonic.c_str());
+    kept = false;
   }
   if (!kept) keep_as_comment(s, cursor);
   return kept;
@@ -342,7 +312,7 @@ bool names_equate(const char* p) {
   const char* end = p;
   while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
   return (at_space(end) || ends_statement(*end)) &&
-         is_equate_word(lower_copy(p, static_cast<std::size_t>(end - p)));
+         is_equate(word_find(lower_copy(p, static_cast<std::size_t>(end - p))));
 }
 
 /// Read the label field at `cursor`; returns the position after it.
@@ -398,7 +368,7 @@ const char* misnamed_label(const char* word, char* odd) {
 /// Directives of other assemblers that stand alone in the label column
 /// (".endmodule", ".else", ".local"): no label without its colon.
 bool looks_like_directive(std::string_view word) {
-  word = without_prefix(word);
+  word = word_without_prefix(word);
   if (word.substr(0, 3) == "end" || word.substr(0, 4) == "else") return true;
   for (std::string_view other : {"local", "eject", "page", "codes", "nocodes", "loop", "next", "wend", "rept"}) {
     if (word == other) return true;
@@ -412,7 +382,7 @@ bool looks_like_directive(std::string_view word) {
 bool dot_label_without_colon(const Statement& s, const char* line_column, const char* operands) {
   const std::string& word = s.mnemonic;
   if (s.has_label || s.start != line_column || word.size() < 2 || word[0] != '.' || looks_like_directive(word) ||
-      directive_kind(word.c_str()) != DIRECTIVE_NONE)
+      word_is_keyword(word_find(word)))
     return false;
   for (char c : word) {
     if (!is_label_char(static_cast<unsigned char>(c))) return false;
@@ -501,6 +471,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
       cursor = skip_space(end);
     }
   }
+  s.word = word_find(s.mnemonic);
 
   if (!has_mnemonic) {
     if (!label_recorded(&s)) {
@@ -514,29 +485,26 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
       keep_as_comment(s, line_end);
       return line_end;
     }
-  } else if (is_macro_word(s.mnemonic)) {
+  } else if (word_is(s.word, WORD_MACRO_START)) {
     // The definition's lines are the macro's text, not code here: all kept, name and all.
     if (s.has_label) s.start = s.label_start;
     error_at(s.context->position, "macro definitions are not supported; the definition is kept as comments");
     keep_as_comment(s, line_end);
     context->macro_line = context->position.line;
     return line_end;
-  } else if (s.mnemonic == "#comment") {
+  } else if (word_is(s.word, WORD_BLOCK_START)) {
     // Up to #endcomment the lines are comments: they are stored as such, the
     // two directive lines as '*' comments.
     if (s.has_label) s.start = s.label_start;
     keep_as_comment(s, line_end);
     context->comment_block_line = context->position.line;
     return line_end;
-  } else if (const char* after = s.mnemonic == "#define" ? translate_define(&s, cursor, flags) : nullptr;
+  } else if (const char* after = word_is(s.word, WORD_DEFINE) ? translate_define(&s, cursor, flags) : nullptr;
              after != nullptr) {
     cursor = after;  // stored as an equate; the comment field follows
-  } else if (is_include_word(s.mnemonic) || is_define_word(s.mnemonic)) {
+  } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_DEFINE)) {
     // Refused: the rest of the line, from the directive word on, is kept.
-    if (label_recorded(&s)) {
-      error_at(s.context->position, is_include_word(s.mnemonic) ? "#INCLUDE directive is not supported"
-                                                                : "#DEFINE directive is not supported");
-    }
+    if (label_recorded(&s)) error_at(s.context->position, "%s", s.word.row->text);
     keep_as_comment(s, line_end);
     return line_end;
   } else if (dot_label_without_colon(s, line_column, cursor)) {
@@ -549,22 +517,22 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
     keep_as_comment(s, cursor);
   } else {
-    unsigned operand_flags = flags | (is_bcall_word(s.mnemonic) ? DIALECT_BCALL_OPERAND : 0u);
+    unsigned operand_flags = flags | word_operand_flags(s.word);
     ExprPtr operands;
-    if (s.mnemonic == "in") cursor = skip_in_flags(cursor);
+    if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
     if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
       if (operands && !sign_references_reachable(&s, operands.get())) operands.reset();
       if (!operands) {
         // An equate whose value cannot be read is kept whole, its name with it.
-        if (s.has_label && is_equate_word(s.mnemonic)) s.start = s.label_start;
+        if (s.has_label && is_equate(s.word)) s.start = s.label_start;
         else label_recorded(&s);
         keep_as_comment(s, line_end);
         return line_end;
       }
     }
-    bool stored = is_equate_word(s.mnemonic) ? translate_equate(s, operands.get(), operand_flags, cursor)
-                                             : translate_operation(s, operands.get(), operand_flags, cursor);
+    bool stored = is_equate(s.word) ? translate_equate(s, operands.get(), operand_flags, cursor)
+                                    : translate_operation(s, operands.get(), operand_flags, cursor);
     if (stored) {
       for (int run : s.ahead) context->anon_ahead.emplace_back(run, context->position.line);
     }
@@ -589,7 +557,7 @@ void translate_macro_line(PackContext* context, const char* line) {
   for (int field = 0; field < 2; field++) {
     const char* end = word;
     while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-    if (is_macro_end_word(lower_copy(word, static_cast<std::size_t>(end - word)))) {
+    if (word_is(word_find(lower_copy(word, static_cast<std::size_t>(end - word))), WORD_MACRO_END)) {
       context->macro_line = 0;
       break;
     }
@@ -609,7 +577,7 @@ void translate_comment_block_line(PackContext* context, const char* line) {
   while (length > 0 && at_space(text + length - 1)) length--;
   const char* end = text;
   while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-  if (lower_copy(text, static_cast<std::size_t>(end - text)) == "#endcomment") {
+  if (word_is(word_find(lower_copy(text, static_cast<std::size_t>(end - text))), WORD_BLOCK_END)) {
     context->comment_block_line = 0;
     emit_source_comment(context, text, static_cast<int>(length));
     return;
