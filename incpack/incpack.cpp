@@ -14,12 +14,12 @@
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/names.h"
-#include "format/nibble.h"
 #include "common/options.h"
 #include "common/platform.h"
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
+#include "format/nibble.h"
 
 static const ProgramText incpack_text = {
     "incpack",

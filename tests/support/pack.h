@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "format/nibble.h"
 #include "common/varfile.h"
 #include "format/layout.h"
+#include "format/nibble.h"
 #include "format/records.h"
 #include "pack/comments.h"
 #include "pack/context.h"
