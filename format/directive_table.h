@@ -10,6 +10,7 @@ enum DirectiveOperands {
   OPERANDS_NOT_READ,   // no word gives this code directly
   OPERANDS_NONE,       // no operands
   OPERANDS_ONE_VALUE,  // one expression, matched by the one-value template
+  OPERANDS_FILL,       // a count, and a fill byte after it: then the bytes, as data
   OPERANDS_SYMBOL,     // one symbol
   OPERANDS_DATA_LIST,  // expressions (and strings for db), in as many records as they need
   OPERANDS_STRING,     // one string constant, as string data records
@@ -51,7 +52,7 @@ inline constexpr DirectiveRow DIRECTIVES[] = {
     {DIR_JQ_COND, "jq", OPERANDS_NOT_READ, DIRECTIVE_PRINT_SHORT_COND_VALUE, false},
     {DIR_ALIGN, "align", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
     {DIR_ASSERT, "assert", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
-    {DIR_DS, "ds", OPERANDS_ONE_VALUE, DIRECTIVE_PRINT_LIST, false},
+    {DIR_DS, "ds", OPERANDS_FILL, DIRECTIVE_PRINT_LIST, false},
     {DIR_DB, "db", OPERANDS_DATA_LIST, DIRECTIVE_PRINT_LIST, false},
     {DIR_ELSE, "else", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false},
     {DIR_ENDIF, "endif", OPERANDS_NONE, DIRECTIVE_PRINT_LIST, false},

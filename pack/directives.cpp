@@ -158,6 +158,71 @@ bool translate_data_list(PackContext* context, int code, const ExprNode* operand
   return true;
 }
 
+/// A number as the source writes it, in any radix.
+bool is_number(const ExprNode* node) {
+  return node != nullptr && (node->kind == EX_SMALL || (node->kind >= EX_DEC8 && node->kind <= EX_BIN8) ||
+                             (node->kind >= EX_DEC16 && node->kind <= EX_BIN16));
+}
+
+/// ds n, and ds n,v (.fill, defs, block alike): a zero fill is the ds record;
+/// another byte is stored as the bytes themselves, one db record of n copies,
+/// which gives the same bytes where the ds record gives zeros.
+bool translate_fill(PackContext* context, const char* mnemonic, const ExprNode* operands) {
+  const SourcePosition& where = context->position;
+  const ExprNode* count = operands;
+  const ExprNode* value = nullptr;
+  if (operands != nullptr && operands->kind == TOK_COMMA) {
+    count = operands->left.get();
+    value = operands->right.get();
+    if (value == nullptr || value->kind == TOK_COMMA) return invalid_arguments(where, mnemonic);
+  }
+  ExprPtr slots[3];
+  if (value == nullptr || (is_number(value) && value->value == 0) || (is_number(count) && count->value == 0)) {
+    if (!match_operand_list(TEMPLATE_ONE_VALUE, count, slots, where)) return invalid_arguments(where, mnemonic);
+    // The assemblers differ in the byte that .fill gives without a value.
+    if (value == nullptr && std::strcmp(mnemonic + (mnemonic[0] == '.' || mnemonic[0] == '#'), "fill") == 0)
+      warning_at(where,
+                 "'%s' without a fill value is stored as ds, which gives zero bytes; if your assembler filled "
+                 "with another byte, write it ('%s n,0FFh')",
+                 mnemonic, mnemonic);
+    return encode_directive(context, DIR_DS, slots);
+  }
+  if (!is_plain_value(count) || !is_plain_value(value) || holds_register(value) ||
+      (is_string(value) && value->value != 1))
+    return invalid_arguments(where, mnemonic);
+  if (is_number(value) && (value->value > 255 || value->value < -128)) {
+    error_at(where, "the fill value of '%s' does not fit in a byte", mnemonic);
+    return false;
+  }
+  if (!is_number(count)) {
+    error_at(
+        where,
+        "'%s' with a fill value other than 0 is stored as its bytes, so its count must be a number; fill with 0, "
+        "or write the bytes with db",
+        mnemonic);
+    return false;
+  }
+  std::uint8_t scratch[RECORD_MAX_PAYLOAD];
+  std::uint8_t* out = scratch;
+  int room = RECORD_MAX_PAYLOAD;
+  if (encode_expression(&out, &room, value, where) != 0) return false;
+  const int length = RECORD_MAX_PAYLOAD - room;
+  if (count->value > RECORD_MAX_PAYLOAD / length) {
+    error_at(where,
+             "'%s' of %d bytes of a value other than 0 is stored as its bytes, and one line of data holds %d of "
+             "them; fill with 0, or write the bytes with db",
+             mnemonic, count->value, RECORD_MAX_PAYLOAD / length);
+    return false;
+  }
+  std::uint8_t record[RECORD_MAX_LENGTH];
+  record[0] = static_cast<std::uint8_t>(RECORD_KIND_DIRECTIVE + count->value * length);
+  record[1] = DIR_DB;
+  for (int i = 0; i < count->value; i++)
+    std::memcpy(record + 2 + i * length, scratch, static_cast<std::size_t>(length));
+  append_record(context, record);
+  return true;
+}
+
 }  // namespace
 
 bool translate_directive(PackContext* context, int code, const char* mnemonic, const ExprNode* operands,
@@ -200,6 +265,7 @@ bool translate_directive(PackContext* context, int code, const char* mnemonic, c
       if (!is_string(operands)) return invalid_arguments(context->position, mnemonic);
       emit_incbin(context, operands->text);
       return true;
+    case OPERANDS_FILL: return translate_fill(context, mnemonic, operands);
     case OPERANDS_DATA_LIST: return translate_data_list(context, code, operands, flags);
     case OPERANDS_NOT_READ: break;
   }

@@ -43,6 +43,31 @@ TEST(TranslateDirective, OneValueDirectivesAndOrg) {
   expect_lines(cases);
 }
 
+TEST(TranslateDirective, FillsGiveTheirBytes) {
+  // A zero fill is the ds record (code 0Eh); another byte is a db record
+  // (0Fh) of that many copies of it, which gives the same bytes.
+  const std::string no_value =
+      "warning: '.fill' without a fill value is stored as ds, which gives zero bytes; if your assembler filled "
+      "with "
+      "another "
+      "byte, write it ('.fill n,0FFh')";
+  const LineCase cases[] = {
+      {" ds 10, 0", "C1 0E CA"},
+      {" ds 10, 00h", "C1 0E CA"},
+      {" .fill 768,0", "C3 0E 60 00 03"},
+      {" ds 0, 7", "C1 0E C0"},
+      {" ds n, 0", "C2 0E 00 00"},
+      {" defs 5, 0FFh", "CA 0F 51 FF 51 FF 51 FF 51 FF 51 FF"},
+      {" .fill 3,1", "C3 0F C1 C1 C1"},
+      {" block 2,'x'", "C4 0F 54 78 54 78"},
+      {" ds 4, label", "C8 0F 00 00 00 00 00 00 00 00"},
+      {" ds 31, $FF", hex(("FE 0F " + repeat("51 FF ", 31)).c_str())},
+      {" ds 4", "C1 0E C4"},
+      {" .fill 4", "C1 0E C4", no_value.c_str()},
+  };
+  expect_lines(cases);
+}
+
 TEST(TranslateDirective, OrgIsStoredAsRorgForSpasm) {
   EXPECT_EQ(pack_lines({" org 9D95h"}, FLAGS_SPASM).records, hex("C3 16 61 95 9D"));
   EXPECT_EQ(pack_lines({" .org 9D95h"}, FLAGS_SPASM).records, hex("C3 16 61 95 9D"));
@@ -161,7 +186,20 @@ struct FailureCase {
 
 TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
   const FailureCase cases[] = {
-      {"ds 10, 0FFh", "Invalid arguments to 'ds'", ""},
+      {"ds 2, a", "Invalid arguments to 'ds'", ""},
+      {"ds 2, 1, 3", "Invalid arguments to 'ds'", ""},
+      {"ds", "Invalid arguments to 'ds'", ""},
+      {".fill 2, \"ab\"", "Invalid arguments to '.fill'", ""},
+      // a fill byte other than 0 is written out, within one record
+      {"ds 32, $FF",
+       "'ds' of 32 bytes of a value other than 0 is stored as its bytes, and one line of data holds 31 of them; "
+       "fill with 0, or write the bytes with db",
+       ""},
+      {"ds n, 5",
+       "'ds' with a fill value other than 0 is stored as its bytes, so its count must be a number; fill with 0, "
+       "or write the bytes with db",
+       ""},
+      {"defs 2, 300", "the fill value of 'defs' does not fit in a byte", ""},
       {"bcall", "Invalid arguments to 'bcall'", ""},
       {".org a", "Invalid arguments to '.org'", ""},
       {"align \"ab\"", "Invalid arguments to 'align'", ""},

@@ -49,8 +49,7 @@ TEST(TranslateLine, LabelFieldRules) {
        "'kenter' is the system name 'kEnter'; choose another label"},
       // a word beginning with '.' is a directive of some dialect, never a label
       {".module dotstar", comment_record("*.module dotstar"), "Unknown instruction '.module'"},
-      {".fill 768,0 ; screen", comment_record("*.fill 768,0") + comment_record("screen"),
-       "Unknown instruction '.fill'"},
+      {".fill 768,0 ; screen", hex("C3 0E 60 00 03") + comment_record("screen"), ""},
       {".binarymode ti8xapp", comment_record("*.binarymode ti8xapp"), "Unknown instruction '.binarymode'"},
       // alone, or before an instruction, it was a label in its assembler: the message says so
       {".again", comment_record("*.again"), "'.again' in the label column is no label here; write '.again:'"},

@@ -37,6 +37,7 @@ constexpr WordRow rows[] = {
     {"defw",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_DW},
     {"ds",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_DS},
     {"dw",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_DW},
+    {"fill",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_DS},
     {"else",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_ELSE},
     {"endif",      PREFIX_ANY,  WORD_DIRECTIVE, DIR_ENDIF},
     {"if",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_IF},

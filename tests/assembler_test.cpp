@@ -141,7 +141,7 @@ TEST(Assembler, ProgramsOfThreeDialectsKeepTheirCode) {
     std::size_t code_bytes;  // size of the meant program
   };
   const Program programs[] = {
-      {"game_spasm", "-f spasm", 352}, {"shell_brass", "", 340}, {"mathlib_tasm", "-f tasm", 175}};
+      {"game_spasm", "-f spasm", 356}, {"shell_brass", "", 360}, {"mathlib_tasm", "-f tasm", 175}};
   std::string data = std::string(QRN_SOURCE_DIR) + "/tests/data/";
   std::string equates = read_file(data + "z80asm_equates.asm");
   for (const Program& p : programs) {

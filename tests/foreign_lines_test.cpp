@@ -34,8 +34,6 @@ const char* const LINES[] = {
     "limit = hl",
     "= 5",
     "\t.module Main",
-    "\t.fill 10, 0FFh",
-    "\tds 5, 0",
     "\t#elif x > 1",
     "\tjp (de)",
     "\tld a,\xC3\xA9",
@@ -47,7 +45,6 @@ const char* const LINES[] = {
     "big equ ($ffff0000 >> 16)",
     "curRow equ 1234h",
     "kenter: ret",
-    ".fill 768,0",
     "\tdb a",
     ".again",
     "name?:\tld a,b ; why",
@@ -78,6 +75,10 @@ const char* const LINES[] = {
     "#define W 96",
     "\tjr nz,_",
     "\tld a,0b1010",
+    "\t.fill 10, 0FFh",
+    "\tds 5, 0",
+    ".fill 768,0",
+    "\tadd c",
 };
 
 const char* const FORMATS[] = {"", "-f tasm ", "-f spasm ", "-f zmasm ", "-f tpasm ", "-f miniasm ", "-f quarn "};

@@ -1,7 +1,7 @@
 ; What game_spasm.asm means, written for the independent assembler: reusable
 ; labels named, the accumulator, bcall and d suffixes spelled out. Lines that
 ; srcpack reports are left out, as they are kept as comments:
-; lines 5, 8, 14, 17, 23, 24, 186, 193, 233, 248, 253, 254.
+; lines 5, 8, 14, 17, 23, 24, 186, 193, 233, 248, 254.
 
 
 
@@ -258,3 +258,4 @@ hiWord:
 	dw	-1
 version:
 	db	1,0
+	ds	4

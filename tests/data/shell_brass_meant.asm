@@ -1,7 +1,7 @@
 ; What shell_brass.asm means, written for the independent assembler: reusable
 ; labels named, the accumulator, bcall and d suffixes spelled out. Lines that
 ; srcpack reports are left out, as they are kept as comments:
-; lines 5, 6, 7, 18, 26, 78, 111, 144, 162, 173, 176, 182, 203, 204, 219, 220.
+; lines 5, 6, 7, 18, 26, 78, 111, 144, 162, 173, 176, 182, 219, 220.
 
 
 
@@ -217,6 +217,8 @@ Items:
 Tables:
 	dw lowMask, maskHi
 	db 1337 & 255, 48
+	db $FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF,$FF
+	ds 4
 
 
 
