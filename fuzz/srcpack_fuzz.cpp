@@ -9,8 +9,10 @@
 #include "format/layout.h"
 #include "fuzz/fuzz_io.h"
 #include "pack/comments.h"
+#include "pack/complete.h"
 #include "pack/context.h"
 #include "pack/driver.h"
+#include "pack/options.h"
 #include "pack/translate.h"
 #include "unpack/driver.h"
 
@@ -57,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
   std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
   context->position.file = "fuzz.asm";
-  bool read = srcpack_translate_stream(context.get(), in, options.flags);
+  ReadOutcome read = srcpack_translate_stream(context.get(), in, options.flags);
   std::fclose(in);
   // Reading memory never fails: only a variable file given as source is refused.
-  if (!read) {
+  if (read != READ_COMPLETE) {
     if (!varfile_has_signature(reinterpret_cast<const char*>(data + 1), size - 1)) std::abort();
     return 0;
   }

@@ -42,10 +42,8 @@ struct PackContext {
   bool last_was_empty_comment = false;
   VarEntry* var = nullptr;
   unsigned long other_data = 0;     // data-section bytes of the file's variables before this one
-  bool too_large = false;           // reading stopped: the variable cannot fit its file
   std::size_t name_line_bytes = 0;  // length of the lines that brought new symbols
-  bool past_limit = false;  // reading stopped: a line, or the lines with new names, past what a variable holds
-  int index_start = 0;      // body offsets, set at completion
+  int index_start = 0;              // body offsets, set at completion
   int names_start = 0;
   bool roundtrip = false;                  // the input is text printed by srcunpack
   std::vector<SectionEntry> sections;      // its headings, in file order

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/charset.h"
-#include "common/ctype.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
@@ -19,229 +18,13 @@
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
-#include "format/nibble.h"
 #include "pack/comments.h"
+#include "pack/complete.h"
 #include "pack/context.h"
+#include "pack/options.h"
 #include "pack/roundtrip.h"
 #include "pack/symtab.h"
 #include "pack/translate.h"
-
-static const ProgramText srcpack_text = {
-    "srcpack",
-    "[options] asm-file ...",
-    "Options may include:\n"
-    " -o, --output FILE:    write output to FILE\n"
-    " -F, --force:          overwrite output file if it exists\n"
-    " -a, --archive:        send variables to archive\n"
-    " -f, --format NAME:    use the given source format\n"
-    "                       (supported formats: tasm, spasm,\n"
-    "                       zmasm, tpasm, miniasm)\n"
-    " -b, --blank-lines:    include blank lines (as empty comments)\n"
-    " -l, --long-comments:  do not wrap comments to fit calc screen\n"
-    " -s, --case-sensitive: consider case when comparing symbols\n"
-    "                       (default for all formats except spasm)\n"
-    " -i, --preserve-case:  ignore case when comparing symbols\n"
-    "                       ('OP1' = 'op1'; default for spasm)\n"
-    " -I, --fold-case:      convert all symbols to lowercase\n"
-    " --no-precedence:      ignore operator precedence\n"
-    "                       ('1+2*3' = 9; default for tasm/spasm)\n"
-    " --normal-precedence:  use normal operator precedence\n"
-    "                       ('1+2*3' = 7; default for other formats)\n",
-    // What the usage text leaves out.
-    " -n, --name NAME:      name the variable NAME on the calculator (the first 8\n"
-    "                       characters are kept); without it, each variable is\n"
-    "                       named after its asm-file's base name in upper case\n"
-    " -v, --verbose:        print every warning (else three of a kind per file)\n"
-    " -h, --help:           print this help text and exit\n"
-    " --version:            print the version and exit\n"
-    "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
-    "Without -f, '@17' is octal, operators have normal precedence and symbols\n"
-    "are case-sensitive. The asm-file '-' is standard input; '--' ends the options.\n"
-    "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
-    "See srcpack(1) for what each format reads and what is kept as a comment.\n",
-};
-
-/// One source dialect: the names -f knows it by and the dialect flags it sets.
-struct Dialect {
-  const char* names[3];  // unused names are null
-  unsigned flags;
-};
-
-static const Dialect dialects[] = {
-    {{"tasm", "t"}, DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE},
-    {{"spasm", "s"},
-     DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE |
-         DIALECT_REUSABLE_LABELS},
-    {{"zmasm", "z", "zds"}, DIALECT_DOLLAR_LOCALS},
-    {{"tpasm", "tp"}, 0},
-    {{"miniasm", "m"}, 0},
-    {{"quarn"}, 0},
-};
-
-/// The flags without -f.
-constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL | DIALECT_SIGN_LABELS;
-
-/// The flags of every run before its options, whatever the dialect.
-constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
-
-static bool equal_ignoring_case(const char* a, const char* b) {
-  for (;; a++, b++) {
-    char ca = ctype_lower(*a);
-    char cb = ctype_lower(*b);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
-
-static bool find_format(const char* name, unsigned* bits) {
-  for (const Dialect& dialect : dialects) {
-    for (const char* known : dialect.names) {
-      if (known != nullptr && equal_ignoring_case(name, known)) {
-        *bits = dialect.flags;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-unsigned srcpack_dialect_flags(const char* format) {
-  unsigned bits = DEFAULT_DIALECT_FLAGS;
-  if (format != nullptr && !find_format(format, &bits)) return 0;
-  return BASE_DIALECT_FLAGS | bits;
-}
-
-// srcpack's options, in the order they are tried; the enum follows the rows.
-enum PackOption {
-  PACK_OPTION_OUTPUT,
-  PACK_OPTION_FORMAT,
-  PACK_OPTION_FORCE,
-  PACK_OPTION_ARCHIVE,
-  PACK_OPTION_BLANK_LINES,
-  PACK_OPTION_LONG_COMMENTS,
-  PACK_OPTION_NO_PRECEDENCE,
-  PACK_OPTION_NORMAL_PRECEDENCE,
-  PACK_OPTION_CASE_SENSITIVE,
-  PACK_OPTION_PRESERVE_CASE,
-  PACK_OPTION_FOLD_CASE,
-  PACK_OPTION_VERBOSE,
-  PACK_OPTION_NAME,
-};
-
-static const OptionRow pack_options[] = {
-    {'o', "output", true},         {'f', "format", true},           {'F', "force", false},
-    {'a', "archive", false},       {'b', "blank-lines", false},     {'l', "long-comments", false},
-    {0, "no-precedence", false},   {0, "normal-precedence", false}, {'s', "case-sensitive", false},
-    {'i', "preserve-case", false}, {'I', "fold-case", false},       {'v', "verbose", false},
-    {'n', "name", true},
-};
-
-CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
-  *options = PackOptions();
-  const char* program = option_program_name(argc, argv, srcpack_text.name);
-  // The flags of the format, and what the other options set and keep from it.
-  unsigned format_bits = DEFAULT_DIALECT_FLAGS;
-  unsigned base = BASE_DIALECT_FLAGS;
-  unsigned mask = 0xFFFFFFFFu;
-  const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
-  CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
-    switch (row) {
-      case PACK_OPTION_OUTPUT: options->output_path = value; break;
-      case PACK_OPTION_FORMAT:
-        if (!find_format(value, &format_bits)) {
-          error_in(program, "unknown format '%s'", value);
-          return false;
-        }
-        break;
-      case PACK_OPTION_FORCE: options->force = true; break;
-      case PACK_OPTION_ARCHIVE: options->archive = true; break;
-      case PACK_OPTION_BLANK_LINES: base |= DIALECT_BLANK_LINES; break;
-      case PACK_OPTION_LONG_COMMENTS: base &= ~DIALECT_WRAP_COMMENTS; break;
-      case PACK_OPTION_NO_PRECEDENCE:
-        mask &= ~DIALECT_NO_PRECEDENCE;
-        base |= DIALECT_NO_PRECEDENCE;
-        break;
-      case PACK_OPTION_NORMAL_PRECEDENCE:
-        mask &= ~DIALECT_NO_PRECEDENCE;
-        base &= ~DIALECT_NO_PRECEDENCE;
-        break;
-      case PACK_OPTION_CASE_SENSITIVE:
-        mask &= ~case_bits;
-        base &= ~case_bits;
-        break;
-      case PACK_OPTION_PRESERVE_CASE:
-        mask &= ~case_bits;
-        base = (base & ~case_bits) | DIALECT_CASE_INSENSITIVE;
-        break;
-      case PACK_OPTION_FOLD_CASE:
-        mask &= ~case_bits;
-        base = (base & ~case_bits) | DIALECT_FOLD_CASE;
-        break;
-      case PACK_OPTION_VERBOSE: options->verbose = true; break;
-      case PACK_OPTION_NAME: options->variable_name = value; break;
-    }
-    return true;
-  });
-  options->flags = base | (format_bits & mask);
-  return command_line;
-}
-
-// Walk callback of the completion: for a symbol that is referenced, its name
-// tag and packed name go into the name block, and its index entry gets the
-// name's offset and the reference count (at most 255).
-static void write_symbol_name(SymbolNode* node, void* pointer) {
-  PackContext* context = static_cast<PackContext*>(pointer);
-  if (node->id >= SYMBOL_ID_LIMIT || context->ref_counts[node->id] == 0) return;
-  std::uint8_t tag = static_cast<std::uint8_t>((2 * node->id + 1) & 0xFF);
-  varentry_append(context->var, &tag, 1);
-  std::uint32_t count = context->ref_counts[node->id];
-  SymbolIndexEntry entry;
-  entry.nameOffset = static_cast<std::uint16_t>(pack_body_length(context) - context->names_start);
-  entry.refCount = static_cast<std::uint8_t>(count > 255 ? 255 : count);
-  layout_encode_index_entry(context->var->data.data() + APPVAR_SIZE_WORD + context->index_start, node->id, entry);
-  std::vector<std::uint8_t> name = pack_name_text(node->calc_name);
-  varentry_append(context->var, name.data(), name.size());
-}
-
-void srcpack_complete_variable(PackContext* context) {
-  VarEntry* var = context->var;
-  if (context->roundtrip) roundtrip_close_section(context);
-  SourceHeader header;
-  context->index_start = pack_body_length(context);
-  header.indexStart = static_cast<std::uint16_t>(context->index_start);
-  varentry_append(var, nullptr,
-                  static_cast<std::size_t>(SYMBOL_INDEX_ENTRY_SIZE) *
-                      static_cast<std::size_t>(symtab_next_id(context->symbols)));
-  context->names_start = pack_body_length(context);
-  header.namesStart = static_cast<std::uint16_t>(context->names_start);
-  varentry_append(var, nullptr, NAMES_LEAD_SIZE);
-  symtab_walk(context->symbols, write_symbol_name, context);
-  header.constantsStart = static_cast<std::uint16_t>(pack_body_length(context));
-  header.importsStart = header.constantsStart;
-  for (const VarRef& ref : context->imports) {
-    varentry_append(var, &ref.type, 1);
-    varentry_append(var, ref.name, sizeof ref.name);
-  }
-  header.sectionsStart = static_cast<std::uint16_t>(pack_body_length(context));
-
-  std::vector<SectionEntry> sections = context->sections;
-  if (!context->roundtrip) {
-    SectionEntry main_section;
-    main_section.flags = SECTION_CODE;
-    main_section.start = SOURCE_HEADER_SIZE;
-    main_section.end = header.indexStart;
-    std::memcpy(main_section.name, "MAIN", 4);
-    sections.assign(1, main_section);
-  }
-  for (const SectionEntry& section : sections) {
-    std::uint8_t section_bytes[SECTION_ENTRY_SIZE];
-    layout_encode_section(section, section_bytes);
-    varentry_append(var, section_bytes, sizeof section_bytes);
-  }
-  header.sectionsEnd = static_cast<std::uint16_t>(pack_body_length(context));
-
-  layout_encode_variable_start(header, pack_body_length(context), var->data.data());
-}
 
 // The `count` blank lines that opened an ordinary source, translated late.
 static void replay_blank_lines(PackContext* context, long long count, unsigned flags) {
@@ -252,8 +35,8 @@ static void replay_blank_lines(PackContext* context, long long count, unsigned f
 // Blank lines are only counted until the first other line tells whether the
 // text is srcunpack's; in an ordinary source they are translated then. The
 // text of srcunpack is read in the one dialect it is printed in.
-bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags, const VariableStart& start,
-                              const std::function<void()>& named_by_file) {
+ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
+                                     const VariableStart& start, const std::function<void()>& named_by_file) {
   std::string line;
   long long held_blank_lines = 0;
   bool decided = false;       // the current variable's text is known to be printed text or not
@@ -272,7 +55,7 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
       error_in(context->position.file,
                "this is a calculator variable file, not assembly source (srcunpack prints it)");
-      return false;
+      return READ_FAILED;
     }
     // The mark is no text of the source: its first line is read without it.
     if (line_number == 1) text_strip_byte_order_mark(&line);
@@ -280,8 +63,7 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
     if (too_long) {
       error_at(SourcePosition{context->position.file, line_number},
                "line longer than %zu characters; a variable cannot hold it, reading stopped", PACK_LINE_LIMIT);
-      context->past_limit = true;
-      return false;
+      return READ_PAST_LIMIT;
     }
     std::string marker_name;
     bool blank = roundtrip_is_blank(line.c_str());
@@ -323,14 +105,12 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
                  "the lines with new names are more than %zu MiB long in all, more than a variable can need; "
                  "reading stopped",
                  PACK_NAME_BUDGET >> 20);
-        context->past_limit = true;
-        return false;
+        return READ_PAST_LIMIT;
       }
     }
     // Stop at once when what is read can no longer fit.
     if (pack_variable_cannot_fit(context)) {
-      context->too_large = true;
-      return false;
+      return READ_TOO_LARGE;
     }
     line_number++;
     errno = 0;
@@ -340,9 +120,9 @@ bool srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned 
   if (std::ferror(stream)) {
     int error = errno != 0 ? errno : EIO;
     error_in(context->position.file, "%s", std::strerror(error));
-    return false;
+    return READ_FAILED;
   }
-  return true;
+  return READ_COMPLETE;
 }
 
 // Write a finished variable file unless the user declines to overwrite it:
@@ -423,9 +203,11 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   auto named_by_file = [&] {
     if (options.variable_name == nullptr) names_warn_derived(path, output_variable_name(path));
   };
-  bool read_ok = srcpack_translate_stream(context.get(), stream, options.flags, start_variable, named_by_file);
+  ReadOutcome read = srcpack_translate_stream(context.get(), stream, options.flags, start_variable, named_by_file);
   close_input_file(stream);
-  if (!read_ok && !context->too_large) return context->past_limit ? STATUS_OUTPUT_ERROR : STATUS_INPUT_ERROR;
+  if (read == READ_FAILED) return STATUS_INPUT_ERROR;
+  if (read == READ_PAST_LIMIT) return STATUS_OUTPUT_ERROR;
+  // A variable too large for its file is completed, then reported below.
   translate_end(context.get());
   srcpack_complete_variable(context.get());
   context.reset();

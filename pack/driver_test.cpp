@@ -1,4 +1,4 @@
-#include "pack/driver.h"
+#include "pack/options.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/nibble.h"
+#include "pack/complete.h"
 #include "pack/context.h"
 #include "pack/symtab.h"
 #include "tests/support/pack.h"

@@ -15,8 +15,10 @@
 #include "format/nibble.h"
 #include "format/records.h"
 #include "pack/comments.h"
+#include "pack/complete.h"
 #include "pack/context.h"
 #include "pack/driver.h"
+#include "pack/options.h"
 #include "pack/translate.h"
 #include "tests/support/bytes.h"
 #include "tests/support/stream.h"
@@ -128,7 +130,7 @@ inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT
   EXPECT_NE(stream, nullptr);
   if (stream == nullptr) return Bytes();
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(srcpack_translate_stream(p.context.get(), stream, flags));
+  EXPECT_EQ(srcpack_translate_stream(p.context.get(), stream, flags), READ_COMPLETE);
   translate_end(p.context.get());
   srcpack_complete_variable(p.context.get());
   std::string err = testing::internal::GetCapturedStderr();

@@ -1,0 +1,165 @@
+#include "pack/options.h"
+
+#include "common/ctype.h"
+#include "common/diag.h"
+#include "pack/context.h"
+
+const ProgramText srcpack_text = {
+    "srcpack",
+    "[options] asm-file ...",
+    "Options may include:\n"
+    " -o, --output FILE:    write output to FILE\n"
+    " -F, --force:          overwrite output file if it exists\n"
+    " -a, --archive:        send variables to archive\n"
+    " -f, --format NAME:    use the given source format\n"
+    "                       (supported formats: tasm, spasm,\n"
+    "                       zmasm, tpasm, miniasm)\n"
+    " -b, --blank-lines:    include blank lines (as empty comments)\n"
+    " -l, --long-comments:  do not wrap comments to fit calc screen\n"
+    " -s, --case-sensitive: consider case when comparing symbols\n"
+    "                       (default for all formats except spasm)\n"
+    " -i, --preserve-case:  ignore case when comparing symbols\n"
+    "                       ('OP1' = 'op1'; default for spasm)\n"
+    " -I, --fold-case:      convert all symbols to lowercase\n"
+    " --no-precedence:      ignore operator precedence\n"
+    "                       ('1+2*3' = 9; default for tasm/spasm)\n"
+    " --normal-precedence:  use normal operator precedence\n"
+    "                       ('1+2*3' = 7; default for other formats)\n",
+    // What the usage text leaves out.
+    " -n, --name NAME:      name the variable NAME on the calculator (the first 8\n"
+    "                       characters are kept); without it, each variable is\n"
+    "                       named after its asm-file's base name in upper case\n"
+    " -v, --verbose:        print every warning (else three of a kind per file)\n"
+    " -h, --help:           print this help text and exit\n"
+    " --version:            print the version and exit\n"
+    "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
+    "Without -f, '@17' is octal, operators have normal precedence and symbols\n"
+    "are case-sensitive. The asm-file '-' is standard input; '--' ends the options.\n"
+    "srcunpack's text (first line ';#SECTION ...') is read back section by section.\n"
+    "See srcpack(1) for what each format reads and what is kept as a comment.\n",
+};
+
+/// One source dialect: the names -f knows it by and the dialect flags it sets.
+struct Dialect {
+  const char* names[3];  // unused names are null
+  unsigned flags;
+};
+
+static const Dialect dialects[] = {
+    {{"tasm", "t"}, DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE},
+    {{"spasm", "s"},
+     DIALECT_AT_OCTAL | DIALECT_NO_PRECEDENCE | DIALECT_ORG_IS_RORG | DIALECT_CASE_INSENSITIVE |
+         DIALECT_REUSABLE_LABELS},
+    {{"zmasm", "z", "zds"}, DIALECT_DOLLAR_LOCALS},
+    {{"tpasm", "tp"}, 0},
+    {{"miniasm", "m"}, 0},
+    {{"quarn"}, 0},
+};
+
+/// The flags without -f.
+constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL | DIALECT_SIGN_LABELS;
+
+/// The flags of every run before its options, whatever the dialect.
+constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
+
+static bool equal_ignoring_case(const char* a, const char* b) {
+  for (;; a++, b++) {
+    char ca = ctype_lower(*a);
+    char cb = ctype_lower(*b);
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+static bool find_format(const char* name, unsigned* bits) {
+  for (const Dialect& dialect : dialects) {
+    for (const char* known : dialect.names) {
+      if (known != nullptr && equal_ignoring_case(name, known)) {
+        *bits = dialect.flags;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+unsigned srcpack_dialect_flags(const char* format) {
+  unsigned bits = DEFAULT_DIALECT_FLAGS;
+  if (format != nullptr && !find_format(format, &bits)) return 0;
+  return BASE_DIALECT_FLAGS | bits;
+}
+
+// srcpack's options, in the order they are tried; the enum follows the rows.
+enum PackOption {
+  PACK_OPTION_OUTPUT,
+  PACK_OPTION_FORMAT,
+  PACK_OPTION_FORCE,
+  PACK_OPTION_ARCHIVE,
+  PACK_OPTION_BLANK_LINES,
+  PACK_OPTION_LONG_COMMENTS,
+  PACK_OPTION_NO_PRECEDENCE,
+  PACK_OPTION_NORMAL_PRECEDENCE,
+  PACK_OPTION_CASE_SENSITIVE,
+  PACK_OPTION_PRESERVE_CASE,
+  PACK_OPTION_FOLD_CASE,
+  PACK_OPTION_VERBOSE,
+  PACK_OPTION_NAME,
+};
+
+static const OptionRow pack_options[] = {
+    {'o', "output", true},         {'f', "format", true},           {'F', "force", false},
+    {'a', "archive", false},       {'b', "blank-lines", false},     {'l', "long-comments", false},
+    {0, "no-precedence", false},   {0, "normal-precedence", false}, {'s', "case-sensitive", false},
+    {'i', "preserve-case", false}, {'I', "fold-case", false},       {'v', "verbose", false},
+    {'n', "name", true},
+};
+
+CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
+  *options = PackOptions();
+  const char* program = option_program_name(argc, argv, srcpack_text.name);
+  // The flags of the format, and what the other options set and keep from it.
+  unsigned format_bits = DEFAULT_DIALECT_FLAGS;
+  unsigned base = BASE_DIALECT_FLAGS;
+  unsigned mask = 0xFFFFFFFFu;
+  const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
+  CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
+    switch (row) {
+      case PACK_OPTION_OUTPUT: options->output_path = value; break;
+      case PACK_OPTION_FORMAT:
+        if (!find_format(value, &format_bits)) {
+          error_in(program, "unknown format '%s'", value);
+          return false;
+        }
+        break;
+      case PACK_OPTION_FORCE: options->force = true; break;
+      case PACK_OPTION_ARCHIVE: options->archive = true; break;
+      case PACK_OPTION_BLANK_LINES: base |= DIALECT_BLANK_LINES; break;
+      case PACK_OPTION_LONG_COMMENTS: base &= ~DIALECT_WRAP_COMMENTS; break;
+      case PACK_OPTION_NO_PRECEDENCE:
+        mask &= ~DIALECT_NO_PRECEDENCE;
+        base |= DIALECT_NO_PRECEDENCE;
+        break;
+      case PACK_OPTION_NORMAL_PRECEDENCE:
+        mask &= ~DIALECT_NO_PRECEDENCE;
+        base &= ~DIALECT_NO_PRECEDENCE;
+        break;
+      case PACK_OPTION_CASE_SENSITIVE:
+        mask &= ~case_bits;
+        base &= ~case_bits;
+        break;
+      case PACK_OPTION_PRESERVE_CASE:
+        mask &= ~case_bits;
+        base = (base & ~case_bits) | DIALECT_CASE_INSENSITIVE;
+        break;
+      case PACK_OPTION_FOLD_CASE:
+        mask &= ~case_bits;
+        base = (base & ~case_bits) | DIALECT_FOLD_CASE;
+        break;
+      case PACK_OPTION_VERBOSE: options->verbose = true; break;
+      case PACK_OPTION_NAME: options->variable_name = value; break;
+    }
+    return true;
+  });
+  options->flags = base | (format_bits & mask);
+  return command_line;
+}

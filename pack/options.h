@@ -1,0 +1,26 @@
+// srcpack's command line: the help text, the dialects of -f and the option rows.
+#pragma once
+#include "common/options.h"
+
+/// What srcpack's options decided.
+struct PackOptions {
+  const char* output_path = nullptr;    // -o; null: one file per input
+  const char* variable_name = nullptr;  // -n; null: each variable named after its input
+  bool force = false;                   // -F
+  bool archive = false;                 // -a
+  bool verbose = false;                 // -v: every warning, not three of a kind per file
+  unsigned flags = 0;                   // dialect flags passed with every line; symtab_case_for
+                                        // reads the symbol case from them
+};
+
+/// The dialect flags srcpack passes with every line after `-f format` (any
+/// case, short names too) and no other option; null: without -f. 0 for a
+/// format srcpack does not know.
+unsigned srcpack_dialect_flags(const char* format);
+
+/// Read all options of argv into `options`, and the inputs into the result;
+/// its `go_on` is false after --help, --version and command-line errors.
+CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options);
+
+/// srcpack's name, usage and help text.
+extern const ProgramText srcpack_text;
