@@ -2,6 +2,8 @@
 // whatever the locale, and no byte above 127 in any of them. Where one part of
 // the tool chain reads a different set, its name here says how it differs.
 #pragma once
+#include <string>
+#include <string_view>
 
 /// Space or tab: what stands between the fields of a line.
 constexpr bool ctype_is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -33,6 +35,27 @@ constexpr bool ctype_is_word_char(char c) { return ctype_is_letter_or_digit(c) |
 /// 'A'-'Z' lowered, 'a'-'z' raised; every other byte stays as it is.
 constexpr char ctype_lower(char c) { return ctype_is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ctype_upper(char c) { return ctype_is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// A copy with only 'A'-'Z' lowered (or 'a'-'z' raised).
+inline std::string ctype_lower_copy(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy) c = ctype_lower(c);
+  return copy;
+}
+inline std::string ctype_upper_copy(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy) c = ctype_upper(c);
+  return copy;
+}
+
+/// True when `a` and `b` are equal but for the case of 'A'-'Z'.
+constexpr bool ctype_equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); i++) {
+    if (ctype_lower(a[i]) != ctype_lower(b[i])) return false;
+  }
+  return true;
+}
 
 /// The value of a digit or letter as a digit of a number: 0-9, then a-z and
 /// A-Z for 10-35; -1 for any other byte.

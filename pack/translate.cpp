@@ -16,6 +16,7 @@
 #include "pack/context.h"
 #include "pack/directives.h"
 #include "pack/encode.h"
+#include "pack/labels.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
 #include "pack/symtab.h"
@@ -102,11 +103,6 @@ bool uses_position(const ExprNode* node) {
   return false;
 }
 
-/// The name of a reusable label by its run of signs: "--", "+", or '@' for the others.
-std::string run_text(int run) {
-  return run == 0 ? std::string("@") : std::string(run < 0 ? -run : run, run < 0 ? '-' : '+');
-}
-
 /// Working state of one statement.
 struct Statement {
   PackContext* context = nullptr;
@@ -120,104 +116,11 @@ struct Statement {
   std::vector<int> ahead;             // runs of the {+} references in the operands
 };
 
-/// The run of signs of an anonymous label (0 for '@' and the like), or false
-/// for a label with a name.
-bool anonymous_run(const std::string& label, unsigned flags, int* run) {
-  std::string word = lower_copy(label.data(), label.size());
-  *run = 0;
-  if (word == "@" || word == "@f" || word == "$$" || ((flags & DIALECT_REUSABLE_LABELS) && word == "_"))
-    return true;
-  if (!(flags & DIALECT_SIGN_LABELS) || (word[0] != '-' && word[0] != '+') ||
-      word.find_first_not_of(word[0]) != std::string::npos)
-    return false;
-  *run = word[0] == '-' ? -static_cast<int>(word.size()) : static_cast<int>(word.size());
-  return true;
-}
-
-/// The {-} references of the operands must name the nearest anonymous label
-/// before them (the statement's own label counts), the only one the format
-/// can reach; the {+} ones are checked once the next label is defined. False
-/// after a message.
-bool sign_references_reachable(Statement* s, const ExprNode* node) {
-  for (; node != nullptr; node = node->right.get()) {
-    if (node->kind == EX_ANON_FWD && node->value > 0) s->ahead.push_back(node->value);
-    if (node->kind == EX_ANON_BACK && node->value > 0) {
-      PackContext* context = s->context;
-      long long line = context->anon_line;
-      int run = context->anon_run;
-      if (int own = 0; s->has_label && anonymous_run(s->label, s->flags, &own)) {
-        line = context->position.line;
-        run = own;
-      }
-      std::string name = run_text(-node->value);
-      if (line == 0) {
-        error_at(context->position, "'{%s}' is the last '%s' label, and there is none before it", name.c_str(),
-                 name.c_str());
-        return false;
-      }
-      if (run != -node->value) {
-        error_at(context->position,
-                 "'{%s}' is the last '%s' label, but only the nearest anonymous label can be stored, and that is "
-                 "'%s' (line %lld); give the '%s' label a name",
-                 name.c_str(), name.c_str(), run_text(run).c_str(), line, name.c_str());
-        return false;
-      }
-    }
-    if (!sign_references_reachable(s, node->left.get())) return false;
-  }
-  return true;
-}
-
-/// An anonymous label is defined: the references made to the next one so
-/// far reach it, and say so where it is not the label they name.
-void define_anonymous(PackContext* context, int run) {
-  for (const auto& [wanted, line] : context->anon_ahead) {
-    if (wanted == run) continue;
-    std::string name = run_text(wanted);
-    error_at(SourcePosition{context->position.file, line},
-             "'{%s}' is the next '%s' label, but only the nearest anonymous label can be stored, and that is "
-             "'%s' (line %lld), which this line now reaches; give the '%s' label a name",
-             name.c_str(), name.c_str(), run_text(run).c_str(), context->position.line, name.c_str());
-  }
-  context->anon_ahead.clear();
-  context->anon_line = context->position.line;
-  context->anon_run = run;
-}
-
-/// The label record of `label`; false, after the parser's message, when the
-/// label cannot be recorded.
-bool record_label(PackContext* context, const char* label, unsigned flags) {
-  flush_comment(context);
-  ExprPtr node = parse_label(label, context->symbols, flags, context->position);
-  if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
-    int id = node->symbol->id;
-    // A second label of one name (as when the '.module' that kept two local
-    // labels apart is dropped) leaves the calculator with two definitions.
-    // srcunpack's text was warned about when its source was packed.
-    if (static_cast<std::size_t>(id) >= context->label_lines.size()) context->label_lines.resize(id + 1, 0);
-    long long& first = context->label_lines[id];
-    if (first != 0 && !context->roundtrip)
-      warning_at(context->position, "label '%s' is defined again (first at line %lld)", label, first);
-    else first = context->position.line;
-    const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
-                                    static_cast<std::uint8_t>(id & 0xFF)};
-    append_record(context, record);
-    return true;
-  }
-  if (node && node->kind == EX_ANON_FWD) {
-    const std::uint8_t record[2] = {RECORD_KIND_LABEL, EX_ANON_FWD};
-    append_record(context, record);
-    define_anonymous(context, node->value);
-    return true;
-  }
-  return false;
-}
-
 /// The statement's label record, if it has a label. A label that cannot be
 /// recorded goes with its statement: the statement's text then begins at the
 /// label, and nothing of the statement is translated.
 bool label_recorded(Statement* s) {
-  if (!s->has_label || record_label(s->context, s->label.c_str(), s->flags)) return true;
+  if (!s->has_label || label_record(s->context, s->label.c_str(), s->flags)) return true;
   s->start = s->label_start;
   return false;
 }
@@ -522,7 +425,9 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
     if (!ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
-      if (operands && !sign_references_reachable(&s, operands.get())) operands.reset();
+      if (operands &&
+          !label_references_reachable(context, s.has_label ? &s.label : nullptr, flags, operands.get(), &s.ahead))
+        operands.reset();
       if (!operands) {
         // An equate whose value cannot be read is kept whole, its name with it.
         if (s.has_label && is_equate(s.word)) s.start = s.label_start;
@@ -617,18 +522,8 @@ void translate_end(PackContext* context) {
     warning_at(SourcePosition{context->position.file, context->comment_block_line},
                "this #comment block has no #endcomment; the lines to the end of the file are kept as comments");
   }
-  for (const auto& [run, line] : context->anon_ahead) {
-    std::string name = run_text(run);
-    error_at(SourcePosition{context->position.file, line},
-             "'{%s}' is the next '%s' label, and there is none after it", name.c_str(), name.c_str());
-  }
-  context->anon_ahead.clear();
+  label_end(context);
   report_replaced_characters(context);
   diag_end_input();
   context->diag_input = 0;
-}
-
-void emit_label(PackContext* context, const char* label, unsigned flags) {
-  if (!record_label(context, label, flags))
-    emit_source_comment(context, label, static_cast<int>(std::strlen(label)));
 }

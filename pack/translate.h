@@ -8,6 +8,3 @@ void translate_line(PackContext* context, const char* line, long long line_numbe
 /// After the last line of an input: the pending comment, a macro definition
 /// left open, the comment characters replaced, and the warnings not shown.
 void translate_end(PackContext* context);
-/// The label record of `label`, with messages at the line being translated.
-/// Only the tests call it: it reaches the label rules without the line around them.
-void emit_label(PackContext* context, const char* label, unsigned flags);

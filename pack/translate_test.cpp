@@ -127,49 +127,6 @@ TEST(TranslateLine, Equates) {
   });
 }
 
-// A name given to a second label (two '.module's with a local label each,
-// the modules dropped) is reported where it comes again; both labels stay.
-TEST(TranslateLine, ALabelDefinedAgain) {
-  struct Case {
-    std::vector<std::string> lines;
-    SymbolCase mode;
-    Bytes records;
-    const char* messages;
-  };
-  const Case cases[] = {
-      {{"_loop: nop", "_loop:"},
-       SymbolCase::SENSITIVE,
-       hex("41 00 00 00 90 41 00 00"),
-       "t.asm:2: warning: label '_loop' is defined again (first at line 1)\n"},
-      {{"one:", "two:", "", "one: nop", "one:"},
-       SymbolCase::SENSITIVE,
-       hex("41 00 00 41 00 01 41 00 00 00 90 41 00 00"),
-       "t.asm:4: warning: label 'one' is defined again (first at line 1)\n"
-       "t.asm:5: warning: label 'one' is defined again (first at line 1)\n"},
-      // case decides whether two spellings are one name
-      {{"Loop:", "loop:"}, SymbolCase::SENSITIVE, hex("41 00 00 41 00 01"), ""},
-      {{"Loop:", "loop:"},
-       SymbolCase::INSENSITIVE,
-       hex("41 00 00 41 00 00"),
-       "t.asm:2: warning: label 'loop' is defined again (first at line 1)\n"},
-      // named as written, '@' and all (stored as calculator character 5Bh)
-      {{"a@b:", "a@b:"},
-       SymbolCase::SENSITIVE,
-       hex("41 00 00 41 00 00"),
-       "t.asm:2: warning: label 'a@b' is defined again (first at line 1)\n"},
-      // a name used before its label, and an equate, are no second label
-      {{" jp x", "x:"}, SymbolCase::SENSITIVE, hex("02 52 00 00 41 00 00"), ""},
-  };
-  for (const Case& c : cases) {
-    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
-    EXPECT_EQ(p.records, c.records) << c.lines[0];
-    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
-  }
-}
-
-// The calculator computes in 16 bits: a sum that leaves them and is then
-// divided, shifted right or compared gives another value there than on the
-// PC, and is kept whole; one that is only cut when stored gives the same word.
 TEST(TranslateLine, WideIntermediateValues) {
   expect_lines({
       {"x = 320*256/64", comment_record("*x = 320*256/64"), "value 14000h does not fit in 16 bits"},
@@ -458,67 +415,6 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
   }
 }
 
-TEST(TranslateLine, ReusableLabelsOfSpasm) {
-  // `_` in the label column is the anonymous label (40 43); -_ is @b (42h),
-  // +_ is @f (43h). djnz is form 34h and `jr z,` form 55h with z as E9h.
-  expect_lines(
-      {
-          {"_: djnz -_", hex("40 43 01 34 42"), ""},
-          {"_ nop", hex("40 43 00 90"), ""},
-          {"\tjr z,+_", hex("02 55 E9 43"), ""},
-          {"\tjr -_ ; back", hex("01 54 42") + comment_record("back"), ""},
-          {"\tdjnz --_", comment_record("*djnz --_"),
-           "'--_' refers to the reusable label 2 back; only the nearest one (-_ or +_) can be stored"},
-          {"x: jr nz,++_ \\ nop", hex("41 00 00") + comment_record("*jr nz,++_ \\ nop"),
-           "'++_' refers to the reusable label 2 ahead; only the nearest one (-_ or +_) can be stored"},
-      },
-      FLAGS_SPASM);
-  // elsewhere `_` is a symbol as before, and the hint is given
-  const char* const hint = "warning: this looks like spasm source (try -f spasm)";
-  expect_lines({
-      {"_: djnz -_", hex("41 00 00 03 34 92 00 00"), hint},
-      {"\tjr z,+_", comment_record("*jr z,+_"),
-       (std::string(hint) + "\nUnexpected '+' (expected value or unary operator)").c_str()},
-      {"\tld a,-_x", hex("04 83 C7 92 00 00"), ""},
-      // once in a statement, however often the form occurs
-      {"\tld a,-_*-_", hex("08 83 C7 A0 92 00 00 92 00 00"), hint},
-  });
-}
-
-TEST(TranslateLine, ReusableLabelsOfBrass) {
-  // Every run of signs is an anonymous label (40 43); {-} is @b (42h), {+} @f
-  // (43h), where the nearest anonymous label is the one the run names. ld
-  // a,(hl) is form 5Dh with C6h, djnz 34h, jr z / jr c form 55h (E9h, EBh),
-  // jr 54h, ret A9h, ld b,3 form 83h (C0h C3h), dec c form 2Bh (C1h).
-  Packed loops = pack_lines({"-:\tld a,(hl)", "\tdjnz {-}", "\tjr z,{+}", "+\tret", "--\tld b,3", "-\tdjnz {-}",
-                             "\tdec c", "\tjr nz,{--}"});
-  EXPECT_EQ(loops.records, hex("40 43 01 5D C6  01 34 42  02 55 E9 43  40 43 00 A9  40 43 02 83 C0 C3"
-                               "40 43 01 34 42  01 2B C1") +
-                               comment_record("*jr nz,{--}"));
-  EXPECT_EQ(loops.messages,
-            "t.asm:8: '{--}' is the last '--' label, but only the nearest anonymous label can be stored, and that "
-            "is '-' (line 6); give the '--' label a name\n");
-
-  // A {+} is told about once the label it reaches is known.
-  Packed ahead = pack_lines({"\tjr c,{+}", "-\tdjnz {-}", "+:  ret", "\tjr {++}"});
-  EXPECT_EQ(ahead.records, hex("02 55 EB 43  40 43 01 34 42  40 43 00 A9  01 54 43"));
-  EXPECT_EQ(
-      ahead.messages,
-      "t.asm:1: '{+}' is the next '+' label, but only the nearest anonymous label can be stored, and that is "
-      "'-' (line 2), which this line now reaches; give the '+' label a name\n"
-      "t.asm:4: '{++}' is the next '++' label, and there is none after it\n");
-
-  // '@' is an anonymous label of its own; a run in the operands or indented without ':' is no label
-  expect_lines({
-      {"@: jr {-}", hex("40 43") + comment_record("*jr {-}"),
-       "'{-}' is the last '-' label, but only the nearest anonymous label can be stored, and that is '@' (line "
-       "1); give the '-' label a name"},
-      {"  ++ : jr {++}", hex("40 43 01 54 43"), "'{++}' is the next '++' label, and there is none after it"},
-      {"  - nop", comment_record("*- nop"), "Unexpected '-' in instruction"},
-  });
-  // the records print back as @:, @B and @F, which every dialect reads
-}
-
 TEST(TranslateLine, BcallOperandsAndLabels) {
   expect_lines({
       {"GetKey: bcall(_GetKey)", hex("41 00 00 C3 05 64 72 49"), ""},
@@ -590,28 +486,6 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
   });
 }
 
-TEST(TranslateLine, LabelThatCannotBeRecordedKeepsItsStatement) {
-  // No record from the rest of a statement whose label fails: the statement
-  // from the label on is one '*' comment, as far as a failure of its own would
-  // keep it; the label's message is its only one.
-  const char* const builtin = "'textFlags' is a system name; choose another label";
-  const char* const number = "Unexpected 'x' in base-10 numeric constant";
-  expect_lines({
-      {"textFlags: .db 1", comment_record("*textFlags: .db 1"), builtin},
-      {"  hl: ld a,b ; c", comment_record("*hl: ld a,b") + comment_record("c"), "invalid label syntax"},
-      {"9x:", comment_record("*9x:"), number},
-      {"9x: ; note", comment_record("*9x:") + comment_record("note"), number},
-      {"9x nop \\ nop", comment_record("*9x nop") + hex("00 90"), number},
-      {"nop \\ 5: nop", hex("00 90") + comment_record("*5: nop"), "invalid label syntax"},
-      // what the statement would keep to the end of the line, it keeps from the label
-      {"OP1: (1) \\ nop", comment_record("*OP1: (1) \\ nop"), "'OP1' is a system name; choose another label"},
-      {"9x: #include \"a.inc\"", comment_record("*9x: #include \"a.inc\""), number},
-      {"kEnter: ld a,( ; c", comment_record("*kEnter: ld a,( ; c"),
-       "Unexpected end of line (expected value or unary operator)\n'kEnter' is a system name; choose another "
-       "label"},
-  });
-}
-
 TEST(TranslateLine, BlankLinesAndCommentFields) {
   EXPECT_EQ(pack_lines({"", " \t\r"}).records, Bytes());
   EXPECT_EQ(pack_lines({"", " \t"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES).records, hex("80 00"));
@@ -675,48 +549,6 @@ TEST(TranslateLine, EncodingFailureKeepsTheStatement) {
       {("q equ " + too_long).c_str(), comment_record("*q") + comment_record("*equ " + too_long),
        "expression too complex"},
   });
-}
-
-TEST(EmitLabel, RecordsAndRefusedLabels) {
-  struct Case {
-    const char* label;
-    unsigned flags;
-    Bytes records;
-    const char* messages;
-  };
-  const Case cases[] = {
-      {"start", FLAGS_DEFAULT, hex("41 00 00"), ""},
-      {"@", FLAGS_DEFAULT, hex("40 43"), ""},
-      {"@f", FLAGS_DEFAULT, hex("40 43"), ""},
-      {"$$", FLAGS_ZMASM, hex("40 43"), ""},
-      {"a", FLAGS_DEFAULT, comment_record("*a"), "invalid label syntax"},
-      {"$", FLAGS_DEFAULT, comment_record("*$"), "invalid label syntax"},
-      {"9x", FLAGS_DEFAULT, comment_record("*9x"), "Unexpected 'x' in base-10 numeric constant"},
-      {"OP1", FLAGS_DEFAULT, comment_record("*OP1"), "'OP1' is a system name; choose another label"},
-      {"_", FLAGS_DEFAULT, hex("41 00 00"), ""},
-      {"_", FLAGS_SPASM, hex("40 43"), ""},  // spasm's reusable label
-      // a bcall name without '_' is an ordinary label
-      {"GetKey", FLAGS_DEFAULT, hex("41 00 00"), ""},
-  };
-  for (const Case& c : cases) {
-    TestPacker p;
-    testing::internal::CaptureStderr();
-    emit_label(p.context.get(), c.label, c.flags);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), messages_at_line_1(c.messages)) << c.label;
-    EXPECT_EQ(p.records(), c.records) << c.label;
-  }
-}
-
-TEST(EmitLabel, SymbolIdHighByteComesFirst) {
-  TestPacker p;
-  char name[16];
-  for (int i = 0; i < 300; i++) {
-    std::snprintf(name, sizeof name, "s%d", i);
-    symtab_map_name(p.context->symbols, name, p.context->position);
-  }
-  emit_label(p.context.get(), "last", FLAGS_DEFAULT);
-  EXPECT_EQ(p.records(), hex("41 01 2C"));
-  EXPECT_EQ(p.context->ref_counts[300], 1u);
 }
 
 }  // namespace
