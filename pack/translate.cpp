@@ -94,6 +94,20 @@ bool uses_symbol(const ExprNode* node, const std::string& name, bool ignore_case
   return false;
 }
 
+/// True when a symbol of the tree is named as an instruction or a word of
+/// the dialects ("nop", "equ", ".end").
+bool uses_word(const ExprNode* node) {
+  for (; node != nullptr; node = node->right.get()) {
+    if (node->kind == EX_SYMBOL && node->symbol != nullptr) {
+      std::string name = calc_to_ascii(node->symbol->source_name);
+      std::string lower = lower_copy(name.data(), name.size());
+      if (find_mnemonic(lower.c_str()) != 0 || word_find(lower).row != nullptr) return true;
+    }
+    if (uses_word(node->left.get())) return true;
+  }
+  return false;
+}
+
 /// True when '$', '$$' or an anonymous label occurs in the tree.
 bool uses_position(const ExprNode* node) {
   for (; node != nullptr; node = node->right.get()) {
@@ -114,6 +128,7 @@ struct Statement {
   std::string mnemonic;               // lower case, as written
   Word word;                          // the mnemonic's row of the word table
   std::vector<int> ahead;             // runs of the {+} references in the operands
+  bool label_after = false;           // the name follows the equate word (".equ NAME VALUE")
 };
 
 /// The statement's label record, if it has a label. A label that cannot be
@@ -172,7 +187,7 @@ bool translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
   }
   if (is_set) warning_at(s.context->position, ".SET directive is not supported (using .EQU instead)");
   if (!encode_equate(s.context, s.label.c_str(), s.mnemonic.c_str(), operands, operand_flags)) {
-    emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
+    if (!s.label_after) emit_source_comment(s.context, s.label.data(), static_cast<int>(s.label.size()));
     keep_as_comment(s, cursor);
     return false;
   }
@@ -246,8 +261,10 @@ const char* read_label(Statement* s, const char* cursor) {
   // A word beginning with '.' is a directive of some dialect, never a label;
   // nor is a word run into other text ("name?:", "WAIT(5)"), which would be a
   // label that the source does not define.
+  // An equate's name may be indented ("    PORT .equ 0").
   bool whole_word = at_space(end) || ends_statement(*end) || *end == '=';
-  if (word != cursor || (*word == '.' && !names_equate(after)) || !whole_word ||
+  bool equate_name = names_equate(after);
+  if ((word != cursor && !equate_name) || (*word == '.' && !equate_name) || !whole_word ||
       is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
     return cursor;
   s->has_label = true;
@@ -285,7 +302,7 @@ bool looks_like_directive(std::string_view word) {
 bool dot_label_without_colon(const Statement& s, const char* line_column, const char* operands) {
   const std::string& word = s.mnemonic;
   if (s.has_label || s.start != line_column || word.size() < 2 || word[0] != '.' || looks_like_directive(word) ||
-      word_is_keyword(word_find(word)))
+      s.word.row != nullptr)
     return false;
   for (char c : word) {
     if (!is_label_char(static_cast<unsigned char>(c))) return false;
@@ -294,6 +311,42 @@ bool dot_label_without_colon(const Statement& s, const char* line_column, const 
   const char* end = operands;
   while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
   return find_mnemonic(lower_copy(operands, static_cast<std::size_t>(end - operands)).c_str()) != 0;
+}
+
+/// ".equ NAME VALUE" and ".equ NAME, VALUE": the name after the equate word,
+/// unless it is an instruction's or a directive's. Returns where the value
+/// begins, or `cursor` when no such name stands there.
+const char* read_equate_name(Statement* s, const char* cursor) {
+  const char* end = cursor;
+  while (is_label_char(static_cast<unsigned char>(*end))) end++;
+  if (end == cursor) return cursor;
+  const char* value = skip_space(end);
+  if (*value == ',') value = skip_space(value + 1);
+  else if (value == end) return cursor;  // run into other text
+  if (ends_statement(*value) || is_keyword(lower_copy(cursor, static_cast<std::size_t>(end - cursor))))
+    return cursor;
+  s->has_label = true;
+  s->label.assign(cursor, end);
+  s->label_start = cursor;
+  s->label_after = true;
+  return value;
+}
+
+/// The fasmg block ends that name what they end ("end repeat"); "end if" is endif.
+bool is_block_end(std::string_view word) {
+  for (std::string_view block :
+       {"repeat", "rept", "while", "iterate", "irp", "irpv", "match", "rmatch", "rawmatch", "namespace", "virtual",
+        "struc", "postpone", "calminstruction", "macro"}) {
+    if (word == block) return true;
+  }
+  return false;
+}
+
+/// The lower-case word at `p` (mnemonic characters), and in *end where it ends.
+std::string word_at(const char* p, const char** end) {
+  *end = p;
+  while (is_mnemonic_char(static_cast<unsigned char>(**end))) (*end)++;
+  return lower_copy(p, static_cast<std::size_t>(*end - p));
 }
 
 /// "#define NAME value" whose value is one constant that does not use NAME:
@@ -329,6 +382,8 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
     while (!word.empty() && at_space(&word.back())) word.pop_back();
     if (word[0] == '.' || word[0] == '#' || is_keyword(word)) return nullptr;
   }
+  // Nor is a value that uses such a word ("1+nop", "equ"): text for the preprocessor.
+  if (uses_word(operands.get())) return nullptr;
   std::string name(name_start, name_end);
   // An instruction's or directive's name would read back as that word, not as a label.
   if (is_keyword(lower_copy(name_start, name.size()))) return nullptr;
@@ -420,6 +475,18 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
     keep_as_comment(s, cursor);
   } else {
+    if (is_equate(s.word) && s.word.prefixed && !s.has_label) cursor = read_equate_name(&s, cursor);
+    if (word_is(s.word, WORD_END) && !s.word.prefixed) {
+      // fasmg's "end if" is endif; "end repeat" and the other block ends are
+      // reported as their start is.
+      const char* after = nullptr;
+      std::string block = word_at(cursor, &after);
+      if ((block == "if" || is_block_end(block)) && (at_space(after) || ends_statement(*after))) {
+        s.mnemonic += " " + block;
+        s.word = block == "if" ? word_find("endif") : block == "macro" ? word_find("endm") : Word{};
+        cursor = skip_space(after);
+      }
+    }
     unsigned operand_flags = flags | word_operand_flags(s.word);
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
@@ -430,7 +497,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
         operands.reset();
       if (!operands) {
         // An equate whose value cannot be read is kept whole, its name with it.
-        if (s.has_label && is_equate(s.word)) s.start = s.label_start;
+        if (s.has_label && is_equate(s.word) && !s.label_after) s.start = s.label_start;
         else label_recorded(&s);
         keep_as_comment(s, line_end);
         return line_end;
@@ -460,9 +527,12 @@ void translate_macro_line(PackContext* context, const char* line) {
   // The end word stands first, or after the label column's word.
   const char* word = text;
   for (int field = 0; field < 2; field++) {
-    const char* end = word;
-    while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-    if (word_is(word_find(lower_copy(word, static_cast<std::size_t>(end - word))), WORD_MACRO_END)) {
+    const char* end = nullptr;
+    std::string lower = word_at(word, &end);
+    const char* next_end = nullptr;
+    // fasmg ends a macro with "end macro".
+    if (word_is(word_find(lower), WORD_MACRO_END) ||
+        (lower == "end" && at_space(end) && word_at(skip_space(end), &next_end) == "macro")) {
       context->macro_line = 0;
       break;
     }

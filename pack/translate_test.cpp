@@ -64,7 +64,7 @@ TEST(TranslateLine, LabelFieldRules) {
       {".size equ 5", hex("C3 09 00 00 C5"), ""},  // and so is an equate's name
       {".size = 5", hex("C3 09 00 00 C5"), ""},
       {".size .EQU 5", hex("C3 09 00 00 C5"), ""},
-      {".equ x, 5", comment_record("*.equ x, 5"), "Missing label before .EQU"},
+      {".equ x, 5", hex("C3 09 00 00 C5"), ""},  // the name after the equate word
       // the mnemonic field may follow the label without white space
       {"x:nop", hex("41 00 00 00 90"), ""},
   });
@@ -124,6 +124,21 @@ TEST(TranslateLine, Equates) {
        "warning: .SET directive is not supported (using .EQU instead)\nInvalid arguments to '.set'"},
       // `#equ` is no equate word
       {"x #equ 5", hex("41 00 00") + comment_record("*#equ 5"), "Unknown instruction '#equ'"},
+      // an indented name, unless it is an instruction's or a directive's
+      {"    PORT_LINKPORT .equ 0", hex("C3 09 00 00 C0"), ""},
+      {"\tx equ 5", equate, ""},
+      {"  x = 5", equate, ""},
+      {"\tld = 5", comment_record("*ld = 5"), "Unexpected '=' (expected value or unary operator)"},
+      {"  db equ 5", comment_record("*db equ 5"), "Unexpected numeric constant (expected binary operator)"},
+      // the name after .equ or .set, with or without a comma; the value's symbols come first
+      {".equ x 5", equate, ""},
+      {"\t.EQU X,5", equate, ""},
+      {".equ x y", hex("C4 09 00 01 00 00"), ""},
+      {".set x 5", equate, "warning: .SET directive is not supported (using .EQU instead)"},
+      {".equ x a", comment_record("*.equ x a"), "Invalid arguments to '.equ'"},
+      {".equ x", comment_record("*.equ x"), "Missing label before .EQU"},
+      {".equ", comment_record("*.equ"), "Missing label before .EQU"},
+      {".equ nop 5", comment_record("*.equ nop 5"), "Unexpected numeric constant (expected binary operator)"},
   });
 }
 
@@ -338,6 +353,8 @@ TEST(TranslateLine, MacroDefinitionsAreKeptAsComments) {
       {"swap: .macro", "*swap: .macro", ".endmacro", "*.endmacro"},
       {"#macro m ; note", "*#macro m ; note", "  ENDMACRO", "*ENDMACRO"},
       {"name .MACRO", "*name .MACRO", "name .endm", "*name .endm"},
+      {"macro name arg", "*macro name arg", "end macro", "*end macro"},  // fasmg's
+      {"\tmacro m", "*macro m", "\tEND  MACRO ; done", "*END  MACRO ; done"},
   };
   for (const Spelling& spelling : spellings) {
     Packed q = pack_lines({spelling.definition, "\tld a,b", spelling.end, "\tnop"});
@@ -354,7 +371,32 @@ TEST(TranslateLine, MacroDefinitionsAreKeptAsComments) {
                                "t.asm:1: this macro definition has no end; the lines to the end of the file "
                                "are kept as comments\n");
   // an end word outside a definition is unknown, as before
-  expect_lines({{" endm", comment_record("*endm"), "Unknown instruction 'endm'"}});
+  expect_lines({{" endm", comment_record("*endm"), "Unknown instruction 'endm'"},
+                {" end macro", comment_record("*end macro"), "Unknown instruction 'end macro'"}});
+
+  // fasmg's other block ends inside a macro are its text, not its end
+  Packed inner = pack_lines({"macro m x", "\tif x", "\tend if", "end macro", "\tnop"});
+  EXPECT_EQ(inner.records, comment_record("*macro m x") + comment_record("*if x") + comment_record("*end if") +
+                               comment_record("*end macro") + hex("00 90"));
+  EXPECT_EQ(inner.messages, message);
+}
+
+TEST(TranslateLine, BlockEndsOfFasmg) {
+  // "end if" is endif (C0 11) to the if (C1 12 and the value); the ends of
+  // blocks that are reported where they begin are reported too; "end" with
+  // a name is the entry point, kept as a comment as before.
+  Packed p = pack_lines({"\tif 1", "\tnop", "\tend if ; one"});
+  EXPECT_EQ(p.records, hex("C1 12 C1 00 90 C0 11") + comment_record("one"));
+  EXPECT_EQ(p.messages, "");
+  expect_lines({
+      {"\tEND IF", hex("C0 11"), ""},
+      {"\tend if 1", comment_record("*end if 1"), "Invalid arguments to 'end if'"},
+      {"\tend repeat", comment_record("*end repeat"), "Unknown instruction 'end repeat'"},
+      {"\tend namespace ; ns", comment_record("*end namespace") + comment_record("ns"),
+       "Unknown instruction 'end namespace'"},
+      {"\tend start", comment_record("*end start"), ""},
+      {"\tend iffy", comment_record("*end iffy"), ""},
+  });
 }
 
 TEST(TranslateLine, CommentBlocksOfSpasmAreComments) {
@@ -388,27 +430,14 @@ TEST(TranslateLine, DefinesOfConstantsAreEquates) {
        "'curRow' is a system name (844Bh here); this file's definition (5h) is kept as a comment"},
   });
   // text for the preprocessor, not a constant: refused as before, the line kept
-  for (const char* line : {"#define bcall(x) rst 28h",
-                           "#define DEBUG",
-                           "#define DEBUG ; on",
-                           "#define end .end",
-                           "#define equ .equ",
-                           "#define halt nop",
-                           "#define halt 5",
-                           "#define DB 1",
-                           "#define stop halt ; the instruction",
-                           "#define N N+1",
-                           "#define N (n*2)",
-                           "#define HERE $+2",
-                           "#define MSG \"hi\"",
-                           "#define TWO 1,2",
-                           "#define X 1 \\ nop",
-                           "#define 9x 1",
-                           "#define MSG hello world",
-                           "#define P (1+",
-                           "#define Q 70000",
-                           "#define R 12abc",
-                           "#define S -_"}) {
+  for (const char* line :
+       {"#define bcall(x) rst 28h", "#define DEBUG", "#define DEBUG ; on", "#define end .end", "#define equ .equ",
+        "#define halt nop", "#define halt 5", "#define DB 1", "#define stop halt ; the instruction",
+        "#define N N+1", "#define N (n*2)", "#define HERE $+2", "#define MSG \"hi\"", "#define TWO 1,2",
+        "#define X 1 \\ nop", "#define 9x 1", "#define MSG hello world", "#define P (1+", "#define Q 70000",
+        "#define R 12abc", "#define S -_",
+        // a value that uses an instruction's or a directive's word
+        "#define W3 1+nop", "#define W equ", "#define V 2*.end", "#define U (ld)"}) {
     Packed p = pack_lines({line}, FLAGS_SPASM);
     EXPECT_EQ(p.records, comment_record(std::string("*") + line)) << line;
     EXPECT_EQ(p.messages, "t.asm:1: #DEFINE directive is not supported\n") << line;
