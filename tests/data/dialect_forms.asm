@@ -35,4 +35,19 @@ swap	.macro
 #endcomment
 kenter:	ret
 	.fill	768,0
+	PORT_LINK	.equ	0
+	.equ	PORT_B 1
+.again
+name?:	nop
+	add	c
+	ld	a,0b1010
+	ds	3,0FFh
+macro	fasm_m x
+	end if
+end macro
+	if	PORT_B
+	end if
+#define	W3	1+nop
+-:	djnz	{-}
++	jr	nz,_
 	END	start
