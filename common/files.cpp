@@ -201,7 +201,8 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
       return false;
     }
     unsigned mode = exists ? info.mode : platform_new_file_mode();
-    output->stream = platform_open_temp(output->target, mode, whole, stdio_mode, &output->temp);
+    // The mode of a file that is replaced must be kept: who may read it stays the same.
+    output->stream = platform_open_temp(output->target, mode, whole || exists, stdio_mode, &output->temp);
     if (output->stream != nullptr) return true;
     int code = errno;
     output->temp.clear();

@@ -70,7 +70,8 @@ reference_for() {
 # check WHAT FOLDER OUTPUT REFERENCE STATUS ERRFILE [KILLED] [NAMED]
 # The folder's files were saved in FOLDER.before; OUTPUT is the output's name
 # as given on the command line ("-": its bytes are in ERRFILE.out). A failure
-# must name NAMED (the output when not given) and a reason.
+# must name NAMED (the output when not given; several names, one a line: any
+# of them) and a reason. Every file that existed keeps its owner and mode.
 check() {
   local what=$1 folder=$2 output=$3 reference=$4 status=$5 err=$6 killed=${7:-}
   runs=$((runs + 1))
@@ -91,6 +92,9 @@ check() {
   fi
   local name
   for name in $(cd "$folder.before" && ls -A); do
+    if [ "$(stat -c '%a %u %g' "$folder.before/$name")" != "$(stat -c '%a %u %g' "$folder/$name" 2>/dev/null)" ]; then
+      fail "$what: the owner or mode of $name changed"
+    fi
     if [ "$folder/$name" = "$output" ] && [ "$complete" = yes ]; then continue; fi
     cmp -s "$folder.before/$name" "$folder/$name" || fail "$what: $name changed"
   done
@@ -198,6 +202,95 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
       check "$program -o -, $inject" "$work/inj" - "$(reference_for "$program")" "$status" "$work/err"
     done
   done
+
+  # Every kind of system call that a short run makes, made to fail at each
+  # of its positions (at most $positions_cap of them, spread over the run),
+  # in each way of naming the input and the output.
+  echo "faults: every system call of short runs fails in turn (strace)"
+  printf 'start:\tld a, 1 ; one\n\tcall start\n\tret\n' >"$src/small.asm"
+  "$bin/srcpack" -F -o "$src/small.8xv" "$src/small.asm"
+  printf 'kEnter equ 5\nOP1 equ 8478h\n' >"$src/small.inc"
+  # Calls of the process's own set-up and of memory management touch no
+  # file; a failure there is the system's, not a path of the programs.
+  untouched='^(execve|exit_group|exit|brk|mmap|munmap|mremap|mprotect|madvise|arch_prctl|set_tid_address|set_robust_list|rseq|prlimit64|getrandom|rt_sigaction|rt_sigprocmask|rt_sigreturn|sigaltstack|futex|sched_getaffinity|gettid|getpid|getppid|clone|clone3|wait4|prctl|personality|uname|sched_yield)$'
+  positions_cap=${QRN_FAULT_POSITIONS:-10}
+  # The positions 1..N, or at most CAP of them: the first and last three
+  # and the rest spread evenly between.
+  positions() {  # n cap
+    local n=$1 cap=$2 i
+    if [ "$n" -le "$cap" ]; then seq 1 "$n"; return; fi
+    { seq 1 3; seq $((n - 2)) "$n"
+      for ((i = 1; i <= cap - 6; i++)); do echo $((3 + i * (n - 6) / (cap - 5))); done; } | sort -n -u
+  }
+  input_of() {
+    case $1 in
+      srcpack) echo "$src/small.asm" ;;
+      srcunpack) echo "$src/small.8xv" ;;
+      incpack) echo "$src/small.inc" ;;
+    esac
+  }
+  sys_runs=0
+  sys_kinds=0
+  for program in $programs; do
+    input=$(input_of "$program")
+    force=-F
+    [ "$program" = incpack ] && force=
+    # scenario: name, output, whether an old output exists, standard input, arguments
+    scenarios="replace|out|old|/dev/null|$force -o out $input
+new|out|new|/dev/null|$force -o out $input
+stdout|-|old|/dev/null|$force -o - $input
+stdin|out|old|$input|$force -o out -"
+    if [ "$program" != incpack ]; then scenarios="$scenarios
+asked|out|old|$work/yes|-o out $input"
+    fi
+    printf 'y\n' >"$work/yes"
+    while IFS='|' read -r scenario output existing stdin args; do
+      folder=$work/sys
+      # The clean run: what it writes, and the calls it makes from main on
+      # (the first call of main asks whether standard input is open).
+      fresh_folder "$folder"
+      [ "$existing" = new ] && rm -f "$folder/out"
+      # shellcheck disable=SC2086
+      (cd "$folder" && exec strace -f -qq -o "$work/trace" "$bin/$program" $args) <"$stdin" >"$work/clean.out" 2>"$work/clean.err" ||
+        fail "$program ($scenario): the clean run fails: $(head -c 300 "$work/clean.err")"
+      if [ "$output" = - ]; then cp "$work/clean.out" "$work/clean.ref"; else cp "$folder/out" "$work/clean.ref"; fi
+      sed -E 's/^[0-9]+ +//' "$work/trace" | grep -E '^[a-z_0-9]+\(' | sed -E 's/\(.*//' >"$work/calls"
+      grep -n -m1 -E '^fcntl\(0, F_GETFD' <(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -E '^[a-z_0-9]+\(') |
+        cut -d: -f1 >"$work/start" || echo 1 >"$work/start"
+      start=$(cat "$work/start")
+      [ -n "$start" ] || start=1
+      named="$output
+$input"
+      [ "$output" = - ] && named="standard output
+$input"
+      [ "$stdin" = "$input" ] && named="$output
+standard input"
+      counts=
+      for syscall in $(tail -n +"$start" "$work/calls" | sort -u | grep -vE "$untouched"); do
+        before=$(head -n $((start - 1)) "$work/calls" | grep -c -x "$syscall")
+        total=$(tail -n +"$start" "$work/calls" | grep -c -x "$syscall")
+        counts="$counts $syscall:$total"
+        sys_kinds=$((sys_kinds + 1))
+        for when in $(positions "$total" "$positions_cap"); do
+          fresh_folder "$folder"
+          [ "$existing" = new ] && rm -f "$folder/out"
+          rm -rf "$folder.before"
+          cp -a "$folder" "$folder.before"
+          # shellcheck disable=SC2086
+          (cd "$folder" && exec strace -f -qq -o /dev/null -e trace="$syscall" \
+            -e inject="$syscall:error=EIO:when=$((before + when))" "$bin/$program" $args) <"$stdin" >"$work/err.out" 2>"$work/err"
+          status=$?
+          sys_runs=$((sys_runs + 1))
+          written=$output
+          [ "$output" = - ] || written=$folder/out
+          check "$program ($scenario), $syscall call $when of $total fails" "$folder" "$written" "$work/clean.ref" \
+            "$status" "$work/err" "" "$named"
+        done
+      done
+      echo "faults: $program ($scenario):$counts"
+    done <<<"$scenarios"
+  done
+  echo "faults: $sys_runs runs with one failing call, over $sys_kinds kinds of call in $(echo $programs | wc -w) programs"
 
   echo "faults: signals while the output is written (each write slowed down by strace)"
   signals="INT TERM HUP KILL"
