@@ -174,6 +174,8 @@ else
 fi
 
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
+  # The leak check of a sanitizer build cannot run under a tracer.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   echo "faults: injected errors (strace): write EIO, close EIO, rename EACCES"
   for program in $programs; do
     for inject in write:error=EIO close:error=EIO rename:error=EACCES; do
@@ -251,9 +253,13 @@ asked|out|old|$work/yes|-o out $input"
       fresh_folder "$folder"
       [ "$existing" = new ] && rm -f "$folder/out"
       # shellcheck disable=SC2086
-      (cd "$folder" && exec strace -f -qq -o "$work/trace" "$bin/$program" $args) <"$stdin" >"$work/clean.out" 2>"$work/clean.err" ||
+      (cd "$folder" && exec "$bin/$program" $args) <"$stdin" >"$work/clean.out" 2>"$work/clean.err" ||
         fail "$program ($scenario): the clean run fails: $(head -c 300 "$work/clean.err")"
       if [ "$output" = - ]; then cp "$work/clean.out" "$work/clean.ref"; else cp "$folder/out" "$work/clean.ref"; fi
+      fresh_folder "$folder"
+      [ "$existing" = new ] && rm -f "$folder/out"
+      # shellcheck disable=SC2086
+      (cd "$folder" && exec strace -f -qq -o "$work/trace" "$bin/$program" $args) <"$stdin" >/dev/null 2>&1
       sed -E 's/^[0-9]+ +//' "$work/trace" | grep -E '^[a-z_0-9]+\(' | sed -E 's/\(.*//' >"$work/calls"
       grep -n -m1 -E '^fcntl\(0, F_GETFD' <(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -E '^[a-z_0-9]+\(') |
         cut -d: -f1 >"$work/start" || echo 1 >"$work/start"
