@@ -151,6 +151,7 @@ struct ReadAhead {
   std::FILE* stream = nullptr;
   std::vector<std::uint8_t> ahead;
   std::size_t position = 0;
+  unsigned long total = 0;  // bytes read from the stream after the file header
 };
 
 bool read_bytes(ReadAhead* in, std::vector<std::uint8_t>* buffer, std::size_t wanted) {
@@ -158,7 +159,20 @@ bool read_bytes(ReadAhead* in, std::vector<std::uint8_t>* buffer, std::size_t wa
   std::size_t taken = std::min(wanted, in->ahead.size() - in->position);
   if (taken > 0) std::memcpy(buffer->data(), in->ahead.data() + in->position, taken);
   in->position += taken;
-  return taken == wanted || std::fread(buffer->data() + taken, 1, wanted - taken, in->stream) == wanted - taken;
+  if (taken == wanted) return true;
+  std::size_t got = std::fread(buffer->data() + taken, 1, wanted - taken, in->stream);
+  in->total += got;
+  return got == wanted - taken;
+}
+
+// The bytes left in the stream, counted up to one more than VARFILE_TRAILING_COUNTED.
+unsigned long count_rest(std::FILE* stream) {
+  unsigned long count = 0;
+  char buffer[4096];
+  std::size_t got;
+  while (count <= VARFILE_TRAILING_COUNTED && (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+    count += got;
+  return std::min(count, VARFILE_TRAILING_COUNTED + 1);
 }
 
 long read_word(ReadAhead* in) {
@@ -169,6 +183,7 @@ long read_word(ReadAhead* in) {
 VarFileChecksum read_ahead(ReadAhead* in, std::size_t section) {
   in->ahead.resize(section + VARFILE_CHECKSUM_SIZE);
   in->ahead.resize(std::fread(in->ahead.data(), 1, in->ahead.size(), in->stream));
+  in->total += in->ahead.size();
   if (in->ahead.size() < section) return VARFILE_CHECKSUM_GOOD;
   if (in->ahead.size() < section + VARFILE_CHECKSUM_SIZE) return VARFILE_CHECKSUM_MISSING;
   unsigned stored = in->ahead[section] | in->ahead[section + 1] << 8;
@@ -185,10 +200,19 @@ VarFileRead varfile_read(std::FILE* stream) {
     result.status = VARFILE_READ_NOT_VARFILE;
     return result;
   }
+  result.signature_unusual =
+      std::memcmp(header + VARFILE_SIGNATURE_CHECKED, VARFILE_SIGNATURE + VARFILE_SIGNATURE_CHECKED,
+                  sizeof VARFILE_SIGNATURE - VARFILE_SIGNATURE_CHECKED) != 0;
   ReadAhead in;
   in.stream = stream;
   long remaining = read_word(&in);
-  if (remaining >= 0) result.checksum = read_ahead(&in, static_cast<std::size_t>(remaining));
+  if (remaining < 0) {
+    result.status = VARFILE_READ_CUT;
+    result.cut_in_header = true;
+    return result;
+  }
+  const unsigned long section = static_cast<unsigned long>(remaining);
+  result.checksum = read_ahead(&in, section);
   std::vector<std::uint8_t> entry_header;
   while (remaining > 0) {
     long header_len = read_word(&in);
@@ -207,9 +231,20 @@ VarFileRead varfile_read(std::FILE* stream) {
       entry->name[i] = static_cast<char>(entry_header[VARFILE_ENTRY_NAME + i]);
     if (entry_header.size() > VARFILE_ENTRY_FLAGS)
       entry->archived = (entry_header[VARFILE_ENTRY_FLAGS] & VARFILE_ARCHIVED) != 0;
+    VarFileOddEntry odd;
+    odd.index = result.file.entries.size();
+    odd.header_length = header_len;
+    if (entry_header.size() >= VARFILE_WORD_SIZE) odd.first_length = entry_header[0] | entry_header[1] << 8;
+    odd.second_length = data_len;
+    bool usual_header = header_len == VARFILE_ENTRY_HEADER_LENGTH || header_len == VARFILE_ENTRY_HEADER_SHORT;
+    if (!usual_header || odd.first_length != data_len) result.odd_entries.push_back(odd);
     result.file.entries.push_back(std::move(entry));
     // The entry's header and data, and the two length words before them.
     remaining -= header_len + data_len + 2 * VARFILE_WORD_SIZE;
   }
+  // What follows the checksum (entries that run past the section have read some of it).
+  unsigned long length = in.total + count_rest(stream);
+  unsigned long end = VARFILE_WORD_SIZE + section + VARFILE_CHECKSUM_SIZE;
+  if (length > end) result.trailing = std::min(length - end, VARFILE_TRAILING_COUNTED + 1);
   return result;
 }

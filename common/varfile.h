@@ -26,6 +26,8 @@ constexpr std::size_t VARFILE_CHECKSUM_SIZE = 2;
 /// version, flags), the data length again, then the data.
 constexpr std::size_t VARFILE_ENTRY_HEADER_SIZE = 17;
 constexpr unsigned VARFILE_ENTRY_HEADER_LENGTH = 13;
+/// The shorter entry header of older files: no version and flag bytes.
+constexpr unsigned VARFILE_ENTRY_HEADER_SHORT = 11;
 /// Offsets inside the entry header after its length word.
 constexpr std::size_t VARFILE_ENTRY_TYPE = 2;
 constexpr std::size_t VARFILE_ENTRY_NAME = 3;
@@ -83,16 +85,33 @@ enum VarFileChecksum {
   VARFILE_CHECKSUM_BAD,      // it does not agree with the data
   VARFILE_CHECKSUM_MISSING,  // the input ends after the data, before the whole checksum
 };
+/// An entry whose header is not as every writer makes it.
+struct VarFileOddEntry {
+  std::size_t index = 0;   // in VarFileRead::file.entries
+  long header_length = 0;  // the first word: 13 (or 11, without version and flag bytes)
+  long first_length = -1;  // the data length in the entry header (-1: the header is too short for it)
+  long second_length = 0;  // the data length before the data, which is read
+};
+/// The bytes after the checksum that a reader counts before it says "more than".
+constexpr unsigned long VARFILE_TRAILING_COUNTED = 1UL << 20;
 struct VarFileRead {
   VarFileReadStatus status = VARFILE_READ_OK;
   VarFileChecksum checksum = VARFILE_CHECKSUM_GOOD;
+  bool cut_in_header = false;      // VARFILE_READ_CUT before the length of the data section
+  bool signature_unusual = false;  // the bytes after "**TI83F*" are not 1A 0A 00
+  std::vector<VarFileOddEntry> odd_entries;
+  /// Bytes after the checksum (after a whole read only), at most
+  /// VARFILE_TRAILING_COUNTED + 1: that many stands for "more".
+  unsigned long trailing = 0;
   /// Every whole entry before the end or the cut, in file order; the type,
   /// name and archived flag as far as its entry header holds them.
   VarFile file;
 };
 /// Read a variable file from a binary stream. The entries are taken while
 /// the data section's length word says more follow; their own length words
-/// are trusted, so reading may go on past the checksum. Writes no message.
+/// are trusted, so reading may go on past the checksum. What is odd about the
+/// file is noted in the result; a whole file is read to its end to count the
+/// bytes after the checksum. Writes no message.
 VarFileRead varfile_read(std::FILE* stream);
 
 /// True when the `n` bytes begin as every calculator variable file does, of

@@ -223,24 +223,31 @@ TEST(VarFileRead, CutAndDamagedImages) {
     VarFileReadStatus status;
     VarFileChecksum checksum;
     std::size_t entries;
+    bool cut_in_header;
+    bool unusual;            // the signature's last three bytes
+    unsigned long trailing;  // bytes after the checksum
   };
+  // clang-format off
   const Case cases[] = {
-      {"whole", 98, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2},
-      {"one checksum byte missing", 97, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2},
-      {"no checksum", 96, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2},
-      {"cut in the last data byte", 95, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
-      {"cut in a header length word", 77, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
-      {"cut between entries", 76, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1},
-      {"no length word", 53, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 0},
-      {"cut in the file header", 52, -1, 0, VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0},
-      {"other signature", 98, 2, 'X', VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0},
-      {"byte after the signature's first 8", 98, 9, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2},
-      {"checksum changed", 98, 96, 0x1C, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2},
-      {"data changed", 98, 75, 'j', VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2},
+      {"whole", 98, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2, false, false, 0},
+      {"one checksum byte missing", 97, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2, false, false, 0},
+      {"no checksum", 96, -1, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_MISSING, 2, false, false, 0},
+      {"cut in the last data byte", 95, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1, false, false, 0},
+      {"cut in a header length word", 77, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1, false, false, 0},
+      {"cut between entries", 76, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 1, false, false, 0},
+      {"one byte of the length word", 54, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 0, true, false, 0},
+      {"no length word", 53, -1, 0, VARFILE_READ_CUT, VARFILE_CHECKSUM_GOOD, 0, true, false, 0},
+      {"cut in the file header", 52, -1, 0, VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0, false, false, 0},
+      {"other signature", 98, 2, 'X', VARFILE_READ_NOT_VARFILE, VARFILE_CHECKSUM_GOOD, 0, false, false, 0},
+      {"byte after the signature's first 8", 98, 9, 0, VARFILE_READ_OK, VARFILE_CHECKSUM_GOOD, 2, false, true, 0},
+      {"checksum changed", 98, 96, 0x1C, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2, false, false, 0},
+      {"data changed", 98, 75, 'j', VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 2, false, false, 0},
       // A length word naming the first entry only: reading stops after it,
-      // and the "checksum" read is the next entry's first two bytes.
-      {"short length word", 98, 53, 21, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 1},
+      // and the "checksum" read is the next entry's first two bytes; the 20
+      // bytes after those (98 - 55 - 21 - 2) are left.
+      {"short length word", 98, 53, 21, VARFILE_READ_OK, VARFILE_CHECKSUM_BAD, 1, false, false, 20},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::string image = two_entry_image().substr(0, c.keep);
     if (c.change_at >= 0) image[static_cast<std::size_t>(c.change_at)] = c.value;
@@ -248,6 +255,10 @@ TEST(VarFileRead, CutAndDamagedImages) {
     EXPECT_EQ(read.status, c.status) << c.what;
     EXPECT_EQ(read.checksum, c.checksum) << c.what;
     EXPECT_EQ(read.file.entries.size(), c.entries) << c.what;
+    EXPECT_EQ(read.cut_in_header, c.cut_in_header) << c.what;
+    EXPECT_EQ(read.signature_unusual, c.unusual) << c.what;
+    EXPECT_EQ(read.trailing, c.trailing) << c.what;
+    EXPECT_TRUE(read.odd_entries.empty()) << c.what;
   }
 }
 

@@ -161,12 +161,8 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
   const std::string program_only = test_varfile({{0x05, "PROG", std::string("\x03\x00\xC9\x00\x00", 5)}});
   // A source variable of 22 data bytes is too short to be one.
   const std::string too_short = test_varfile({appvar(BODY_A.substr(0, 20))});
-  std::string cut_second = test_varfile({appvar(BODY_A), appvar(BODY_B)});
-  cut_second.resize(cut_second.size() - 10);
   std::string long_data = FILE_A;
   long_data[55 + 15] = '\x7F';  // data length (second copy, the one read) beyond the file
-  std::string long_section = FILE_A;
-  long_section[53] = '\x7F';  // more entries announced than there are
   struct {
     const char* what;
     std::string bytes;
@@ -176,7 +172,9 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       {"one byte", "*", "not a valid 8xv file"},
       {"52 header bytes", header.substr(0, 52), "not a valid 8xv file"},
       {"wrong signature", "**TI83P*" + header.substr(8) + word_bytes(0), "not a valid 8xv file"},
-      {"no data length", header, "not a valid Quarn source file"},
+      {"no data length", header, "unexpected EOF: the file is cut short before the length of its data"},
+      {"one byte of the data length", header + "\x11",
+       "unexpected EOF: the file is cut short before the length of its data"},
       // 55 bytes: the data section is empty, and the two checksum bytes are missing
       {"data length 0", header + word_bytes(0),
        "warning: the file ends before its checksum (it may be cut short)\nin.8xv: not a valid Quarn source file"},
@@ -187,8 +185,6 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
       // the changed length byte is part of the data section, so the checksum differs too
       {"data length past the end", long_data,
        "warning: checksum mismatch (the file may be damaged)\nin.8xv: unexpected EOF"},
-      {"section length past the entries", long_section, "unexpected EOF"},
-      {"second variable cut", cut_second, "unexpected EOF"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -210,6 +206,46 @@ TEST(SrcunpackCli, InputsThatAreNotValid) {
   }
 }
 
+// A file cut inside a later variable still gives back the variables before
+// the cut, where that replaces no file: on standard output, or in an output
+// that does not exist yet. The status says the file is damaged.
+TEST(SrcunpackCli, ACutFileGivesBackItsIntactVariables) {
+  std::string cut_second = test_varfile({appvar(BODY_A), appvar(BODY_B, "SECOND")});
+  cut_second.resize(cut_second.size() - 10);
+  std::string long_section = FILE_A;
+  long_section[53] = '\x7F';  // more entries announced than there are
+  const std::string kept =
+      "in.asm: kept: the variables before the damage are not written over a file ('-o -' prints them)\n";
+  for (const std::string& bytes : {cut_second, long_section}) {
+    TempDir dir;
+    write_file(dir / "in.8xv", bytes);
+    write_file(dir / "b.8xv", FILE_B);
+    RunResult out = run_command(srcunpack("-o - in.8xv"), dir);
+    EXPECT_EQ(out.status, 2);
+    EXPECT_EQ(out.out, TEXT_A);
+    EXPECT_EQ(out.err, "in.8xv: unexpected EOF\n");
+
+    RunResult own = run_command(srcunpack("in.8xv"), dir);
+    EXPECT_EQ(own.status, 2);
+    EXPECT_EQ(own.err, "in.8xv: unexpected EOF\n");
+    EXPECT_EQ(read_file(dir / "in.asm"), MARK_SRC + TEXT_A);
+
+    // An existing file may hold more than the part: it is kept, -F or not.
+    write_file(dir / "in.asm", "old");
+    for (const char* args : {"in.8xv", "-F in.8xv", "-F -o in.asm b.8xv in.8xv"}) {
+      RunResult r = run_command(srcunpack(args), dir, "y\n");
+      EXPECT_EQ(r.status, 2) << args;
+      EXPECT_EQ(r.err, "in.8xv: unexpected EOF\n" + kept) << args;
+      EXPECT_EQ(read_file(dir / "in.asm"), "old") << args;
+    }
+    // With -o, the inputs before the cut one are printed too, and nothing after it is read.
+    RunResult all = run_command(srcunpack("-o all.asm b.8xv in.8xv missing.8xv"), dir);
+    EXPECT_EQ(all.status, 2);
+    EXPECT_EQ(all.err, "in.8xv: unexpected EOF\n");
+    EXPECT_EQ(read_file(dir / "all.asm"), MARK_SRC + TEXT_B + MARK_SRC + TEXT_A);
+  }
+}
+
 TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   const std::string warning = ": warning: checksum mismatch (the file may be damaged)\n";
   const std::string cut = ": warning: the file ends before its checksum (it may be cut short)\n";
@@ -218,6 +254,21 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   std::string renamed = FILE_A;  // a byte of the entry header, inside the summed data
   renamed[55 + 5] = 'T';
   std::string no_sum = FILE_A.substr(0, FILE_A.size() - 2);
+  // Entries of another shape, in a file whose lengths and checksum agree with them.
+  auto whole_file = [](const std::string& section) {
+    int sum = 0;
+    for (unsigned char c : section) sum += c;
+    return FILE_A.substr(0, 53) + word_bytes(static_cast<int>(section.size())) + section +
+           word_bytes(sum & 0xFFFF);
+  };
+  const std::string section = FILE_A.substr(55, FILE_A.size() - 57);
+  const int data_length = static_cast<int>(BODY_A.size()) + 2;
+  std::string signature = FILE_A;
+  signature[9] = '\x0D';
+  // Without the flag byte (offset 14 of the entry): 12 header bytes; without the version byte too: 11.
+  std::string entry_12 = whole_file(word_bytes(12) + section.substr(2, 12) + section.substr(15));
+  std::string entry_11 = whole_file(word_bytes(11) + section.substr(2, 11) + section.substr(15));
+  std::string lengths = whole_file(section.substr(0, 2) + word_bytes(data_length + 1) + section.substr(4));
   struct {
     const char* what;
     std::string bytes;
@@ -228,7 +279,20 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
       {"data changed", renamed, warning},
       {"checksum bytes missing", no_sum, cut},
       {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), cut},
-      {"bytes after the checksum", FILE_A + "xyz", ""},
+      {"bytes after the checksum", FILE_A + "xyz",
+       ": warning: 3 bytes after the end of the variable data are not read\n"},
+      {"two files in one", FILE_A + FILE_B,
+       ": warning: " + std::to_string(FILE_B.size()) + " bytes after the end of the variable data are not read\n"},
+      {"signature", signature,
+       ": warning: the signature does not end in the usual bytes 1A 0A 00 (the file may be damaged)\n"},
+      {"entry header of 12 bytes", entry_12,
+       ": warning: variable 1 ('SRC'): its entry header is 12 bytes long, not 11 or 13 (the file may be "
+       "damaged)\n"},
+      {"entry header of 11 bytes", entry_11, ""},
+      {"two data lengths", lengths,
+       ": warning: variable 1 ('SRC'): its entry gives two data lengths, " + std::to_string(data_length + 1) +
+           " and " + std::to_string(data_length) + "; " + std::to_string(data_length) +
+           " bytes are read (the file may be damaged)\n"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -239,6 +303,7 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
     EXPECT_EQ(r.err, c.warning.empty() ? "" : "in.8xv" + c.warning) << c.what;
   }
   // each input is checked on its own, standard input too
+  write_file(dir / "in.8xv", FILE_A);
   write_file(dir / "bad.8xv", wrong_sum);
   RunResult r = run_command(srcunpack("-o - bad.8xv in.8xv bad.8xv"), dir);
   EXPECT_EQ(r.status, 0);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/diag.h"
 #include "common/exit_status.h"
 #include "common/files.h"
 #include "common/names.h"
 #include "common/options.h"
+#include "common/platform.h"
 #include "common/prompt.h"
 #include "common/text.h"
 #include "common/varfile.h"
@@ -142,6 +144,31 @@ UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead*
     return UNPACK_READ_ERROR;
   }
   if (read->status == VARFILE_READ_NOT_VARFILE) return UNPACK_NOT_8XV;
+  // What no writer makes is said; the file is read as far as it can be all the same.
+  if (read->signature_unusual)
+    warning_in(input_name, "the signature does not end in the usual bytes 1A 0A 00 (the file may be damaged)");
+  for (const VarFileOddEntry& odd : read->odd_entries) {
+    const VarEntry& entry = *read->file.entries[odd.index];
+    std::string name = display_name(calc_to_ascii(std::string(entry.name, strnlen(entry.name, 8))).c_str());
+    if (odd.header_length != VARFILE_ENTRY_HEADER_LENGTH && odd.header_length != VARFILE_ENTRY_HEADER_SHORT) {
+      warning_in(input_name,
+                 "variable %d ('%s'): its entry header is %ld bytes long, not 11 or 13 (the file may be damaged)",
+                 static_cast<int>(odd.index + 1), name.c_str(), odd.header_length);
+    }
+    if (odd.first_length != odd.second_length) {
+      warning_in(input_name,
+                 "variable %d ('%s'): its entry gives two data lengths, %ld and %ld; %ld bytes are read (the file "
+                 "may be damaged)",
+                 static_cast<int>(odd.index + 1), name.c_str(), odd.first_length, odd.second_length,
+                 odd.second_length);
+    }
+  }
+  if (read->status == VARFILE_READ_OK && read->trailing > VARFILE_TRAILING_COUNTED) {
+    warning_in(input_name, "more than %lu bytes after the end of the variable data are not read",
+               VARFILE_TRAILING_COUNTED);
+  } else if (read->status == VARFILE_READ_OK && read->trailing > 0) {
+    warning_in(input_name, "%lu bytes after the end of the variable data are not read", read->trailing);
+  }
   if (read->checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");
   } else if (read->checksum == VARFILE_CHECKSUM_MISSING) {
@@ -238,6 +265,28 @@ ExitStatus write_text(const char* path, const std::vector<VarFileRead>& reads, b
   return output_close(&output, true) ? STATUS_DONE : STATUS_OUTPUT_ERROR;
 }
 
+// After an input that is cut short: print the source variables of `reads`
+// (those before the cut) into `path` when that replaces no file: standard
+// output, a new file, a device. An existing file keeps its text, which may
+// be the whole program; "-o -" prints the part. Status 2, or 4 when the part
+// cannot be written.
+ExitStatus write_intact_part(const char* path, const std::vector<VarFileRead>& reads,
+                             const std::vector<const char*>& inputs) {
+  bool any = false;
+  for (const VarFileRead& read : reads) {
+    for (const std::unique_ptr<VarEntry>& entry : read.file.entries)
+      any = any || unpack_is_source_variable(*entry);
+  }
+  if (!any) return STATUS_INPUT_ERROR;
+  PlatformFileInfo info = std::strcmp(path, "-") == 0 ? PlatformFileInfo() : platform_file_info(path);
+  if ((info.exists && (info.regular || info.directory)) || output_replaced_input(path, inputs) != nullptr) {
+    note_in(display_name(path).c_str(),
+            "kept: the variables before the damage are not written over a file ('-o -' prints them)");
+    return STATUS_INPUT_ERROR;
+  }
+  return write_text(path, reads, true) == STATUS_DONE ? STATUS_INPUT_ERROR : STATUS_OUTPUT_ERROR;
+}
+
 }  // namespace
 
 int srcunpack_main(int argc, char** argv) {
@@ -289,10 +338,20 @@ int srcunpack_main(int argc, char** argv) {
     close_input_file(in);
     if (result == UNPACK_NOT_8XV) {
       error_in(input_name.c_str(), "not a valid 8xv file");
+    } else if (result == UNPACK_EOF && own[0].cut_in_header) {
+      error_in(input_name.c_str(), "unexpected EOF: the file is cut short before the length of its data");
     } else if (result == UNPACK_EOF) {
       error_in(input_name.c_str(), "unexpected EOF");
     } else if (result == UNPACK_OK && !found) {
       error_in(input_name.c_str(), "not a valid Quarn source file");
+    }
+    if (result == UNPACK_EOF) {
+      // The variables before the cut are what can be saved of the file.
+      std::vector<VarFileRead>& reads = output_path != nullptr ? shared : own;
+      if (output_path != nullptr) shared.push_back(std::move(own[0]));
+      status =
+          write_intact_part(output_path != nullptr ? output_path : unpack_output_name(arg).c_str(), reads, inputs);
+      break;
     }
     if (result != UNPACK_OK || !found) {
       status = STATUS_INPUT_ERROR;
