@@ -61,9 +61,11 @@ struct PackContext {
   // Comment characters without a calculator form, replaced as they were stored.
   long long replaced_characters = 0;
   long long replaced_first_line = 0;
-  unsigned char replaced_first = 0;  // the first such character
-  bool keeping_source = false;       // a '*' comment of source text is being stored
-  long long diag_input = 0;          // its warnings are limited per kind until translate_end
+  unsigned char replaced_first = 0;      // the first such character
+  bool keeping_source = false;           // a '*' comment of source text is being stored
+  bool system_include_noted = false;     // the include of the built-in system equates was told about
+  bool other_calculator_warned = false;  // an include of another calculator's equates was warned about
+  long long diag_input = 0;              // its warnings are limited per kind until translate_end
   PackContext() = default;
   PackContext(const PackContext&) = delete;
   PackContext& operator=(const PackContext&) = delete;

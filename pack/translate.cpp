@@ -395,6 +395,52 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   return end;
 }
 
+/// Include files of system equates: the TI-83 Plus's, built in, and another
+/// calculator's, whose names take the TI-83 Plus values here.
+struct SystemInclude {
+  const char* name;  // lower case
+  bool built_in;
+};
+constexpr SystemInclude SYSTEM_INCLUDES[] = {
+    {"ti83plus.inc", true},
+    {"ti84plus.inc", true},
+    {"ti84pcse.inc", false},
+};
+
+/// For an include of a system equates file (the name alone or ending a path,
+/// in quotes, angle brackets or bare, in any case), a note or warning in place
+/// of the refusal, once per input. False for any other include.
+bool system_include_told(PackContext* context, const char* operand) {
+  const char* p = skip_space(operand);
+  char close = *p == '"' ? '"' : (*p == '<' ? '>' : '\0');
+  if (close != '\0') p++;
+  const char* end = p;
+  while (*end != '\0' && (close != '\0' ? *end != close : !at_space(end) && *end != ';')) end++;
+  if (close != '\0' && *end != close) return false;
+  const char* after = skip_space(close != '\0' ? end + 1 : end);
+  if (*after != '\0' && *after != ';') return false;
+  const char* base = end;
+  while (base > p && base[-1] != '/' && base[-1] != '\\') base--;
+  std::string name(base, end);
+  const SystemInclude* known = nullptr;
+  for (const SystemInclude& include : SYSTEM_INCLUDES) {
+    if (lower_copy(name.data(), name.size()) == include.name) known = &include;
+  }
+  if (known == nullptr) return false;
+  if (known->built_in && !context->system_include_noted) {
+    note_at(context->position, "note: the system equates of %s are built in; the line is kept as a comment",
+            name.c_str());
+    context->system_include_noted = true;
+  } else if (!known->built_in && !context->other_calculator_warned) {
+    warning_at(context->position,
+               "%s holds the equates of the TI-84 Plus C SE: this source is for another calculator, and its "
+               "system names take their TI-83 Plus values here; the line is kept as a comment",
+               name.c_str());
+    context->other_calculator_warned = true;
+  }
+  return true;
+}
+
 /// One statement from `cursor`; returns where the next one begins, or
 /// `line_end` (the line's terminating NUL).
 const char* translate_statement(PackContext* context, const char* cursor, const char* line_end, unsigned flags) {
@@ -462,7 +508,9 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     cursor = after;  // stored as an equate; the comment field follows
   } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_DEFINE)) {
     // Refused: the rest of the line, from the directive word on, is kept.
-    if (label_recorded(&s)) error_at(s.context->position, "%s", s.word.row->text);
+    bool include = word_without_prefix(s.mnemonic) == "include";
+    if (label_recorded(&s) && !(include && system_include_told(context, cursor)))
+      error_at(s.context->position, "%s", s.word.row->text);
     keep_as_comment(s, line_end);
     return line_end;
   } else if (dot_label_without_colon(s, line_column, cursor)) {

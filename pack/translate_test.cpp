@@ -190,6 +190,50 @@ TEST(TranslateLine, RefusedDirectivesKeepTheRestOfTheLine) {
   });
 }
 
+// The system equates are built in: their include is kept as a comment with a
+// note, not refused; another calculator's include file is warned about.
+TEST(TranslateLine, IncludesOfTheSystemEquates) {
+  auto built_in = [](const std::string& name) {
+    return "note: the system equates of " + name + " are built in; the line is kept as a comment";
+  };
+  auto other = [](const std::string& name) {
+    return "warning: " + name +
+           " holds the equates of the TI-84 Plus C SE: this source is for another calculator, and its system "
+           "names "
+           "take their TI-83 Plus values here; the line is kept as a comment";
+  };
+  struct Case {
+    const char* line;
+    std::string message;  // empty: the include is refused as any other
+  };
+  const Case cases[] = {
+      {"#include \"ti83plus.inc\"", built_in("ti83plus.inc")},
+      {" .include <TI83PLUS.INC>", built_in("TI83PLUS.INC")},
+      {"#include \"..\\..\\ti83plus.inc\" ; the system", built_in("ti83plus.inc")},
+      {" include include/Ti84Plus.inc", built_in("Ti84Plus.inc")},
+      {"#include \"ti84pcse.inc\"", other("ti84pcse.inc")},
+      {"#include \"mine.inc\"", ""},
+      {"#include \"my_ti83plus.inc\"", ""},
+      {"#include \"ti83plus.inc\" extra", ""},
+      {"#include \"ti83plus.inc", ""},
+      {"#include \"\"", ""},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack_lines({c.line});
+    const char* word = c.line;
+    while (*word == ' ') word++;
+    std::string kept = "*";
+    kept += word;
+    EXPECT_EQ(p.records, comment_record(kept)) << c.line;
+    std::string message = c.message.empty() ? "#INCLUDE directive is not supported" : c.message;
+    EXPECT_EQ(p.messages, "t.asm:1: " + message + "\n") << c.line;
+  }
+  // Once per input: the second include of either kind is stored without a word.
+  Packed twice = pack_lines({"#include \"ti83plus.inc\"", "#include <ti84plus.inc>", "#include \"ti84pcse.inc\"",
+                             "#include \"ti84pcse.inc\""});
+  EXPECT_EQ(twice.messages, "t.asm:1: " + built_in("ti83plus.inc") + "\nt.asm:3: " + other("ti84pcse.inc") + "\n");
+}
+
 TEST(TranslateLine, StatementsSeparatedByBackslash) {
   expect_lines({
       {"ld a,b \\ ld c,d ; both", hex("01 5D C0 01 57 C2") + comment_record("both"), ""},

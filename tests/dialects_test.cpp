@@ -60,7 +60,7 @@ const Dialect dialects[] = {
      "main:   ld    a, COUNT\n"
      "        .db   \"Hi\", 0\n"
      "        .end\n",
-     "tasm.asm:1: #INCLUDE directive is not supported\n",
+     "tasm.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n",
      "7D 00"
      "0D 00 6C 00 15 54 41 53 4D 00 00 00 00 00 00 6C 00"
      "6A 00"  // body of 106 bytes

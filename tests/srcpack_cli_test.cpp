@@ -480,6 +480,28 @@ TEST_F(SrcpackCli, ByteOrderMarkOfTheFileIsNoText) {
   EXPECT_EQ(later.err, "standard input:2: Unexpected '\xEF' in expression\n");
 }
 
+// The first line of nearly every program names the system equates, which are
+// built in: a note, once per input, not an error; another calculator's
+// equates are warned about; any other include is refused.
+TEST_F(SrcpackCli, IncludeOfTheSystemEquatesIsANote) {
+  touch("hello.asm", "#include \"ti83plus.inc\"\n\tbcall(_ClrLCDFull)\n#include \"TI83PLUS.INC\"\n\tret\n");
+  touch("game.asm", ".include <..\\..\\ti84plus.inc>\n#include \"game.inc\"\n\tret\n");
+  touch("cse.asm", "#include \"ti84pcse.inc\"\n\tld a,(flags)\n");
+  RunResult r = srcpack("-F -o all.8xv hello.asm game.asm cse.asm");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      r.err,
+      "hello.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n"
+      "game.asm:1: note: the system equates of ti84plus.inc are built in; the line is kept as a comment\n"
+      "game.asm:2: #INCLUDE directive is not supported\n"
+      "cse.asm:1: warning: ti84pcse.inc holds the equates of the TI-84 Plus C SE: this source is for another "
+      "calculator, and its system names take their TI-83 Plus values here; the line is kept as a comment\n");
+  RunResult text = run_command(program("srcunpack") + " -o - all.8xv", dir);
+  EXPECT_NE(text.out.find("; *#include \"ti83plus.inc\"\n\tB_CALL\t_ClrLCDFull\n; *#include \"TI83PLUS.INC\"\n"),
+            std::string::npos)
+      << text.out;
+}
+
 // A control character of a line is quoted escaped, as in file names: raw, a
 // Ctrl-Z would show as '' on a terminal and an ESC would drive it.
 TEST_F(SrcpackCli, ControlCharactersInMessagesAreEscaped) {

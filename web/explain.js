@@ -6,9 +6,19 @@
 self.QRN_EXPLANATIONS = [
   {
     message: '#INCLUDE directive is not supported',
-    text: 'Quarn has the TI-83 Plus system equates (bcalls, RAM addresses, key codes, flags) built in, ' +
-      'so an include of ti83plus.inc is not needed: delete the line. For an include file of your own ' +
+    text: 'Quarn reads no include files, so the line is kept as a comment. For an include file of your own ' +
       'equates, build a constants library from it with incpack (choose the .inc here) and import that.',
+  },
+  {
+    message: 'note: the system equates of',
+    text: 'Nothing to do: this include file holds the TI-83 Plus system equates (bcalls, RAM addresses, ' +
+      'key codes, flags), which Quarn and srcpack have built in. The line stays as a comment.',
+  },
+  {
+    message: 'holds the equates of the TI-84 Plus C SE',
+    text: 'The program was written for the TI-84 Plus C SE, whose system addresses differ: here names such ' +
+      'as flags get their TI-83 Plus values, so the program will not work as it did there until it is ' +
+      'ported to the TI-83 Plus.',
   },
   {
     message: '#DEFINE directive is not supported',

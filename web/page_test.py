@@ -803,7 +803,9 @@ def main():
             document.head.append(s);""")
         cut_8xv = greet[:70]
         explained = {
-            "#INCLUDE directive is not supported": ({}, "srcpack", "inc.asm", b'#include "ti83plus.inc"\n        ret\n'),
+            "#INCLUDE directive is not supported": ({}, "srcpack", "inc.asm", b'#include "mine.inc"\n        ret\n'),
+            "note: the system equates of": ({}, "srcpack", "sys.asm", b'#include "ti83plus.inc"\n        ret\n'),
+            "holds the equates of the TI-84 Plus C SE": ({}, "srcpack", "cse.asm", b'#include "ti84pcse.inc"\n        ret\n'),
             "#DEFINE directive is not supported": ({}, "srcpack", "def.asm", b"#define twice(x) x*2\n        ret\n"),
             "macro definitions are not supported": ({}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
             "Unknown instruction '": ({}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
