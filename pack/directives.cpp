@@ -174,7 +174,9 @@ bool translate_fill(PackContext* context, const char* mnemonic, const ExprNode* 
   if (operands != nullptr && operands->kind == TOK_COMMA) {
     count = operands->left.get();
     value = operands->right.get();
-    if (value == nullptr || value->kind == TOK_COMMA) return invalid_arguments(where, mnemonic);
+    if (value == nullptr || value->kind == TOK_COMMA || !is_plain_value(value) || holds_register(value) ||
+        (is_string(value) && value->value != 1))
+      return invalid_arguments(where, mnemonic);
   }
   ExprPtr slots[3];
   if (value == nullptr || (is_number(value) && value->value == 0) || (is_number(count) && count->value == 0)) {
@@ -187,9 +189,7 @@ bool translate_fill(PackContext* context, const char* mnemonic, const ExprNode* 
                  mnemonic, mnemonic);
     return encode_directive(context, DIR_DS, slots);
   }
-  if (!is_plain_value(count) || !is_plain_value(value) || holds_register(value) ||
-      (is_string(value) && value->value != 1))
-    return invalid_arguments(where, mnemonic);
+  if (!is_plain_value(count)) return invalid_arguments(where, mnemonic);
   if (is_number(value) && (value->value > 255 || value->value < -128)) {
     error_at(where, "the fill value of '%s' does not fit in a byte", mnemonic);
     return false;

@@ -188,6 +188,8 @@ TEST(TranslateDirective, FailuresKeepTheStatementAsAComment) {
   const FailureCase cases[] = {
       {"ds 2, a", "Invalid arguments to 'ds'", ""},
       {"ds 2, 1, 3", "Invalid arguments to 'ds'", ""},
+      {"ds 0, a", "Invalid arguments to 'ds'", ""},
+      {"ds a, 1", "Invalid arguments to 'ds'", ""},
       {"ds", "Invalid arguments to 'ds'", ""},
       {".fill 2, \"ab\"", "Invalid arguments to '.fill'", ""},
       // a fill byte other than 0 is written out, within one record
