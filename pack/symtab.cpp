@@ -6,30 +6,19 @@
 #include "common/ctype.h"
 #include "common/diag.h"
 #include "format/layout.h"
+#include "format/symbol_names.h"
 #include "pack/context.h"
 
 namespace {
 
-constexpr int MAX_CALC_NAME = 32;  // longest calculator name
-constexpr int BASE_AREA = 28;      // abbreviation work area
 constexpr int KEY_BUFFER = sizeof(SymbolNode::key);
 
 unsigned char fold(unsigned char c) { return static_cast<unsigned char>(ctype_lower(static_cast<char>(c))); }
 
-/// First character of a calculator name ('[' is calculator code 0x5B).
-bool is_name_start(unsigned char c) {
-  return ctype_is_upper(c) || ctype_is_lower(c) || c == '_' || c == '[' || c == '.';
-}
-
-/// Later character of a calculator name.
-bool is_name_char(unsigned char c) {
-  return ctype_is_digit(c) || ctype_is_upper(c) || ctype_is_lower(c) || c == '_' || c == '[';
-}
-
 /// Tree key of `name` for `mode` into `key` (at least KEY_BUFFER bytes).
 void build_key(const char* name, SymbolCase mode, char* key) {
   int n = static_cast<int>(std::strlen(name));
-  if (n > MAX_CALC_NAME) n = MAX_CALC_NAME;
+  if (n > SYMBOL_NAME_MAX) n = SYMBOL_NAME_MAX;
   for (int i = 0; i < n; i++) key[i] = layout_name_key(static_cast<unsigned char>(name[i]));
   key[n] = ' ';
   for (int i = 0; i < n; i++) {
@@ -150,92 +139,10 @@ SymbolNode* symtab_claim(SymbolTable* table, const char* calc_name, const char* 
   return node;
 }
 
-/// Start of the word that ends before position `p`, or -1.
-int word_start(const char* name, int p) {
-  if (p <= 0) return -1;
-  if (name[p - 1] == '_' || name[p - 1] == '.') {
-    while (p > 0 && (name[p - 1] == '_' || name[p - 1] == '.')) p--;
-    if (p == 0) return -1;
-  }
-  unsigned char c = static_cast<unsigned char>(name[p - 1]);
-  if (ctype_is_digit(c)) {
-    while (p > 0 && ctype_is_digit(name[p - 1])) p--;
-  } else if (ctype_is_upper(c)) {
-    while (p > 0 && ctype_is_upper(name[p - 1])) p--;
-  } else if (ctype_is_lower(c)) {
-    while (p > 0 && ctype_is_lower(name[p - 1])) p--;
-    if (p > 0 && ctype_is_upper(name[p - 1])) p--;
-  } else {
-    p--;
-  }
-  return p;
-}
-
-/// The abbreviation work area: a front part growing up and a back part growing
-/// down, with `room` free bytes between them.
-struct FillArea {
-  char bytes[BASE_AREA];
-  int front = 0;
-  int room = BASE_AREA;
-};
-
-void fill_front(FillArea* area, const char* text, int k) {
-  int n = k < area->room ? k : area->room;
-  std::memcpy(area->bytes + area->front, text, n);
-  area->front += n;
-  area->room -= n;
-}
-
-void fill_back(FillArea* area, const char* text, int k) {
-  int n = k < area->room ? k : area->room;
-  std::memcpy(area->bytes + area->front + area->room - n, text, n);
-  area->room -= n;
-}
-
-/// Abbreviate a name longer than 28 characters into `out` (28 bytes):
-/// head, initials of the middle words, last word.
-void abbreviate(const char* name, int length, char* out) {
-  FillArea area;
-  fill_back(&area, "", 1);
-  int last = word_start(name, length);
-  if (last < 0 || word_start(name, last) < 0) {
-    fill_front(&area, name, length);
-  } else {
-    char first = name[0];
-    fill_front(&area, name, first == '_' || first == '.' || first == '[' ? 2 : 1);
-    fill_front(&area, "__", 2);
-    fill_back(&area, name + last, length - last);
-    area.front--;
-    area.room++;
-    for (int p = word_start(name, last); p > 0; p = word_start(name, p)) {
-      if (area.room >= 2) {
-        fill_back(&area, "_", 1);
-        fill_back(&area, name + p, 1);
-      } else {
-        if (area.room == 0) area.room = 2;
-        fill_back(&area, "_", 1);
-        break;
-      }
-    }
-  }
-  if (area.room != 0) {
-    std::memmove(area.bytes + area.front, area.bytes + area.front + area.room, BASE_AREA - area.front - area.room);
-  }
-  std::memcpy(out, area.bytes, BASE_AREA);
-}
-
-bool is_legal_name(const char* name, int length) {
-  if (length > MAX_CALC_NAME || !is_name_start(static_cast<unsigned char>(name[0]))) return false;
-  for (int i = 1; i < length; i++) {
-    if (!is_name_char(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
 SymbolNode* map_name(SymbolTable* table, const char* source_name, const SourcePosition& where) {
   int length = static_cast<int>(std::strlen(source_name));
   bool claimed = false;
-  if (is_legal_name(source_name, length)) {
+  if (symbol_name_is_legal(source_name, length)) {
     SymbolNode* node = symtab_claim(table, source_name, source_name, &claimed, where);
     if (node == nullptr || claimed) return node;
     // The legal name wins: its earlier owner got it by mapping and moves on to
@@ -256,20 +163,10 @@ SymbolNode* map_name(SymbolTable* table, const char* source_name, const SourcePo
     moved->id = id;
     return node;
   }
-  // Base name plus "_%03d": 28 characters, 4 for the counter, terminator.
-  char candidate[BASE_AREA + 5];
-  if (length <= BASE_AREA) {
-    std::memcpy(candidate, source_name, length + 1);
-  } else {
-    abbreviate(source_name, length, candidate);
-  }
-  int base_length = static_cast<int>(std::strlen(candidate));
-  if (!is_name_start(static_cast<unsigned char>(candidate[0]))) candidate[0] = '[';
-  for (int i = 1; i < base_length; i++) {
-    if (!is_name_char(static_cast<unsigned char>(candidate[i]))) candidate[i] = '[';
-  }
-  for (int i = 0; i < 1000; i++) {
-    std::snprintf(candidate + base_length, 5, "_%03d", i);
+  char candidate[SYMBOL_NAME_BUFFER];
+  int base_length = symbol_name_base(source_name, length, candidate);
+  for (int i = 0; i < SYMBOL_NAME_COUNTERS; i++) {
+    symbol_name_set_counter(candidate, base_length, i);
     SymbolNode* node = symtab_claim(table, candidate, source_name, &claimed, where);
     if (node == nullptr || claimed) return node;
   }
