@@ -1,5 +1,13 @@
 #include "pack/context.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/ctype.h"
+
 #include "common/diag.h"
 #include "format/expr_code.h"
 #include "format/records.h"
@@ -56,4 +64,52 @@ bool pack_variable_cannot_fit(const PackContext* context) {
                           SYMBOL_INDEX_ENTRY_SIZE * static_cast<unsigned long>(symtab_next_id(context->symbols)) +
                           NAMES_LEAD_SIZE + (context->roundtrip ? 0 : SECTION_ENTRY_SIZE);
   return certain > VARFILE_MAX_DATA;
+}
+
+namespace {
+
+struct RenamedSymbols {
+  const PackContext* context;
+  std::vector<std::pair<int, const SymbolNode*>> nodes;  // by ID
+};
+
+bool same_ignoring_case(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; i++) {
+    if (ctype_lower(a[i]) != ctype_lower(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+void collect_renamed(SymbolNode* node, void* data) {
+  RenamedSymbols* renamed = static_cast<RenamedSymbols*>(data);
+  // A name only looked up, in lines that gave no record, is not stored at all;
+  // a name stored in other case (-I) is the dialect's and was asked for.
+  if (node->id >= SYMBOL_ID_LIMIT || renamed->context->ref_counts[node->id] == 0 || !node->claimed) return;
+  if (same_ignoring_case(node->source_name, node->calc_name)) return;
+  renamed->nodes.emplace_back(node->id, node);
+}
+
+}  // namespace
+
+void pack_report_renamed_symbols(const PackContext* context) {
+  if (context->roundtrip || context->symbols == nullptr) return;
+  RenamedSymbols renamed{context, {}};
+  symtab_walk(context->symbols, collect_renamed, &renamed);
+  if (renamed.nodes.empty()) return;
+  std::sort(renamed.nodes.begin(), renamed.nodes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string list;
+  for (const auto& [id, node] : renamed.nodes) {
+    if (!list.empty()) list += ", ";
+    list.append(1, '\'').append(calc_to_ascii(node->source_name)).append("' as '");
+    list.append(calc_to_ascii(node->calc_name)).append(1, '\'');
+  }
+  if (renamed.nodes.size() == 1) {
+    note_in(context->position.file, "1 name is stored under another name, as the calculator requires: %s",
+            list.c_str());
+  } else {
+    note_in(context->position.file, "%zu names are stored under other names, as the calculator requires: %s",
+            renamed.nodes.size(), list.c_str());
+  }
 }

@@ -80,6 +80,11 @@ std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
 /// comment record that follows another, and count its symbol references.
 void append_record(PackContext* context, const std::uint8_t* record);
 
+/// The note, once per input, that lists the symbols stored under another name
+/// than the source gives them (a '.' inside, a character no name holds, more
+/// than 32 characters), each as written and as stored; nothing when none is.
+void pack_report_renamed_symbols(const PackContext* context);
+
 /// Body length of the variable so far (data length minus the size word).
 int pack_body_length(const PackContext* context);
 

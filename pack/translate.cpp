@@ -642,6 +642,7 @@ void translate_end(PackContext* context) {
   }
   label_end(context);
   report_replaced_characters(context);
+  pack_report_renamed_symbols(context);
   diag_end_input();
   context->diag_input = 0;
 }

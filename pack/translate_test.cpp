@@ -142,6 +142,49 @@ TEST(TranslateLine, Equates) {
   });
 }
 
+// A name the calculator cannot hold is stored under another one; the input's
+// one note lists each stored so, in the order the source first uses them.
+TEST(TranslateLine, NamesStoredUnderOtherNames) {
+  struct Case {
+    std::vector<std::string> lines;
+    SymbolCase mode;
+    Bytes records;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {{"Err.NullString: nop", " jp Err.NullString"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 00 90 02 52 00 00"),
+       "t.asm: 1 name is stored under another name, as the calculator requires: 'Err.NullString' as "
+       "'Err@NullString_000'\n"},
+      {{"disphl_skip_initial_leading_nonzero_actions: ret"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 00 A9"),
+       "t.asm: 1 name is stored under another name, as the calculator requires: "
+       "'disphl_skip_initial_leading_nonzero_actions' as 'd_s_i_l_n_actions_000'\n"},
+      // by first use (ID), not by the order of the stored names
+      {{" jp b.c", "a.b:"},
+       SymbolCase::SENSITIVE,
+       hex("02 52 00 00 41 00 01"),
+       "t.asm: 2 names are stored under other names, as the calculator requires: 'b.c' as 'b@c_000', 'a.b' as "
+       "'a@b_000'\n"},
+      // a name no record uses is not stored; one stored in lower case (-I) is as asked
+      {{" ld a,x.y+"},
+       SymbolCase::SENSITIVE,
+       comment_record("*ld a,x.y+"),
+       "t.asm:1: Unexpected end of line (expected value or unary operator)\n"},
+      {{"Loop: jp LOOP"}, SymbolCase::FOLD, hex("41 00 00 02 52 00 00"), ""},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
+    EXPECT_EQ(p.records, c.records) << c.lines[0];
+    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
+  }
+}
+
+// The calculator computes in 16 bits: a sum that leaves them and is then
+// divided, shifted right or compared gives another value there than on the
+// PC, and is kept whole; one that is only cut when stored gives the same word.
 TEST(TranslateLine, WideIntermediateValues) {
   expect_lines({
       {"x = 320*256/64", comment_record("*x = 320*256/64"), "value 14000h does not fit in 16 bits"},
