@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "common/charset.h"
 #include "common/ctype.h"
@@ -20,6 +21,7 @@
 #include "common/varfile.h"
 #include "format/layout.h"
 #include "format/nibble.h"
+#include "format/symbol_names.h"
 
 static const ProgramText incpack_text = {
     "incpack",
@@ -171,6 +173,52 @@ int incpack_compare_labels(const std::string& a, const std::string& b) {
   }
   int exact = a.compare(b);
   return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+}
+
+void incpack_store_names(std::vector<IncDefinition>* definitions, const std::string& input_name) {
+  // The names kept as they are come first, as in a program, where a name the
+  // calculator holds is never given to another.
+  std::set<std::string> taken;
+  for (const IncDefinition& d : *definitions) {
+    if (symbol_name_is_legal(d.label.c_str(), static_cast<int>(d.label.size()))) taken.insert(d.label);
+  }
+  std::string list;
+  int renamed = 0;
+  for (IncDefinition& d : *definitions) {
+    int length = static_cast<int>(d.label.size());
+    if (length == 0 || symbol_name_is_legal(d.label.c_str(), length)) continue;
+    char stored[SYMBOL_NAME_BUFFER];
+    int base_length = symbol_name_base(d.label.c_str(), length, stored);
+    int counter = 0;
+    for (; counter < SYMBOL_NAME_COUNTERS; counter++) {
+      symbol_name_set_counter(stored, base_length, counter);
+      if (taken.insert(stored).second) break;
+    }
+    if (counter == SYMBOL_NAME_COUNTERS) {
+      error_at(SourcePosition{input_name.c_str(), d.line}, "can't generate a unique name for '%s'",
+               d.label.c_str());
+      d.stored = false;
+      continue;
+    }
+    if (counter > 0) {
+      // A program that uses this name alone stores it with "_000".
+      warning_at(SourcePosition{input_name.c_str(), d.line},
+                 "'%s' is stored as '%s', as another name of this file took '%.*s_000'; a program that uses "
+                 "only this one stores it as '%.*s_000', which does not meet the library's name",
+                 d.label.c_str(), stored, base_length, stored, base_length, stored);
+    }
+    if (!list.empty()) list += ", ";
+    list.append(1, '\'').append(d.label).append("' as '").append(stored).append(1, '\'');
+    d.label = stored;
+    renamed++;
+  }
+  if (renamed == 1) {
+    note_in(input_name.c_str(), "1 name is stored under another name, as srcpack stores it in a program: %s",
+            list.c_str());
+  } else if (renamed > 1) {
+    note_in(input_name.c_str(), "%d names are stored under other names, as srcpack stores them in a program: %s",
+            renamed, list.c_str());
+  }
 }
 
 void incpack_sort(std::vector<IncDefinition>* definitions) {
@@ -397,6 +445,7 @@ static int incpack_one(const char* input, const IncOptions& options) {
     return STATUS_LINE_ERROR;
   }
 
+  incpack_store_names(&definitions, display_name(input));
   incpack_sort(&definitions);
   std::string var_name = incpack_variable_name(input, options);
   std::string out_path = incpack_output_path(input, options);

@@ -41,6 +41,12 @@ IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definitio
 bool incpack_parse_value(const std::string& token, long long* value);
 /// Calculator name order: negative, zero or positive like strcmp.
 int incpack_compare_labels(const std::string& a, const std::string& b);
+/// Give each definition the name the calculator can hold, made as srcpack
+/// makes a program's (a name longer than 32 characters is abbreviated and
+/// counted, "_000" first, in input order), so that a program's name and the
+/// library's meet; one note lists the names so stored. `input_name` is the
+/// input as messages name it.
+void incpack_store_names(std::vector<IncDefinition>* definitions, const std::string& input_name);
 /// Sort definitions into calculator name order (duplicates keep input order).
 void incpack_sort(std::vector<IncDefinition>* definitions);
 /// A variable file holding one archived AppVar with the constants library of

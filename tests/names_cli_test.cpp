@@ -155,6 +155,47 @@ TEST_F(NamesCli, IncpackBesideAProgramOfItsName) {
   EXPECT_EQ(read_file(dir / "prog.8xv"), kept);
 }
 
+// A name longer than 32 characters is stored alike in a program and in the
+// library made from its include file, so that the two meet on the
+// calculator: P_4_w_H_T_F_M_3_gc_000 in the name alphabet is EF BC BB FD BD
+// 8B EB BD 6B DD BC CB F4 F2 BC FC FC F0 (P EFh, '_' Bh, '4' CBh, w FDh,
+// H D8h, T EBh, F D6h, M DDh, '3' CCh, g F4h, c F2h, '0' CFh, the end 0).
+TEST_F(NamesCli, ALongNameMeetsInProgramAndLibrary) {
+  const char* const name = "PORT4_w_HARDWARE_TIMER_FREQ_MODE3_gc";
+  write_file(dir / "ports.inc", std::string(name) + " equ 5\n");
+  write_file(dir / "prog.asm", std::string(" ld a,") + name + "\n");
+  RunResult library = run("incpack -o lib.8xv ports.inc");
+  EXPECT_EQ(library.status, 0);
+  EXPECT_EQ(library.err, std::string("ports.inc: 1 name is stored under another name, as srcpack stores it in a "
+                                     "program: '") +
+                             name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
+  RunResult program = run("srcpack -o prog.8xv prog.asm");
+  EXPECT_EQ(program.status, 0);
+  EXPECT_EQ(program.err,
+            std::string("prog.asm: 1 name is stored under another name, as the calculator requires: '") + name +
+                "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
+  const std::string packed = "\xEF\xBC\xBB\xFD\xBD\x8B\xEB\xBD\x6B\xDD\xBC\xCB\xF4\xF2\xBC\xFC\xFC\xF0";
+  EXPECT_NE(read_file(dir / "lib.8xv").find(std::string("\x05\x00", 2) + packed), std::string::npos);
+  EXPECT_NE(read_file(dir / "prog.8xv").find(packed), std::string::npos);
+
+  // Two long names of one abbreviation: the second is counted, and a program
+  // that uses it alone stores it with _000.
+  write_file(dir / "two.inc",
+             "first_middle_somewhatlongerlastwordthatislong equ 1\n"
+             "first_other_somewhatlongerlastwordthatislong equ 2\n");
+  library = run("incpack -o two.8xv two.inc");
+  EXPECT_EQ(library.status, 0);
+  EXPECT_EQ(
+      library.err,
+      "two.inc:2: warning: 'first_other_somewhatlongerlastwordthatislong' is stored as "
+      "'f__somewhatlongerlastwordth_001', as another name of this file took 'f__somewhatlongerlastwordth_000'; "
+      "a program that uses only this one stores it as 'f__somewhatlongerlastwordth_000', which does not meet "
+      "the library's name\n"
+      "two.inc: 2 names are stored under other names, as srcpack stores them in a program: "
+      "'first_middle_somewhatlongerlastwordthatislong' as 'f__somewhatlongerlastwordth_000', "
+      "'first_other_somewhatlongerlastwordthatislong' as 'f__somewhatlongerlastwordth_001'\n");
+}
+
 TEST_F(NamesCli, IncpackWarnsOnDerivedNames) {
   write_file(dir / "gamelevel1.inc", "abc equ 1\n");
   RunResult r = run("incpack gamelevel1.inc");
