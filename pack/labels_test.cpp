@@ -115,6 +115,8 @@ TEST(TranslateLine, ReusableLabelsOfBrass) {
        "1); give the '-' label a name"},
       {"  ++ : jr {++}", hex("40 43 01 54 43"), "'{++}' is the next '++' label, and there is none after it"},
       {"  - nop", comment_record("*- nop"), "Unexpected '-' in instruction"},
+      // one message for a line that names the label twice (dw is code 17h)
+      {" dw {+}, {+}", hex("C2 17 43 43"), "'{+}' is the next '+' label, and there is none after it"},
   });
   // the records print back as @:, @B and @F, which every dialect reads
 }

@@ -1,5 +1,6 @@
 #include "pack/translate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -554,7 +555,12 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     bool stored = is_equate(s.word) ? translate_equate(s, operands.get(), operand_flags, cursor)
                                     : translate_operation(s, operands.get(), operand_flags, cursor);
     if (stored) {
-      for (int run : s.ahead) context->anon_ahead.emplace_back(run, context->position.line);
+      // One message for a line however often it names the label.
+      for (int run : s.ahead) {
+        std::pair<int, long long> reference(run, context->position.line);
+        std::vector<std::pair<int, long long>>& ahead = context->anon_ahead;
+        if (std::find(ahead.begin(), ahead.end(), reference) == ahead.end()) ahead.push_back(reference);
+      }
     }
   }
 
