@@ -16,9 +16,13 @@ inline constexpr const char* PRINTED_SECTION_KINDS[4] = {"HEADER", "CODE", "DATA
 constexpr char PRINTED_IMPORT_START[] = ";#IMPORT ";
 /// The line before the constants of a library.
 constexpr char PRINTED_CONSTANTS[] = ";#CONSTANTS";
-/// The line before each variable when one text holds several, or one whose
-/// name is not the one its file name gives: this, then the name in quotes.
+/// The line before each variable when one text holds several, one whose name
+/// is not the one its file name gives, or one that is archived: this, then
+/// the name in quotes, then PRINTED_ARCHIVED for an archived variable.
 constexpr char PRINTED_VARIABLE_START[] = ";#VARIABLE ";
+constexpr char PRINTED_ARCHIVED[] = " archived";
+/// The marker's word, as messages name it.
+constexpr char PRINTED_VARIABLE_WORD[] = ";#VARIABLE";
 
 /// A comment of the source whose text begins with COMMENT_KEPT_MARK but does
 /// not read as a statement ("*-* LINK CHECK *+*") is printed after this, so

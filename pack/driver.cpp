@@ -18,6 +18,7 @@
 #include "common/text.h"
 #include "common/varfile.h"
 #include "format/layout.h"
+#include "format/printed.h"
 #include "pack/comments.h"
 #include "pack/complete.h"
 #include "pack/context.h"
@@ -45,7 +46,7 @@ ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, un
   long long line_number = 1;
   bool too_long = false;
   errno = 0;
-  std::string first_marker;
+  VariableMarker first_marker;
   bool begun = false;
   while (read_text_line(stream, &line, PACK_LINE_LIMIT, &too_long)) {
     if (!begun && named_by_file && !(start && roundtrip_read_variable(line.c_str(), &first_marker)))
@@ -65,12 +66,18 @@ ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, un
                "line longer than %zu characters; a variable cannot hold it, reading stopped", PACK_LINE_LIMIT);
       return READ_PAST_LIMIT;
     }
-    std::string marker_name;
+    VariableMarker marker;
     bool blank = roundtrip_is_blank(line.c_str());
-    if (!blank && start && (printed_text || (fresh && !decided)) &&
-        roundtrip_read_variable(line.c_str(), &marker_name)) {
+    bool marker_place = !blank && start && (printed_text || (fresh && !decided));
+    // A marker that is not read as one would merge two variables: it is said.
+    if (marker_place && roundtrip_looks_like_variable(line.c_str()) &&
+        !roundtrip_read_variable(line.c_str(), &marker)) {
+      error_at(SourcePosition{context->position.file, line_number}, "%s needs a quoted name of 1 to 8 characters",
+               PRINTED_VARIABLE_WORD);
+    }
+    if (marker_place && roundtrip_read_variable(line.c_str(), &marker)) {
       context->position.line = line_number;
-      PackContext* next = start(context, marker_name, fresh);
+      PackContext* next = start(context, marker, fresh);
       if (next != nullptr) {
         printed_text = true;
         if (next != context) {
@@ -175,8 +182,14 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   // A ;#VARIABLE marker names the variable it begins: the first one renames
   // this input's variable (unless -n named it), each other one completes it
   // and starts the next.
-  VariableStart start_variable = [&](PackContext* current, const std::string& name, bool fresh) -> PackContext* {
-    if (fresh && options.variable_name != nullptr) return current;  // -n names it
+  VariableStart start_variable = [&](PackContext* current, const VariableMarker& marker,
+                                     bool fresh) -> PackContext* {
+    const std::string& name = marker.name;
+    bool archived = options.archive || marker.archived;
+    if (fresh && options.variable_name != nullptr) {  // -n names it
+      entry->archived = archived;
+      return current;
+    }
     if (variable_name_taken(*file, name, fresh ? entry : nullptr)) {
       error_at(current->position, "the variable %s is already in %s; this marker is read as a comment",
                display_name(calc_to_ascii(name).c_str()).c_str(),
@@ -186,11 +199,12 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     if (fresh) {
       std::memset(entry->name, 0, sizeof entry->name);
       std::memcpy(entry->name, name.data(), std::min(name.size(), sizeof entry->name - 1));
+      entry->archived = archived;
       return current;
     }
     translate_end(current);
     srcpack_complete_variable(current);
-    entry = varfile_add(file, APPVAR_TYPE, name.c_str(), options.archive);
+    entry = varfile_add(file, APPVAR_TYPE, name.c_str(), archived);
     varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
     context = pack_context_new(symtab_case_for(options.flags), entry);
     context->position.file = display.c_str();

@@ -6,12 +6,14 @@
 
 struct PackContext;
 
+struct VariableMarker;
+
 /// What srcpack does at a `;#VARIABLE "NAME"` marker of srcunpack's text:
 /// given the variable so far (`fresh` when no line went into it yet), return
 /// the context that the lines after the marker go into, a new variable of that
-/// name or the same one renamed; null refuses the marker after a message, and
-/// it is read as an ordinary line.
-using VariableStart = std::function<PackContext*(PackContext* current, const std::string& name, bool fresh)>;
+/// name (and archive flag) or the same one renamed; null refuses the marker
+/// after a message, and it is read as an ordinary line.
+using VariableStart = std::function<PackContext*(PackContext* current, const VariableMarker& marker, bool fresh)>;
 
 /// How reading an input ended.
 enum ReadOutcome {
@@ -27,7 +29,8 @@ enum ReadOutcome {
 /// `start` (none: markers are ordinary lines), and the text after it is read
 /// as a file of its own would be. `named_by_file` is called before anything is
 /// read into the input's own variable, unless its first line is a marker
-/// (which names the variable instead).
+/// (which names the variable instead). A line that begins as a marker but is
+/// none is reported where a marker would be read, and read as a comment.
 ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, unsigned flags,
                                      const VariableStart& start = nullptr,
                                      const std::function<void()>& named_by_file = nullptr);

@@ -1,5 +1,6 @@
 #include "pack/roundtrip.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -82,13 +83,43 @@ bool read_quoted_rest(const char* text, std::string* bytes) {
 
 }  // namespace
 
-bool roundtrip_read_variable(const char* line, std::string* name) {
+bool roundtrip_looks_like_variable(const char* line) {
+  const std::size_t word_length = sizeof PRINTED_VARIABLE_WORD - 1;
+  return std::strncmp(line, PRINTED_VARIABLE_START, word_length) == 0 &&
+         (line[word_length] == '\0' || ctype_is_space(line[word_length]));
+}
+
+bool roundtrip_read_variable(const char* line, VariableMarker* marker) {
   const std::size_t start_length = sizeof PRINTED_VARIABLE_START - 1;
   if (std::strncmp(line, PRINTED_VARIABLE_START, start_length) != 0) return false;
+  // The name's characters as the calculator stores them, its escapes as they are.
+  std::string quoted;
+  for (const char* p = line + start_length; *p != '\0'; p++) {
+    if (*p == '\\' && p[1] != '\0') {
+      quoted += *p++;
+      quoted += *p;
+    } else if (*p == '@' || *p == '[') {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(ascii_to_calc_char(*p)));
+      quoted += code;
+    } else {
+      quoted += *p;
+    }
+  }
+  // " archived" after the closing quote, or nothing.
+  bool archived = false;
+  const std::size_t archived_length = sizeof PRINTED_ARCHIVED - 1;
+  std::size_t end = quoted.find_last_not_of(" \t\r");
+  if (end != std::string::npos && end + 1 > archived_length &&
+      quoted.compare(end + 1 - archived_length, archived_length, PRINTED_ARCHIVED) == 0) {
+    archived = true;
+    quoted.erase(end + 1 - archived_length);
+  }
   std::string bytes;
-  if (!read_quoted_rest(line + start_length, &bytes)) return false;
+  if (!read_quoted_rest(quoted.c_str(), &bytes)) return false;
   if (bytes.empty() || bytes.size() > NAME_SIZE || bytes.find('\0') != std::string::npos) return false;
-  *name = bytes;
+  marker->name = bytes;
+  marker->archived = archived;
   return true;
 }
 

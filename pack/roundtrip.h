@@ -19,10 +19,18 @@ bool roundtrip_read_heading(const char* line, SectionEntry* entry);
 /// The reference after ";#IMPORT ": "prgmNAME" (type 5), "PicN" (type 7) or
 /// "NAME" (type 21), with the escapes of quoted constants and at most 8 name bytes.
 bool roundtrip_read_import(const char* text, VarRef* ref);
-/// A variable marker exactly as srcunpack prints it, `;#VARIABLE "NAME"`, with
-/// the escapes of quoted constants and 1 to 8 name bytes, none of them zero:
-/// the name's bytes, as they are stored.
-bool roundtrip_read_variable(const char* line, std::string* name);
+/// What a variable marker says.
+struct VariableMarker {
+  std::string name;       // as stored: calculator codes
+  bool archived = false;  // the variable goes to archive memory
+};
+/// A variable marker exactly as srcunpack prints it, `;#VARIABLE "NAME"` or
+/// `;#VARIABLE "NAME" archived`, with the escapes of quoted constants and 1 to
+/// 8 name bytes, none of them zero. The name is stored as -n stores one ('@'
+/// and '[' in calculator codes); an escaped byte is stored as it is.
+bool roundtrip_read_variable(const char* line, VariableMarker* marker);
+/// True for a line that begins as a variable marker, whether or not it is one.
+bool roundtrip_looks_like_variable(const char* line);
 /// Switch `context`, before its first record, to srcunpack's text: the mode
 /// flag set and a case-sensitive symbol table.
 void roundtrip_begin(PackContext* context);

@@ -100,8 +100,8 @@ TEST_F(CommandLineCli, EachIncludeFileGivesItsOwnLibrary) {
   const std::string pad = std::string(29, ' ');
   RunResult a = run("srcunpack -o - A.8xv");
   RunResult b = run("srcunpack -o - B.8xv");
-  EXPECT_EQ(a.out, ";#CONSTANTS\n\nabc" + pad + " equ\t0001h\n\n");
-  EXPECT_EQ(b.out, ";#CONSTANTS\n\ndef" + pad + " equ\t0002h\n\n");
+  EXPECT_EQ(a.out, ";#VARIABLE \"A\" archived\n\n;#CONSTANTS\n\nabc" + pad + " equ\t0001h\n\n");
+  EXPECT_EQ(b.out, ";#VARIABLE \"B\" archived\n\n;#CONSTANTS\n\ndef" + pad + " equ\t0002h\n\n");
 }
 
 TEST_F(CommandLineCli, ShortHelpAndOneVersionText) {

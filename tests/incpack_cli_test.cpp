@@ -401,6 +401,11 @@ TEST_F(IncpackCli, UnpackerListsEveryConstant) {
   std::multimap<std::string, unsigned> listed;
   std::istringstream in(r.out);
   std::string line;
+  // A library goes to archive memory, and its marker says so.
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, ";#VARIABLE \"KEYS\" archived");
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "");
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line, ";#CONSTANTS");
   while (std::getline(in, line)) {

@@ -24,6 +24,7 @@
 #include "tests/support/run.h"
 #include "tests/support/stream.h"
 #include "tests/support/text.h"
+#include "tests/support/varfile.h"
 #include "unpack/driver.h"
 
 namespace {
@@ -473,6 +474,72 @@ TEST(Roundtrip, SeveralVariablesComeBackWithTheirNames) {
   EXPECT_EQ(one.out.rfind(";#SECTION \"MAIN\", CODE\n", 0), 0u) << one.out;
   RunResult two = run_command(tool("srcunpack", "-o - both.8xv"), dir);
   EXPECT_EQ(two.out.rfind(";#VARIABLE \"A\"\n\n;#SECTION \"MAIN\", CODE\n", 0), 0u) << two.out;
+}
+
+// The flag bytes of a file's variables (0x80: archived), read by the tests' own reader.
+std::vector<int> flags_of(const fs::path& path) {
+  std::vector<int> flags;
+  for (const TestVariable& v : test_read_varfile(read_file(path))) flags.push_back(v.flag);
+  return flags;
+}
+
+// An archived variable says so in its marker, also where no marker would be
+// printed otherwise, and srcpack gives it back to archive memory without -a.
+TEST(Roundtrip, TheArchiveFlagComesBack) {
+  TempDir dir;
+  write_file(dir / "gamelevel1.asm", "\tnop\n");
+  ASSERT_EQ(run_command(tool("srcpack", "-a -F -o arch.8xv gamelevel1.asm"), dir).status, 0);
+  ASSERT_EQ(flags_of(dir / "arch.8xv"), std::vector<int>{0x80});
+  RunResult print = run_command(tool("srcunpack", "-F -o gameleve.asm arch.8xv"), dir);
+  ASSERT_EQ(print.status, 0) << print.err;
+  EXPECT_EQ(read_file(dir / "gameleve.asm"),
+            ";#VARIABLE \"GAMELEVE\" archived\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n");
+  RunResult pack = run_command(tool("srcpack", "-F -o again.8xv gameleve.asm"), dir);
+  EXPECT_EQ(pack.status, 0);
+  EXPECT_EQ(pack.err, "");
+  EXPECT_EQ(read_file(dir / "again.8xv"), read_file(dir / "arch.8xv"));
+
+  // One variable of two archived: each marker says its own flag; -a archives both.
+  const std::string mixed =
+      ";#VARIABLE \"RAM\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+      ";#VARIABLE \"ARC\" archived\n\n;#SECTION \"MAIN\", CODE\n\n\tret\n\n";
+  write_file(dir / "mixed.asm", mixed);
+  ASSERT_EQ(run_command(tool("srcpack", "-F -o mixed.8xv mixed.asm"), dir).status, 0);
+  EXPECT_EQ(flags_of(dir / "mixed.8xv"), (std::vector<int>{0, 0x80}));
+  EXPECT_EQ(run_command(tool("srcunpack", "-o - mixed.8xv"), dir).out, mixed);
+  ASSERT_EQ(run_command(tool("srcpack", "-a -F -o all.8xv mixed.asm"), dir).status, 0);
+  EXPECT_EQ(flags_of(dir / "all.8xv"), (std::vector<int>{0x80, 0x80}));
+}
+
+// A line that begins as a marker but is none is said, and kept as a comment;
+// '@' in a marker's name is stored as -n stores it.
+TEST(Roundtrip, AMarkerThatIsNoneIsReported) {
+  TempDir dir;
+  write_file(dir / "bad.asm",
+             ";#VARIABLE \"ONE\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+             ";#VARIABLE \"NINECHARS\"\n\tret\n"
+             ";#VARIABLE \"TWO\" in RAM\n\tret\n"
+             ";#VARIABLE\n"
+             ";#VARIABLE \"\"\n"
+             ";#VARIABLE \"A@B\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n");
+  RunResult pack = run_command(tool("srcpack", "-F -o bad.8xv bad.asm"), dir);
+  EXPECT_EQ(pack.status, 0);
+  const std::string needs = ": ;#VARIABLE needs a quoted name of 1 to 8 characters\n";
+  EXPECT_EQ(pack.err, "bad.asm:6" + needs + "bad.asm:8" + needs + "bad.asm:10" + needs + "bad.asm:11" + needs);
+  std::vector<TestVariable> vars = test_read_varfile(read_file(dir / "bad.8xv"));
+  ASSERT_EQ(vars.size(), 2u);
+  EXPECT_EQ(vars[0].name, "ONE");
+  EXPECT_EQ(vars[1].name,
+            "A\x5B"
+            "B");  // the calculator's code of '@'
+  RunResult print = run_command(tool("srcunpack", "-o - bad.8xv"), dir);
+  EXPECT_EQ(print.out,
+            ";#VARIABLE \"ONE\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n"
+            "; #VARIABLE \"NINECHARS\"\n\tret\n\n"
+            "; #VARIABLE \"TWO\" in RAM\n\tret\n\n"
+            "; #VARIABLE\n"
+            "; #VARIABLE \"\"\n"
+            ";#VARIABLE \"A@B\"\n\n;#SECTION \"MAIN\", CODE\n\n\tnop\n");
 }
 
 TEST(Roundtrip, AMarkerNamingAVariableTwiceIsReadAsAComment) {

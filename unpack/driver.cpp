@@ -184,11 +184,20 @@ void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers
   for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
     if (!unpack_is_source_variable(*entry)) continue;
     std::string name(entry->name, strnlen(entry->name, sizeof entry->name - 1));
-    if (markers.every || (!markers.default_name.empty() && name != markers.default_name)) {
+    // An archived variable is said so, for srcpack to give it back to archive memory.
+    if (markers.every || entry->archived || (!markers.default_name.empty() && name != markers.default_name)) {
       std::fputs(PRINTED_VARIABLE_START, out);
       std::fputc('"', out);
-      for (char c : name) print_escaped_char(out, static_cast<std::uint8_t>(c), '"');
-      std::fputs("\"\n\n", out);
+      // '@' and '[' stand for their calculator codes, as in a name given with -n.
+      for (char c : name) {
+        if (c == ascii_to_calc_char('@')) std::fputc('@', out);
+        else if (c == ascii_to_calc_char('[')) std::fputc('[', out);
+        else if (c == '@') std::fputs("\\x40", out);
+        else print_escaped_char(out, static_cast<std::uint8_t>(c), '"');
+      }
+      std::fputc('"', out);
+      if (entry->archived) std::fputs(PRINTED_ARCHIVED, out);
+      std::fputs("\n\n", out);
     }
     unpack_print_variable(out, entry->data.data() + APPVAR_SIZE_WORD,
                           static_cast<long>(entry->data.size() - APPVAR_SIZE_WORD));
