@@ -13,3 +13,6 @@ std::string names_stored(const std::string& name);
 /// The warning names the name used and how to choose one with -n. False
 /// when there was nothing to say.
 bool names_warn_derived(const char* input, const std::string& derived);
+/// The same warning for a name given with -n, on `program` (the name as
+/// given, which keeps its case).
+bool names_warn_given(const char* program, const std::string& given);

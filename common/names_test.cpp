@@ -60,4 +60,26 @@ TEST(Names, DerivedNamesTheCalculatorCannotShowAsWritten) {
   }
 }
 
+// A name given with -n keeps its case and gets the same warnings, on the program.
+TEST(NamesWarnGiven, SameReasonsAsADerivedName) {
+  const std::string tail = "; choose another name with -n NAME\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"Level1", ""},
+      {"my level",
+       "srcpack: warning: the variable is named 'my level', with characters other than letters and digits" + tail},
+      {"LongLevelName",
+       "srcpack: warning: the variable is named 'LongLeve', cut from 'LongLevelName' to 8 characters" + tail},
+      {"_x",
+       "srcpack: warning: the variable is named '_x', with characters other than letters and digits, not "
+       "beginning with a letter" +
+           tail},
+  };
+  for (const auto& [given, err] : cases) {
+    testing::internal::CaptureStderr();
+    bool warned = names_warn_given("srcpack", given);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), err) << given;
+    EXPECT_EQ(warned, !err.empty()) << given;
+  }
+}
+
 }  // namespace

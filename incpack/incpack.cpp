@@ -424,6 +424,7 @@ static bool incpack_names_usable(const char* input, const IncOptions& options, c
     error("%s: the variable name given with -n is empty", command_line.program);
     return false;
   }
+  if (options.has_name) names_warn_given(command_line.program, var_name);
   return output_spares_terminal(out_path.c_str()) && output_spares_inputs(out_path.c_str(), command_line.inputs) &&
          incpack_spares_program(out_path.c_str());
 }

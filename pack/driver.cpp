@@ -248,6 +248,7 @@ static bool pack_names_usable(const CommandLine& command_line, const PackOptions
                static_cast<int>(inputs.size()));
       return false;
     }
+    names_warn_given(command_line.program, options.variable_name);
     return true;
   }
   if (options.output_path == nullptr) return true;

@@ -59,8 +59,18 @@ TEST_F(NamesCli, SrcpackVariableNames) {
   const Case cases[] = {
       {"srcpack hello.asm", 0, "", "hello.8xv", {"HELLO"}},
       {"srcpack -n Game hello.asm", 0, "", "hello.8xv", {"Game"}},  // as given, output still after the input
-      {"srcpack --name=LONGERNAME -o x.8xv hello.asm", 0, "", "x.8xv", {"LONGERNA"}},
-      {"srcpack -n G 1game.asm", 0, "", "1game.8xv", {"G"}},  // a chosen name is not warned about
+      // A name given with -n is warned about as one made from the file name is.
+      {"srcpack --name=LONGERNAME -o x.8xv hello.asm", 0,
+       bin + "srcpack: warning: the variable is named 'LONGERNA', cut from 'LONGERNAME' to 8 characters" + choose,
+       "x.8xv", {"LONGERNA"}},
+      {"srcpack -n 'my level' hello.asm", 0,
+       bin + "srcpack: warning: the variable is named 'my level', with characters other than letters and digits" +
+           choose,
+       "hello.8xv", {"my level"}},
+      {"srcpack -n 2nd hello.asm", 0,
+       bin + "srcpack: warning: the variable is named '2nd', not beginning with a letter" + choose, "hello.8xv",
+       {"2nd"}},
+      {"srcpack -n G 1game.asm", 0, "", "1game.8xv", {"G"}},  // the file name's name is not used, nor warned about
       {"srcpack gamelevel1.asm", 0,
        "gamelevel1.asm: warning: the variable is named 'GAMELEVE', cut from 'GAMELEVEL1' to 8 characters" + choose,
        "gamelevel1.8xv", {"GAMELEVE"}},
@@ -206,6 +216,14 @@ TEST_F(NamesCli, IncpackWarnsOnDerivedNames) {
   EXPECT_EQ(variable_names(read_file(dir / "GAMELEVEL1.8xv")), std::vector<std::string>{"GAMELEVE"});
   r = run("incpack -n LEVELS gamelevel1.inc");
   EXPECT_EQ(r.err, "");
+  // A name given with -n gets the same warnings.
+  r = run("incpack -n game_levels gamelevel1.inc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            std::string(QRN_BIN_DIR) +
+                "/incpack: warning: the variable is named 'game_lev', cut from 'game_levels' to 8 characters, "
+                "with characters other than letters and digits; choose another name with -n NAME\n");
+  EXPECT_EQ(variable_names(read_file(dir / "game_levels.8xv")), std::vector<std::string>{"game_lev"});
 }
 
 }  // namespace
