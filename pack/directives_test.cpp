@@ -118,6 +118,8 @@ TEST(TranslateDirective, DataListsWithStringsAndTheFoldedZero) {
       {" #db 1,2,3", "C3 0F C1 C2 C3"},
       {" byte 1,2,3", "C3 0F C1 C2 C3"},
       {" DEFB 1,2,3", "C3 0F C1 C2 C3"},
+      {" dm \"ok\", 1", "C2 81 6F 6B C1 0F C1"},  // z80asm's define-message word, as defm
+      {"\tDM \"Hi\",0", "C2 82 48 69"},
       {" db \"Hello\", 0", "C5 82 48 65 6C 6C 6F"},
       // 00h is a hexadecimal constant, not the decimal 0
       {" db \"Hello\", 00h", "C5 81 48 65 6C 6C 6F C2 0F 51 00"},
@@ -278,6 +280,17 @@ TEST(TranslateDirective, IgnoredAndUnsupportedWords) {
     EXPECT_EQ(p.messages, "t.asm:1: Unknown instruction '" + std::string(word) + "'\n");
     EXPECT_EQ(p.records, comment_record("*" + line));
   }
+  // a message printed while assembling is refused as such, the statement and label kept
+  const std::string echo =
+      "prints a message while a PC assembler runs, which the calculator cannot; "
+      "the statement is kept as a comment";
+  const std::string dot_echo = "'.echo' " + echo, dot_echoln = "'.echoln' " + echo, bare = "'echo' " + echo;
+  expect_lines({
+      {" .echo \"Size: \", 5", comment_record("*.echo \"Size: \", 5"), dot_echo.c_str()},
+      {"top: .ECHOLN \"Page\" ; note",
+       hex("41 00 00") + comment_record("*.ECHOLN \"Page\"") + comment_record("note"), dot_echoln.c_str()},
+      {"echo 1", comment_record("*echo 1"), bare.c_str()},
+  });
 }
 
 TEST(EmitString, ChunksAndTheEmptyZeroTerminatedString) {

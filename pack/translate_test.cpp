@@ -314,15 +314,20 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
   // The PC assemblers accept these for the instruction on the right; the
   // record must be that instruction's, which the plain form is tested for.
   const char* const pairs[][2] = {
-      {"sub a,b", "sub b"},         {"SUB A,B", "sub b"},           {"and a,5", "and 5"},
-      {"or a,(hl)", "or (hl)"},     {"xor a,(ix+3)", "xor (ix+3)"}, {"xor a,[iy-2]", "xor (iy-2)"},
-      {"cp a,-1", "cp -1"},         {"cp a,ixh", "cp ixh"},         {"and a,a", "and a"},
-      {"sub a,label", "sub label"}, {"in f,(c)", "in (c)"},         {"IN F , (C)", "in (c)"},
-      {"ex hl,de", "ex de,hl"},     {"EX HL,DE", "ex de,hl"},       {"ld a,1337d", "ld a,1337"},
-      {"ld hl,48D", "ld hl,48"},    {"add c", "add a,c"},           {"ADD (HL)", "add a,(hl)"},
-      {"add ixl", "add a,ixl"},     {"add (iy+4)", "add a,(iy+4)"}, {"add 10h", "add a,10h"},
-      {"adc b", "adc a,b"},         {"adc iyh", "adc a,iyh"},       {"sbc (hl)", "sbc a,(hl)"},
-      {"sbc 1", "sbc a,1"},
+      {"sub a,b", "sub b"},           {"SUB A,B", "sub b"},
+      {"and a,5", "and 5"},           {"or a,(hl)", "or (hl)"},
+      {"xor a,(ix+3)", "xor (ix+3)"}, {"xor a,[iy-2]", "xor (iy-2)"},
+      {"cp a,-1", "cp -1"},           {"cp a,ixh", "cp ixh"},
+      {"and a,a", "and a"},           {"sub a,label", "sub label"},
+      {"in f,(c)", "in (c)"},         {"IN F , (C)", "in (c)"},
+      {"ex hl,de", "ex de,hl"},       {"EX HL,DE", "ex de,hl"},
+      {"ld a,1337d", "ld a,1337"},    {"ld hl,48D", "ld hl,48"},
+      {"add c", "add a,c"},           {"ADD (HL)", "add a,(hl)"},
+      {"add ixl", "add a,ixl"},       {"add (iy+4)", "add a,(iy+4)"},
+      {"add 10h", "add a,10h"},       {"adc b", "adc a,b"},
+      {"adc iyh", "adc a,iyh"},       {"sbc (hl)", "sbc a,(hl)"},
+      {"sbc 1", "sbc a,1"},           {"sli b", "slia b"},
+      {"SLI (ix+1)", "slia (ix+1)"},
   };
   for (const auto& pair : pairs) {
     Packed written = pack_lines({pair[0]});
@@ -352,6 +357,8 @@ TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
       {"add c", hex("01 08 C1"), ""},
       {"adc (hl)", hex("01 01 C6"), ""},
       {"sbc ixl", hex("01 C9 DD"), ""},
+      // z80asm's sli: slia, form DAh, with c (C1h)
+      {"sli c", hex("01 DA C1"), ""},
   });
 }
 
@@ -584,7 +591,9 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
       {"swap(hl, de) ; macro use", comment_record("*swap(hl, de) ; macro use"), "Unexpected ',' (expected ')')"},
       {"x=5", hex("C3 09 00 00 C5"), ""},
       {"x;note", hex("41 00 00") + comment_record("note"), ""},
-      {".echoln \"Page 0\"", comment_record("*.echoln \"Page 0\""), "Unknown instruction '.echoln'"},
+      {".echoln \"Page 0\"", comment_record("*.echoln \"Page 0\""),
+       "'.echoln' prints a message while a PC assembler runs, which the calculator cannot; the statement is kept "
+       "as a comment"},
       {".variablename \"NAME\" ; comment", comment_record("*.variablename \"NAME\"") + comment_record("comment"),
        "Unknown instruction '.variablename'"},
       {"{", comment_record("*{"), "Unexpected '{' in instruction"},

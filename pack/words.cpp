@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* INCLUDE_REFUSED = "#INCLUDE directive is not supported";
 constexpr const char* DEFINE_REFUSED = "#DEFINE directive is not supported";
+constexpr const char* ECHO_REFUSED =
+    "'%s' prints a message while a PC assembler runs, which the calculator cannot; the statement is kept as a "
+    "comment";
 
 // Every word of the dialects that is not an instruction mnemonic, and the
 // instruction words that other assemblers spell differently. A word with two
@@ -36,6 +39,7 @@ constexpr WordRow rows[] = {
     {"defs",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_DS},
     {"defw",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_DW},
     {"ds",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_DS},
+    {"dm",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_DB},
     {"dw",         PREFIX_ANY,  WORD_DIRECTIVE, DIR_DW},
     {"fill",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_DS},
     {"else",       PREFIX_ANY,  WORD_DIRECTIVE, DIR_ELSE},
@@ -57,6 +61,8 @@ constexpr WordRow rows[] = {
     // Refused, with their message.
     {"define",     PREFIX_NONE | PREFIX_DOT, WORD_REFUSED, 0, UNKNOWN_INSTRUCTION},
     {"elif",       PREFIX_ANY,  WORD_REFUSED,      0, UNKNOWN_INSTRUCTION},
+    {"echo",       PREFIX_ANY,  WORD_REFUSED,      0, ECHO_REFUSED},
+    {"echoln",     PREFIX_ANY,  WORD_REFUSED,      0, ECHO_REFUSED},
     {"include",    PREFIX_ANY,  WORD_REFUSED_LINE, 0, INCLUDE_REFUSED},
     {"defcont",    PREFIX_HASH, WORD_REFUSED_LINE, 0, DEFINE_REFUSED},
     {"define",     PREFIX_HASH, WORD_DEFINE,       0, DEFINE_REFUSED},
@@ -71,6 +77,7 @@ constexpr WordRow rows[] = {
     {"endcomment", PREFIX_HASH, WORD_BLOCK_END},
     // Other spellings of instructions.
     {"sl1",        PREFIX_NONE, WORD_SPELLING, 0, "slia", SPELL_MNEMONIC},
+    {"sli",        PREFIX_NONE, WORD_SPELLING, 0, "slia", SPELL_MNEMONIC},
     {"sll",        PREFIX_NONE, WORD_SPELLING, 0, "slia", SPELL_MNEMONIC},
     {"and",        PREFIX_NONE, WORD_SPELLING, 0, nullptr, SPELL_ACCUMULATOR},
     {"cp",         PREFIX_NONE, WORD_SPELLING, 0, nullptr, SPELL_ACCUMULATOR},

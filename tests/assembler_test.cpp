@@ -73,7 +73,7 @@ TEST(Assembler, OtherSpellingsPrintAsThePlainInstructions) {
   RunResult printed = run_command("z80asm -i back.asm -o b.bin", dir);
   ASSERT_EQ(printed.status, 0) << printed.err;
   std::string a = read_file(dir / "a.bin"), b = read_file(dir / "b.bin");
-  EXPECT_EQ(a.size(), 45u + 6 + 2 + 2 + 2 + 3);
+  EXPECT_EQ(a.size(), 45u + 6 + 2 + 2 + 2 + 3 + 2);
   EXPECT_EQ(a, b);
 }
 

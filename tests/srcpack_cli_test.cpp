@@ -434,7 +434,8 @@ TEST_F(SrcpackCli, ReportedLinesComeBackWhole) {
   EXPECT_EQ(
       r.err,
       "foreign.asm:2: Unexpected '(' at end of expression\n"
-      "foreign.asm:3: Unknown instruction '.echoln'\n"
+      "foreign.asm:3: '.echoln' prints a message while a PC assembler runs, which the calculator cannot; the "
+      "statement is kept as a comment\n"
       "foreign.asm:4: macro definitions are not supported; the definition is kept as comments\n"
       "foreign.asm:7: 'name?' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '?'; "
       "rename the label\n"

@@ -1,7 +1,7 @@
 ; Instructions as the PC assemblers also write them: the accumulator named
 ; in 8-bit arithmetic and logic or left out in add, adc and sbc, "ex hl,de",
-; decimal numbers with the suffix d, binary ones with the prefix 0b, defs and
-; defm. spellings_plain.asm holds the same code in the plain forms.
+; decimal numbers with the suffix d, binary ones with the prefix 0b, defs,
+; defm and dm. spellings_plain.asm holds the same code in the plain forms.
 start:
 	sub	a,b
 	sub	a,(hl)
@@ -37,3 +37,4 @@ start:
 	defs	2
 	defm	"Hi"
 	defm	"ok",0
+	dm	"Go"

@@ -34,3 +34,4 @@ start:
 	ds	2
 	db	"Hi"
 	db	"ok",0
+	db	"Go"
