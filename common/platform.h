@@ -71,3 +71,13 @@ std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool nee
 /// step (where rename refuses to, too); false with errno set, `to` unchanged.
 bool platform_replace(const char* from, const char* to);
 void platform_remove(const char* path);
+
+/// True when `path` itself is a symbolic link (on Windows any reparse point,
+/// a junction too), whatever it points to.
+bool platform_is_link(const char* path);
+/// Make the folder `path`, whose parent exists; false with errno set (EEXIST
+/// when something is there already).
+bool platform_make_folder(const char* path);
+/// A new file for reading and writing what is kept only while the program
+/// runs; it goes when closed. Null with errno set.
+std::FILE* platform_scratch_stream();

@@ -181,3 +181,12 @@ void platform_remove(const char* path) {
   platform_forget_temp(path);
   errno = saved;
 }
+
+bool platform_is_link(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool platform_make_folder(const char* path) { return mkdir(path, 0777) == 0; }
+
+std::FILE* platform_scratch_stream() { return std::tmpfile(); }

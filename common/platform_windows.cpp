@@ -299,3 +299,36 @@ void platform_remove(const char* path) {
   platform_forget_temp(path);
   errno = saved;
 }
+
+bool platform_is_link(const char* path) {
+  DWORD attributes = GetFileAttributesW(platform_wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool platform_make_folder(const char* path) {
+  if (CreateDirectoryW(platform_wide(path).c_str(), nullptr)) return true;
+  errno = platform_errno_of(GetLastError());
+  return false;
+}
+
+// The C library's tmpfile() makes its file in the root of the drive, which a
+// user may not write to: this one goes into the user's folder for temporaries.
+std::FILE* platform_scratch_stream() {
+  wchar_t folder[MAX_PATH + 1];
+  DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempFileNameW(folder, L"qrn", 0, name) == 0) {
+    errno = platform_errno_of(GetLastError());
+    return nullptr;
+  }
+  int fd = _wopen(name, _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_TRUNC);
+  if (fd < 0) {
+    _wremove(name);
+    return nullptr;
+  }
+  return _fdopen(fd, "w+b");
+}

@@ -38,6 +38,11 @@ _qrn_complete() {
           COMPREPLY=($(compgen -W "tasm spasm zmasm tpasm miniasm quarn" -- "$cur"))
           return 0 ;;
         -n | --name) return 0 ;;
+        --include-dir | --split)
+          local IFS=$'\n'
+          COMPREPLY=($(compgen -d -- "$cur"))
+          compopt -o filenames 2>/dev/null
+          return 0 ;;
       esac
       _qrn_files "$cur" "$4"
       return 0 ;;
@@ -52,11 +57,12 @@ _qrn_complete() {
 _srcpack() {
   _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
     -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
-    --no-precedence --normal-precedence -v --verbose -n --name -h --help --version" \
-    "-o --output -f --format -n --name" "asm|z80|inc|s|txt" "8xv"
+    --no-precedence --normal-precedence -v --verbose -n --name -j --inline --include-dir
+    -h --help --version" \
+    "-o --output -f --format -n --name --include-dir" "asm|z80|inc|s|txt" "8xv"
 }
 _srcunpack() {
-  _qrn_complete "-o --output -F --force -h --help --version" "-o --output" "8xv" "asm|txt"
+  _qrn_complete "-o --output -F --force --split -h --help --version" "-o --output --split" "8xv" "asm|txt"
 }
 _incpack() {
   _qrn_complete "-o -n --output --name --strict -h --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"

@@ -1,5 +1,6 @@
 // The marker lines of the text srcunpack prints, which srcpack reads back.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "common/ctype.h"
@@ -40,4 +41,28 @@ inline bool printed_is_kept_statement(std::string_view text) {
   char c = text[1];
   bool word = ctype_is_word_char(c) || c == '.' || c == '$' || c == '@' || c == '#' || c == '?';
   return word || text.size() < 3 || text.back() != COMMENT_KEPT_MARK;
+}
+
+/// The comment records that mark where the lines of an included file begin and
+/// end in a program packed with its included files (srcpack --inline): this,
+/// then the file's path in quotes, relative to the main file's folder with '/'
+/// between its parts. srcunpack prints them after ';' without a blank, as
+/// `;#FILE "sub/b.asm"`, and reads them to split the text back into files.
+constexpr char PRINTED_FILE_BEGIN[] = "#FILE ";
+constexpr char PRINTED_FILE_END[] = "#ENDFILE ";
+
+/// True when `text`, a comment's text, is a file marker: *begin tells which
+/// kind, *path the path (which holds no '"').
+inline bool printed_file_marker(const std::string& text, bool* begin, std::string* path) {
+  for (bool is_begin : {true, false}) {
+    const std::string start = std::string(is_begin ? PRINTED_FILE_BEGIN : PRINTED_FILE_END) + '"';
+    if (text.size() < start.size() + 2 || text.compare(0, start.size(), start) != 0 || text.back() != '"')
+      continue;
+    std::string quoted = text.substr(start.size(), text.size() - start.size() - 1);
+    if (quoted.find('"') != std::string::npos) return false;
+    *begin = is_begin;
+    *path = quoted;
+    return true;
+  }
+  return false;
 }

@@ -218,3 +218,10 @@ void take_blank_line(PackContext* context, unsigned flags) {
   flush_comment(context);
   if (flags & DIALECT_BLANK_LINES) emit_comment(context, "");
 }
+
+bool comment_is_one_record(const char* text) {
+  for (const char* p = text; *p != '\0'; p++) {
+    if (!comment_char_has_form(static_cast<unsigned char>(*p))) return false;
+  }
+  return pack_comment_text(ascii_to_calc(text)).size() <= MAX_PACKED_BYTES;
+}

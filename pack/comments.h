@@ -15,6 +15,9 @@ void flush_comment(PackContext* context);
 /// by srcunpack it is one record of the text after the ';' and one blank.
 void take_comment(PackContext* context, const char* field, unsigned flags);
 void take_blank_line(PackContext* context, unsigned flags);
+/// True when `text` is stored as one comment record as it is: every character
+/// has a form in the calculator's comments, and its nibble text fits a record.
+bool comment_is_one_record(const char* text);
 /// True when the calculator's comments can show character `c` as it is.
 bool comment_char_has_form(unsigned char c);
 /// The one warning of a file about comment characters that were replaced:

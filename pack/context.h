@@ -30,6 +30,8 @@ enum DialectFlags : unsigned {
   DIALECT_SIGN_LABELS = 0x1000,     // Brass: '-:', '+:', '--:' are anonymous labels, {-}, {+}, {--} refer to them
 };
 
+struct IncludeSearch;
+
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTable* symbols = nullptr;  // owned; released with symtab_free
@@ -65,6 +67,7 @@ struct PackContext {
   bool keeping_source = false;           // a '*' comment of source text is being stored
   bool system_include_noted = false;     // the include of the built-in system equates was told about
   bool other_calculator_warned = false;  // an include of another calculator's equates was warned about
+  IncludeSearch* includes = nullptr;     // --inline: where included files are looked for; not owned
   long long diag_input = 0;              // its warnings are limited per kind until translate_end
   PackContext() = default;
   PackContext(const PackContext&) = delete;

@@ -14,6 +14,7 @@
 #include "common/files.h"
 #include "common/names.h"
 #include "common/options.h"
+#include "common/platform.h"
 #include "common/prompt.h"
 #include "common/text.h"
 #include "common/varfile.h"
@@ -22,6 +23,7 @@
 #include "pack/comments.h"
 #include "pack/complete.h"
 #include "pack/context.h"
+#include "pack/include.h"
 #include "pack/options.h"
 #include "pack/roundtrip.h"
 #include "pack/symtab.h"
@@ -31,6 +33,143 @@
 static void replay_blank_lines(PackContext* context, long long count, unsigned flags) {
   if (context->roundtrip) return;
   for (long long line = 1; line <= count; line++) translate_line(context, "", line, flags);
+}
+
+static ReadOutcome translate_one(PackContext* context, const std::string& line, long long line_number,
+                                 unsigned flags);
+
+// The folders of `searched`, for a message: "., inc and lib".
+static std::string folder_list(const std::vector<std::string>& searched) {
+  std::string list;
+  for (std::size_t i = 0; i < searched.size(); i++) {
+    if (i > 0) list += i + 1 == searched.size() ? " and " : ", ";
+    list += display_name(searched[i].c_str());
+  }
+  return list;
+}
+
+// The text of a file marker for `path`, or false when one comment record of
+// the calculator cannot hold it as it is.
+static bool marker_text(const char* start, const std::string& path, std::string* text) {
+  *text = std::string(start) + '"' + path + '"';
+  return path.find('"') == std::string::npos && comment_is_one_record(text->c_str());
+}
+
+// Read the file `found` of an include line into the variable in place of the
+// line, between the file markers; its lines are translated as those of the
+// including file are. Reading stops as for the main input.
+static ReadOutcome read_included(PackContext* context, const std::string& line, unsigned flags,
+                                 const std::string& found, std::size_t comment) {
+  IncludeSearch* search = context->includes;
+  std::string path = include_marker_path(search->main_folder, found);
+  std::string begin, end;
+  bool markable = marker_text(PRINTED_FILE_BEGIN, path, &begin) && marker_text(PRINTED_FILE_END, path, &end);
+  PlatformFileId id = platform_file_id(found.c_str());
+  const char* reason = nullptr;
+  std::string being_read;
+  for (const IncludeSearch::Open& open : search->open) {
+    if (id.exists && open.id.exists && platform_same_file(id, open.id)) being_read = open.path;
+  }
+  if (!markable) reason = "its path cannot be kept in a comment on the calculator";
+  else if (!being_read.empty()) reason = "it is being read already, and reading it again would never end";
+  else if (search->open.size() > INCLUDE_DEPTH_LIMIT) reason = "includes are nested too deeply";
+  if (reason != nullptr) {
+    error_at(context->position, "%s is not read in place of this line: %s; the line is kept as a comment",
+             display_name(found.c_str()).c_str(), reason);
+    emit_source_comment(context, line.c_str() + line.find_first_not_of(" \t"), static_cast<int>(line.size()));
+    return READ_COMPLETE;
+  }
+  std::FILE* stream = open_input_file(found.c_str(), "r");
+  if (stream == nullptr) {
+    emit_source_comment(context, line.c_str() + line.find_first_not_of(" \t"), static_cast<int>(line.size()));
+    return READ_COMPLETE;
+  }
+  if (comment < line.size()) take_comment(context, line.c_str() + comment, flags);
+  flush_comment(context);
+  emit_comment_record(context, begin.c_str());
+  search->open.push_back({found, id});
+  search->names.push_back(display_name(found.c_str()));
+  const SourcePosition including = context->position;
+  context->position.file = search->names.back().c_str();
+  std::size_t share = search->current_share;
+  // A file read twice adds to its one share.
+  search->current_share = search->shares.size();
+  for (std::size_t i = 0; i < search->shares.size(); i++) {
+    if (search->shares[i].name == search->names.back()) search->current_share = i;
+  }
+  if (search->current_share == search->shares.size()) search->shares.push_back({search->names.back(), 0});
+
+  ReadOutcome outcome = READ_COMPLETE;
+  std::string text;
+  bool too_long = false;
+  long long line_number = 1;
+  errno = 0;
+  while (outcome == READ_COMPLETE && read_text_line(stream, &text, PACK_LINE_LIMIT, &too_long)) {
+    if (line_number == 1 && varfile_has_signature(text.data(), text.size())) {
+      error_in(context->position.file, "this is a calculator variable file, not assembly source");
+      outcome = READ_FAILED;
+      break;
+    }
+    if (line_number == 1) text_strip_byte_order_mark(&text);
+    if (too_long) {
+      error_at(SourcePosition{context->position.file, line_number},
+               "line longer than %zu characters; a variable cannot hold it, reading stopped", PACK_LINE_LIMIT);
+      outcome = READ_PAST_LIMIT;
+      break;
+    }
+    outcome = translate_one(context, text, line_number, flags);
+    if (outcome == READ_COMPLETE && pack_variable_cannot_fit(context)) outcome = READ_TOO_LARGE;
+    line_number++;
+    errno = 0;
+  }
+  if (outcome == READ_COMPLETE && std::ferror(stream)) {
+    error_in(context->position.file, "%s", std::strerror(errno != 0 ? errno : EIO));
+    outcome = READ_FAILED;
+  }
+  close_input_file(stream);
+  search->open.pop_back();
+  search->current_share = share;
+  context->position = including;
+  if (outcome != READ_COMPLETE) return outcome;
+  flush_comment(context);
+  emit_comment_record(context, end.c_str());
+  return READ_COMPLETE;
+}
+
+// Translate one line of an input's text, or with --inline read the file of an
+// include line in its place; reading stops (the outcome says why) when the
+// lines with new names pass what a variable can need.
+static ReadOutcome translate_one(PackContext* context, const std::string& line, long long line_number,
+                                 unsigned flags) {
+  IncludeSearch* search = context->includes;
+  std::string path;
+  std::size_t comment = 0;
+  if (search != nullptr && include_line_path(line.c_str(), &path, &comment) && !include_is_system(path)) {
+    context->position.line = line_number;
+    std::string found;
+    std::vector<std::string> searched;
+    if (include_find(*search, search->open.back().path, path, &found, &searched))
+      return read_included(context, line, context->roundtrip ? ROUNDTRIP_FLAGS : flags, found, comment);
+    // Not found: the line is kept with the translator's message, and where it was looked for.
+    SourcePosition position = context->position;
+    translate_line(context, line.c_str(), line_number, context->roundtrip ? ROUNDTRIP_FLAGS : flags);
+    note_at(position, "%s is not in %s", display_name(path.c_str()).c_str(), folder_list(searched).c_str());
+    return READ_COMPLETE;
+  }
+  int ids = symtab_next_id(context->symbols);
+  int before = pack_body_length(context);
+  if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
+  else translate_line(context, line.c_str(), line_number, flags);
+  if (search != nullptr) search->shares[search->current_share].bytes += pack_body_length(context) - before;
+  if (symtab_next_id(context->symbols) > ids) context->name_line_bytes += line.size();
+  if (context->name_line_bytes > PACK_NAME_BUDGET) {
+    error_at(SourcePosition{context->position.file, line_number},
+             "the lines with new names are more than %zu MiB long in all, more than a variable can need; "
+             "reading stopped",
+             PACK_NAME_BUDGET >> 20);
+    return READ_PAST_LIMIT;
+  }
+  return READ_COMPLETE;
 }
 
 // Blank lines are only counted until the first other line tells whether the
@@ -103,17 +242,8 @@ ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, un
         replay_blank_lines(context, held_blank_lines, flags);
       }
       fresh = false;
-      int ids = symtab_next_id(context->symbols);
-      if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
-      else translate_line(context, line.c_str(), line_number, flags);
-      if (symtab_next_id(context->symbols) > ids) context->name_line_bytes += line.size();
-      if (context->name_line_bytes > PACK_NAME_BUDGET) {
-        error_at(SourcePosition{context->position.file, line_number},
-                 "the lines with new names are more than %zu MiB long in all, more than a variable can need; "
-                 "reading stopped",
-                 PACK_NAME_BUDGET >> 20);
-        return READ_PAST_LIMIT;
-      }
+      ReadOutcome outcome = translate_one(context, line, line_number, flags);
+      if (outcome != READ_COMPLETE) return outcome;
     }
     // Stop at once when what is read can no longer fit.
     if (pack_variable_cannot_fit(context)) {
@@ -161,6 +291,18 @@ static bool variable_name_taken(const VarFile& file, const std::string& name, co
   return false;
 }
 
+// How many bytes of a variable too large for its file each file's lines gave,
+// so that the user sees which part to leave out.
+static void report_shares(const IncludeSearch& search, bool stopped) {
+  std::string list;
+  for (std::size_t i = 0; i < search.shares.size(); i++) {
+    if (i > 0) list += i + 1 == search.shares.size() ? " and " : ", ";
+    list += search.shares[i].name + " " + std::to_string(search.shares[i].bytes);
+  }
+  note("the files gave these bytes%s: %s; leave a part out, or pack it as a variable of its own",
+       stopped ? " before reading stopped" : "", list.c_str());
+}
+
 // Pack one input into a new variable of `shared`, or, when it is null, into a
 // file of its own named after the input. Returns the exit status so far.
 static int pack_input(const char* path, const PackOptions& options, VarFile* shared) {
@@ -179,6 +321,18 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
   std::string display = input_display_name(path);
   context->position.file = display.c_str();
+  // With --inline, included files are looked for from the input's folder.
+  IncludeSearch search;
+  if (options.inline_includes) {
+    search.folders.assign(options.include_folders.begin(), options.include_folders.end());
+    bool is_stdin = std::strcmp(path, "-") == 0;
+    search.main_folder =
+        is_stdin ? "" : std::string(path, static_cast<std::size_t>(platform_file_name(path) - path));
+    search.open.push_back(
+        {is_stdin ? std::string() : std::string(path), is_stdin ? PlatformFileId() : platform_file_id(path)});
+    search.shares.push_back({display, 0});
+    context->includes = &search;
+  }
   // A ;#VARIABLE marker names the variable it begins: the first one renames
   // this input's variable (unless -n named it), each other one completes it
   // and starts the next.
@@ -208,6 +362,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
     context = pack_context_new(symtab_case_for(options.flags), entry);
     context->position.file = display.c_str();
+    if (options.inline_includes) context->includes = &search;
     context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();
     return context.get();
   };
@@ -226,7 +381,10 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   srcpack_complete_variable(context.get());
   context.reset();
   // A variable too large for its file is reported at once, before any question.
-  if (!varfile_fits(file)) return STATUS_OUTPUT_ERROR;
+  if (!varfile_fits(file)) {
+    if (search.shares.size() > 1) report_shares(search, read == READ_TOO_LARGE);
+    return STATUS_OUTPUT_ERROR;
+  }
 
   if (own == nullptr) return STATUS_DONE;
   return write_output(own.get(), options.force);

@@ -30,6 +30,11 @@ const ProgramText srcpack_text = {
     "                       characters are kept); without it, each variable is\n"
     "                       named after its asm-file's base name in upper case\n"
     " -v, --verbose:        print every warning (else three of a kind per file)\n"
+    " -j, --inline:         read each included file in place of its include line,\n"
+    "                       marking where it begins and ends (srcunpack --split\n"
+    "                       writes the files back)\n"
+    " --include-dir DIR:    with -j, look for included files in DIR too, after the\n"
+    "                       including file's folder (may be given again)\n"
     " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
     "More formats: quarn (Quarn's own syntax); short names t, s, z or zds, tp, m.\n"
@@ -104,6 +109,8 @@ enum PackOption {
   PACK_OPTION_FOLD_CASE,
   PACK_OPTION_VERBOSE,
   PACK_OPTION_NAME,
+  PACK_OPTION_INLINE,
+  PACK_OPTION_INCLUDE_DIR,
 };
 
 static const OptionRow pack_options[] = {
@@ -111,7 +118,7 @@ static const OptionRow pack_options[] = {
     {'a', "archive", false},       {'b', "blank-lines", false},     {'l', "long-comments", false},
     {0, "no-precedence", false},   {0, "normal-precedence", false}, {'s', "case-sensitive", false},
     {'i', "preserve-case", false}, {'I', "fold-case", false},       {'v', "verbose", false},
-    {'n', "name", true},
+    {'n', "name", true},           {'j', "inline", false},          {0, "include-dir", true},
 };
 
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
@@ -157,6 +164,8 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
         break;
       case PACK_OPTION_VERBOSE: options->verbose = true; break;
       case PACK_OPTION_NAME: options->variable_name = value; break;
+      case PACK_OPTION_INLINE: options->inline_includes = true; break;
+      case PACK_OPTION_INCLUDE_DIR: options->include_folders.push_back(value); break;
     }
     return true;
   });

@@ -1,16 +1,19 @@
 // srcpack's command line: the help text, the dialects of -f and the option rows.
 #pragma once
+#include <vector>
 #include "common/options.h"
 
 /// What srcpack's options decided.
 struct PackOptions {
-  const char* output_path = nullptr;    // -o; null: one file per input
-  const char* variable_name = nullptr;  // -n; null: each variable named after its input
-  bool force = false;                   // -F
-  bool archive = false;                 // -a
-  bool verbose = false;                 // -v: every warning, not three of a kind per file
-  unsigned flags = 0;                   // dialect flags passed with every line; symtab_case_for
-                                        // reads the symbol case from them
+  const char* output_path = nullptr;         // -o; null: one file per input
+  const char* variable_name = nullptr;       // -n; null: each variable named after its input
+  bool force = false;                        // -F
+  bool archive = false;                      // -a
+  bool verbose = false;                      // -v: every warning, not three of a kind per file
+  bool inline_includes = false;              // -j, --inline: included files are read in place of their lines
+  std::vector<const char*> include_folders;  // --include-dir, in the order given
+  unsigned flags = 0;                        // dialect flags passed with every line; symtab_case_for
+                                             // reads the symbol case from them
 };
 
 /// The dialect flags srcpack passes with every line after `-f format` (any

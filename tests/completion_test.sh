@@ -46,7 +46,9 @@ expect "prog.8xv sub" _srcpack srcpack -o ""
 expect "prog.asm" _srcpack srcpack -f tasm prog.a
 expect "prog.8xv sub" _srcunpack srcunpack ""
 expect "PROG2.ASM prog.asm sub" _srcunpack srcunpack --output ""
-expect "--force --help --output --version" _srcunpack srcunpack --
+expect "--force --help --output --split --version" _srcunpack srcunpack --
+expect "sub" _srcunpack srcunpack --split ""
+expect "sub" _srcpack srcpack -j --include-dir ""
 expect "PROG2.ASM keys.inc prog.asm sub" _incpack incpack ""
 expect "prog.8xv sub" _incpack incpack -o ""
 expect "" _incpack incpack -n ""

@@ -92,7 +92,8 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
       // --help: the usage text unchanged, then the options it leaves out.
       EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.args;
       const std::string more = r.out.substr(std::min(c.out.size(), r.out.size()));
-      EXPECT_EQ(more.rfind(" -h, --help:", 0), 0u) << c.args << more;
+      EXPECT_EQ(more.rfind(" --split DIR:", 0), 0u) << c.args << more;
+      EXPECT_NE(more.find("\n -h, --help:"), std::string::npos) << c.args << more;
       EXPECT_NE(more.find("\n --version:"), std::string::npos) << c.args << more;
     } else {
       EXPECT_EQ(r.out, c.out) << c.args;

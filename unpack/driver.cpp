@@ -22,6 +22,7 @@
 #include "format/printed.h"
 #include "unpack/print_expr.h"
 #include "unpack/print_stmt.h"
+#include "unpack/split.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ const ProgramText srcunpack_text = {
     " -o, --output FILE:    write output to FILE\n"
     " -F, --force:          overwrite output file if it exists\n",
     // What the usage text leaves out.
+    " --split DIR:          write a program that srcpack packed with its included\n"
+    "                       files back into those files, under the folder DIR\n"
     " -h, --help:           print this help text and exit\n"
     " --version:            print the version and exit\n"
     "Without -o, each 8xv-file gives a .asm file of its base name in the current\n"
@@ -40,11 +43,12 @@ const ProgramText srcunpack_text = {
 };
 
 // srcunpack's options, in the order they are tried; the enum follows the rows.
-enum UnpackOption { UNPACK_OPTION_OUTPUT, UNPACK_OPTION_FORCE };
+enum UnpackOption { UNPACK_OPTION_OUTPUT, UNPACK_OPTION_FORCE, UNPACK_OPTION_SPLIT };
 
 const OptionRow unpack_options[] = {
     {'o', "output", true},
     {'F', "force", false},
+    {0, "split", true},
 };
 
 // How many characters of symbol names a variable may print per byte of its
@@ -296,18 +300,61 @@ ExitStatus write_intact_part(const char* path, const std::vector<VarFileRead>& r
   return write_text(path, reads, true) == STATUS_DONE ? STATUS_INPUT_ERROR : STATUS_OUTPUT_ERROR;
 }
 
+// Print the one source variable of `read` and write it back into the files it
+// was packed from, under `folder`: the main file is named after the input.
+ExitStatus split_program(const char* folder, const char* input, const VarFileRead& read, bool force) {
+  std::string input_name = input_display_name(input);
+  int variables = 0;
+  std::string variable;
+  for (const std::unique_ptr<VarEntry>& entry : read.file.entries) {
+    if (!unpack_is_source_variable(*entry)) continue;
+    variables++;
+    variable.assign(entry->name, strnlen(entry->name, sizeof entry->name - 1));
+  }
+  if (variables != 1) {
+    error_in(input_name.c_str(), "holds %d source variables; --split writes one program: print them without it",
+             variables);
+    return STATUS_INPUT_ERROR;
+  }
+  std::string main_file = std::strcmp(input, "-") == 0 ? variable + ".asm" : output_name_for(input, ".asm");
+  std::FILE* scratch = platform_scratch_stream();
+  if (scratch == nullptr) {
+    error("cannot make a temporary file for the text of %s: %s", input_name.c_str(), std::strerror(errno));
+    return STATUS_OUTPUT_ERROR;
+  }
+  VariableMarkers markers;
+  markers.default_name = names_stored(output_variable_name(main_file.c_str()));
+  unpack_print(scratch, read, markers);
+  std::string text;
+  bool read_back = std::fflush(scratch) == 0 && std::fseek(scratch, 0, SEEK_SET) == 0;
+  for (int c; read_back && (c = std::getc(scratch)) != EOF;) text.push_back(static_cast<char>(c));
+  read_back = read_back && !std::ferror(scratch);
+  std::fclose(scratch);
+  if (!read_back) {
+    error("cannot read back the text of %s from a temporary file", input_name.c_str());
+    return STATUS_OUTPUT_ERROR;
+  }
+  return split_write(folder, split_text(text, main_file, input_name.c_str()), force);
+}
+
 }  // namespace
 
 int srcunpack_main(int argc, char** argv) {
   const char* output_path = nullptr;
+  const char* split_folder = nullptr;
   bool force = false;
   CommandLine command_line =
       options_read(argc, argv, srcunpack_text, unpack_options, [&](int row, const char* value) {
         if (row == UNPACK_OPTION_OUTPUT) output_path = value;
         if (row == UNPACK_OPTION_FORCE) force = true;
+        if (row == UNPACK_OPTION_SPLIT) split_folder = value;
         return true;
       });
   if (!command_line.go_on) return command_line.status;
+  if (split_folder != nullptr && output_path != nullptr) {
+    error_in(command_line.program, "--split writes the files into its folder; leave -o out");
+    return STATUS_USAGE_ERROR;
+  }
   const std::vector<const char*>& inputs = command_line.inputs;
   // Nothing to print is no result anyone asks for: "-" names standard input.
   if (inputs.empty()) return options_usage_error(command_line, srcunpack_text).status;
@@ -368,6 +415,11 @@ int srcunpack_main(int argc, char** argv) {
     }
     if (output_path != nullptr) {
       shared.push_back(std::move(own[0]));
+      continue;
+    }
+    if (split_folder != nullptr) {
+      status = split_program(split_folder, arg, own[0], force);
+      if (status != STATUS_DONE) break;
       continue;
     }
     std::string out_name = unpack_output_name(arg);

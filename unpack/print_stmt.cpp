@@ -66,7 +66,12 @@ void print_comment(std::FILE* out, const std::uint8_t* record, int n) {
     return;
   }
   std::fputc(';', out);
-  if (!text.empty()) {
+  bool begin = false;
+  std::string path;
+  // A file marker is a marker line, as srcpack --inline wrote it and srcunpack --split reads it.
+  if (printed_file_marker(text, &begin, &path)) {
+    std::fputs(text.c_str(), out);
+  } else if (!text.empty()) {
     std::fputc(' ', out);
     std::fputs(text.c_str(), out);
   }

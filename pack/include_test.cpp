@@ -1,0 +1,103 @@
+// Include lines, the files they name, and the paths file markers give them.
+#include "pack/include.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace {
+
+TEST(IncludeLine, TheFormsOfTheDialectsAndTheirPaths) {
+  const struct {
+    const char* line;
+    const char* path;  // null: no include line
+    std::size_t comment;
+  } cases[] = {
+      {"#include \"routines.asm\"", "routines.asm", 23},
+      {".include \"graphics.z80\"", "graphics.z80", 23},
+      {"\t#INCLUDE <lib/font.inc> ; the font", "lib/font.inc", 25},
+      {" include data.asm", "data.asm", 17},
+      {"include 'quoted.asm';x", "quoted.asm", 20},
+      {".Include \"a b.asm\"  ", "a b.asm", 20},
+      {"#include \"..\\..\\ti83plus.inc\"", "..\\..\\ti83plus.inc", 29},
+      {"#include", nullptr, 0},
+      {"#include \"\"", nullptr, 0},
+      {"#include \"open.asm", nullptr, 0},
+      {"#include \"a.asm\" extra", nullptr, 0},
+      {"#includes \"a.asm\"", nullptr, 0},
+      {"label: #include \"a.asm\"", nullptr, 0},
+      {"; #include \"a.asm\"", nullptr, 0},
+      {"\tld a, include", nullptr, 0},
+      {"incbin \"x.bin\"", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    std::size_t comment = 0;
+    bool is_include = include_line_path(c.line, &path, &comment);
+    EXPECT_EQ(is_include, c.path != nullptr) << c.line;
+    if (c.path == nullptr || !is_include) continue;
+    EXPECT_EQ(path, c.path) << c.line;
+    EXPECT_EQ(comment, c.comment) << c.line;
+  }
+}
+
+TEST(IncludeLine, TheSystemEquatesInAnyFolderAndCase) {
+  for (const char* path :
+       {"ti83plus.inc", "TI83PLUS.INC", "..\\..\\ti83plus.inc", "inc/Ti84Plus.inc", "ti84pcse.inc"})
+    EXPECT_TRUE(include_is_system(path)) << path;
+  for (const char* path : {"ti83plus.asm", "myti83plus.inc", "ti83plus.inc/x.asm", "keys.inc"})
+    EXPECT_FALSE(include_is_system(path)) << path;
+}
+
+TEST(IncludeFind, TheIncludingFolderFirstThenEachFolderThenTheInputs) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const std::string top = dir.path.generic_string();
+  fs::create_directories(dir / "src" / "lib");
+  fs::create_directories(dir / "inc");
+  fs::create_directories(dir / "more");
+  write_file(dir / "src" / "lib" / "x.asm", "");
+  write_file(dir / "inc" / "x.asm", "");
+  write_file(dir / "inc" / "y.asm", "");
+  write_file(dir / "more" / "y.asm", "");
+  write_file(dir / "more" / "z.asm", "");
+  write_file(dir / "src" / "z.asm", "");
+  IncludeSearch search;
+  search.folders = {top + "/inc", top + "/more/"};
+  search.main_folder = top + "/src/";
+  const std::string including = top + "/src/lib/draw.asm";
+  const struct {
+    const char* path;
+    std::string found;
+  } cases[] = {
+      {"x.asm", top + "/src/lib/x.asm"},
+      {"y.asm", top + "/inc/y.asm"},
+      {"z.asm", top + "/more/z.asm"},
+      {"../z.asm", top + "/src/lib/../z.asm"},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    std::vector<std::string> searched;
+    EXPECT_TRUE(include_find(search, including, c.path, &found, &searched)) << c.path;
+    EXPECT_EQ(found, c.found) << c.path;
+  }
+  std::string found;
+  std::vector<std::string> searched;
+  EXPECT_FALSE(include_find(search, including, "none.asm", &found, &searched));
+  const std::vector<std::string> folders = {top + "/src/lib", top + "/inc", top + "/more", top + "/src"};
+  EXPECT_EQ(searched, folders);
+  // A folder is no file to read.
+  EXPECT_FALSE(include_find(search, including, "lib", &found, &searched));
+}
+
+TEST(IncludeMarker, PathsAreRelativeToTheMainFilesFolder) {
+  EXPECT_EQ(include_marker_path("", "draw.asm"), "draw.asm");
+  EXPECT_EQ(include_marker_path("", "lib/./draw.asm"), "lib/draw.asm");
+  EXPECT_EQ(include_marker_path("src/", "src/lib/../draw.asm"), "draw.asm");
+  EXPECT_EQ(include_marker_path("src/", "common/util.asm"), "../common/util.asm");
+}
+
+}  // namespace
