@@ -1,14 +1,74 @@
-// Plain words for the messages people meet most: a card that shows a message
-// holding `message` explains it with `text`. Loaded by the worker, which
-// matches the messages, and by the page test, which checks every row.
+// Plain words for the programs' messages: a message holding `message` is
+// explained with `text` (the first row whose `message` it holds). `short`
+// says in a few words why a file was not converted, when the message is the
+// one that decided it; `retry` offers to convert the file again with another
+// -f. Loaded by the worker, which matches the messages, and by the page
+// test, which checks every row against a real message of the programs.
 'use strict';
 
 self.QRN_EXPLANATIONS = [
+  // A summary of repeated warnings holds another warning's text: it comes first.
   {
-    message: '#INCLUDE directive is not supported',
-    text: 'Quarn reads no include files, so the line is kept as a comment. For an include file of your own ' +
-      'equates, build a constants library from it with incpack (choose the .inc here) and import that.',
+    message: 'more warnings like',
+    text: 'The same warning comes again further on; the page shows the first three. Tick "Show every ' +
+      'warning" (-v) to list them all.',
   },
+  // srcpack: what decides that nothing is written.
+  {
+    message: 'contents too large',
+    short: 'too large for one variable: split the file',
+    text: 'A variable on the calculator holds at most about 64 KB, and this source packs to more. Split it into ' +
+      'two or more files (for example the data tables in a file of their own) and pack each one.',
+  },
+  {
+    message: 'a variable cannot hold it, reading stopped',
+    short: 'a line too long for one variable',
+    text: 'One line of the file is longer than a whole variable can hold, so nothing was written. The file is ' +
+      'probably not assembly source (a minified or generated file?): choose the .asm you edit.',
+  },
+  {
+    message: 'more than a variable can need; reading stopped',
+    short: 'too many names for one variable: split the file',
+    text: 'The lines that bring in new names add up to more than any variable can hold, so reading stopped ' +
+      'and nothing was written. Split the file, or check that it is assembly source.',
+  },
+  {
+    message: 'this is a calculator variable file, not assembly source',
+    short: 'a calculator variable file, not source',
+    text: 'This file is already a calculator variable. To see the source inside a .8xv, let the page print ' +
+      'it (What to do: Automatic, or Print a .8xv).',
+  },
+  {
+    message: 'this does not look like assembly source',
+    short: 'not a source file',
+    text: 'The file holds binary data, not text: perhaps a program (.8xp), a variable (.8xv) or an ' +
+      'archive. Choose the .asm or .z80 file you edit.',
+  },
+  {
+    message: 'could not be read (a folder, or a file that is no longer there)',
+    short: 'the file could not be read',
+    text: 'The browser could not read the file: it is a folder, or it was moved or deleted after it was ' +
+      'chosen. Choose it again.',
+  },
+  {
+    message: 'the file name gives no variable name',
+    short: 'the file name gives no variable name',
+    text: 'A variable is named after its file, and this file name has no letters or digits for it. Give the ' +
+      'variable a name (Variable name, or Name on the calculator on the card).',
+  },
+  // srcpack: names.
+  {
+    message: 'the variable is named',
+    text: 'The calculator shows this name in its memory menu and Quarn lists it; a name of up to 8 capital ' +
+      'letters and digits, starting with a letter, is safest. Give the variable a name of your own with ' +
+      '"Name on the calculator" on this card (or -n).',
+  },
+  {
+    message: 'this marker is read as a comment',
+    text: 'The text holds two ;#VARIABLE markers of one name: the second is kept as a comment. Give each ' +
+      'variable its own name, or pack the parts separately.',
+  },
+  // srcpack: lines kept as comments.
   {
     message: 'note: the system equates of',
     text: 'Nothing to do: this include file holds the TI-83 Plus system equates (bcalls, RAM addresses, ' +
@@ -21,14 +81,30 @@ self.QRN_EXPLANATIONS = [
       'ported to the TI-83 Plus.',
   },
   {
+    message: '#INCLUDE directive is not supported',
+    text: 'Quarn reads no include files, so the line is kept as a comment. For an include file of your own ' +
+      'equates, build a constants library from it with incpack (choose the .inc here) and import that. ' +
+      'For a file of your own code, paste its lines in place of the include line.',
+  },
+  {
     message: '#DEFINE directive is not supported',
     text: 'A #define with parameters is a macro, and Quarn has no macros: write out what it stands for ' +
       'where it is used.',
   },
   {
+    message: 'this macro definition has no end',
+    text: 'A macro begins here but no line ends it (endm, .endm or #endmacro), so every line after it is ' +
+      'kept as a comment. Add the end line, or delete the macro and write out what it stands for.',
+  },
+  {
     message: 'macro definitions are not supported',
     text: 'Quarn has no macros: the definition is kept as comments. Where the macro is used, write out ' +
       'the instructions it stands for.',
+  },
+  {
+    message: 'has no #endcomment',
+    text: 'A #comment block begins here but no #endcomment ends it, so the rest of the file is kept as ' +
+      'comments. Add the #endcomment line where the comment ends.',
   },
   {
     message: "Unknown instruction '",
@@ -37,27 +113,256 @@ self.QRN_EXPLANATIONS = [
       'has no macros). Otherwise check the spelling and the assembler chosen under -f.',
   },
   {
+    message: 'Invalid arguments to',
+    text: 'The instruction exists, but not with these operands: the Z80 has no such form (for example ' +
+      'ld (de),b, or jp (de)). Check the operands and the registers they use; the line is kept as a comment.',
+  },
+  {
+    message: 'cannot use a register in data',
+    text: 'A data directive (.db, .dw) holds numbers and text, not registers: a register name here is ' +
+      'probably a typing slip, or a label that has a register\'s name. Rename the label.',
+  },
+  {
+    message: 'cannot use string constants in an expression',
+    text: 'A string of more than one character can only stand alone in .db; in an expression only a single ' +
+      'character (\'A\') is a number. Split the text off into .db, or use one character.',
+  },
+  {
+    message: 'expression nested too deeply',
+    text: 'The expression has more brackets inside brackets than the calculator can keep. Work part of it ' +
+      'out into an equate of its own (part = ...) and use that.',
+  },
+  {
+    message: 'expression too complex',
+    text: 'The expression is longer than one record on the calculator can hold. Work part of it out into ' +
+      'an equate of its own and use that name here.',
+  },
+  {
+    message: 'this looks like spasm source (try -f spasm)',
+    text: 'Something in the line is written as only spasm writes it (a reusable label such as _ or -_). ' +
+      'Convert the file again as spasm source, so that srcpack reads it as spasm does.',
+    retry: { format: 'spasm', label: 'Convert again as spasm source' },
+  },
+  {
+    message: 'this looks like ZMASM source (try -f zmasm)',
+    text: 'Something in the line is written as only ZDS and zmasm write it ($$, $B or $F, their anonymous ' +
+      'labels). Convert the file again as ZDS source, so that srcpack reads it as they do.',
+    retry: { format: 'zmasm', label: 'Convert again as ZDS or zmasm source' },
+  },
+  {
+    message: 'refers to the reusable label',
+    text: 'Quarn keeps only the nearest reusable label before and after a line (-_ and +_), not ones ' +
+      'further away (--_, ++_). Give the label a name of its own and jump to that.',
+  },
+  {
+    message: '(expected value or unary operator)',
+    text: 'Something is missing before this point: an operand after an operator or a comma (as in ' +
+      'ld a,1+ or ld (ix+),a). Add the missing number or name.',
+  },
+  {
+    message: '(expected binary operator)',
+    text: 'Two values stand side by side without an operator between them (as in ld a,1 2). Add the ' +
+      'operator, or a comma where two operands were meant.',
+  },
+  {
+    message: "(expected '",
+    text: 'A bracket is not closed where it should be. Count the brackets of the line and close the one ' +
+      'that is open.',
+  },
+  {
+    message: 'at end of expression',
+    text: 'The expression ends, but more follows on the line. Check for a missing comma or operator, or ' +
+      'a comment without its ;.',
+  },
+  {
+    message: 'numeric constant',
+    text: 'A number holds a digit its base does not have (a G in a hex number, a 2 in a binary one), or ' +
+      'letters follow it. Check how it is written: 0FFh, $FF and 0xFF are hex, %101 and 101b binary.',
+  },
+  {
+    message: "' in expression",
+    text: 'This character has no meaning in an expression. Check the line for a typing slip, or for an ' +
+      'operator of your PC assembler that Quarn does not have.',
+  },
+  {
+    message: "' in instruction",
+    text: 'This character has no place in an instruction line. Check the line for a typing slip (a stray ' +
+      'character, a comment without its ;).',
+  },
+  {
+    message: 'Unterminated ',
+    text: 'A string or a character constant opens with a quote but the line ends before the closing one. ' +
+      'Add the closing quote.',
+  },
+  {
+    message: 'does not fit in 16 bits; stored as',
+    text: 'A constant on the calculator is 16 bits (0 to 65535, or -32768 to 32767); this value is larger, ' +
+      'so only its lowest 16 bits are stored. Check the value if it was meant to be used.',
+  },
+  {
+    message: 'does not fit in 16 bits',
+    text: 'The calculator computes in 16 bits, so a value beyond 0 to 65535 (or -32768) cannot be kept. ' +
+      'Check the number, or work the value out in smaller steps.',
+  },
+  {
+    message: "this file's definition",
+    text: 'The name is one of the system equates that Quarn has built in, and this file defines it again. ' +
+      'The built-in value is used and the definition is kept as a comment; delete it, or rename your own.',
+  },
+  {
+    message: '; choose another label',
+    text: 'The label has the name of a system equate that Quarn has built in, so it cannot be a label of ' +
+      'your own. Rename it (and the places that use it).',
+  },
+  {
+    message: 'invalid label syntax',
+    text: 'A label is a name of letters, digits and _ that starts with a letter or _, and may end in a ' +
+      'colon. Check how this one is written.',
+  },
+  {
+    message: 'Missing label before',
+    text: '.equ and .set give a value to a name, so a name must come first (name .equ value). Add the name, ' +
+      'or delete the line.',
+  },
+  {
+    message: '.SET directive is not supported',
+    text: 'Quarn has no .set, whose name can change its value; the line is stored as .equ. If the name ' +
+      'is given another value later, give each value a name of its own.',
+  },
+  {
+    message: 'is defined again (first at line',
+    text: 'A label of this name comes earlier in the file. On the calculator both are one label; often ' +
+      'two local labels of modules meet here. Rename one of them.',
+  },
+  {
+    message: 'too many symbols',
+    text: 'The file uses more names than one variable can number. Split it into two files, or use fewer ' +
+      'names (local labels can often be shared).',
+  },
+  {
+    message: 'cannot read import reference',
+    text: 'A ;#IMPORT line of the printed text is damaged. Print the .8xv again with srcunpack, or ' +
+      'correct the line as srcunpack prints it.',
+  },
+  {
     message: 'comment line too long',
     text: 'A comment line on the calculator holds at most 64 characters, so this one is split over ' +
       'several lines; nothing is lost. Without "Keep long comments" (-l) comments are wrapped to the screen.',
   },
   {
+    message: 'no calculator form and',
+    text: 'The calculator has no such character, so the one shown takes its place in the comments. Nothing ' +
+      'else changes; write the comment in plain letters to keep it as it was.',
+  },
+  // srcunpack.
+  {
     message: 'not a valid 8xv file',
+    short: 'not a calculator variable file',
     text: 'The file does not begin as a calculator variable file does: it was cut short or is not a .8xv. ' +
       'Send it from the calculator again, or download it again.',
   },
   {
     message: 'unexpected EOF',
+    short: 'the file is cut short',
     text: 'The file ends before its variable does: it was cut short, for example by a transfer that ' +
       'stopped. Send it from the calculator again.',
   },
   {
     message: 'not a valid Quarn source file',
-    text: 'The .8xv holds no Quarn source, only other variables. Choose the AppVar that Quarn or srcpack wrote.',
+    short: 'it holds no Quarn source',
+    text: 'The file holds no Quarn source, only other variables. Choose the AppVar that Quarn or srcpack wrote.',
   },
   {
-    message: 'this does not look like assembly source',
-    text: 'The file holds binary data, not text: perhaps a program (.8xp), a variable (.8xv) or an ' +
-      'archive. Choose the .asm or .z80 file you edit.',
+    message: 'checksum mismatch',
+    text: 'The sum at the end of the file does not match its contents: some bytes changed on the way. ' +
+      'What is printed may be wrong in places; send the variable from the calculator again.',
+  },
+  {
+    message: 'the file ends before its checksum',
+    text: 'The last two bytes of the file (its checksum) are missing: it was probably cut short. Check ' +
+      'the end of the printed text, and send the variable again if it is incomplete.',
+  },
+  {
+    message: 'Input file corrupted',
+    text: 'A part of the variable points outside it: the variable is damaged. What can be read is printed; ' +
+      'send it from the calculator again, or use a copy you kept.',
+  },
+  {
+    message: 'overlaps section',
+    text: 'Two parts of the variable claim the same bytes: it is damaged. What can be read is printed; send ' +
+      'it from the calculator again.',
+  },
+  // incpack.
+  {
+    message: 'input file empty',
+    short: 'no definitions in it',
+    text: 'incpack found no line of the form name equ value, so there is no library to build. Choose the ' +
+      'include file that holds your equates, or pack this file as source.',
+  },
+  {
+    message: 'no definitions',
+    short: 'no definitions in it',
+    text: 'incpack found no line of the form name equ value, so there is no library to build. Choose the ' +
+      'include file that holds your equates, or pack this file as source.',
+  },
+  {
+    message: 'more than any library needs; reading stopped',
+    short: 'too large for a library',
+    text: 'The definitions take more room than any library can, so reading stopped and nothing was written. ' +
+      'Check that the file is an include file of equates.',
+  },
+  {
+    message: 'no value given for',
+    text: 'The line names a constant but gives it no value (name equ, with nothing after). Add the value, ' +
+      'or delete the line.',
+  },
+  {
+    message: 'cannot read the value',
+    text: 'incpack could not work out the value of this constant. Check the expression for a typing slip; ' +
+      'the message says where reading stopped.',
+  },
+  {
+    message: 'refers to itself',
+    text: 'The value of this constant depends on itself, through the names listed, so it has none. Give ' +
+      'one of them a plain value.',
+  },
+  {
+    message: 'unknown name',
+    text: 'The value uses a name that the file does not define and that is no system equate. Define it in ' +
+      'the file, or check its spelling.',
+  },
+  {
+    message: 'syntax error',
+    text: 'incpack could not read this line as a definition (name equ value, name = value, #define name ' +
+      'value). Check the line; it is left out of the library.',
+  },
+  {
+    message: 'has no end; the lines after it were read as usual',
+    text: 'A block (an if, a macro, a comment) begins here but does not end, so incpack read the lines after ' +
+      'it as definitions. Check that the block ends where it should.',
+  },
+  {
+    message: 'with another value; the first definition is used',
+    text: 'The constant is defined twice with different values; the library keeps the first. Delete or ' +
+      'rename the other.',
+  },
+  {
+    message: 'is too short',
+    text: 'A name in a library needs at least three letters of packed text on the calculator, so this very ' +
+      'short name is left out. Give it a longer name if programs use it.',
+  },
+  {
+    message: 'no constant and w',
+    text: 'These lines are macros, directives or other things that hold no constant, so the library leaves ' +
+      'them out; this is expected for most include files.',
+  },
+  {
+    message: 'more messages were left out',
+    text: 'The file gives more messages than are worth listing; the first ones show what to fix.',
+  },
+  {
+    message: 'it was not read',
+    text: 'The line is longer than incpack reads, so it is left out of the library. Check that the file is ' +
+      'an include file of equates.',
   },
 ];

@@ -7,6 +7,8 @@
   const PROGRAM_FOR = { pack: 'srcpack', unpack: 'srcunpack', incpack: 'incpack' };
   const VERB = { srcpack: 'Packed', srcunpack: 'Printed', incpack: 'Library built' };
   const RENDER_BUDGET_MS = 8;  // main-thread work per frame while results come in
+  const HAND_OVER_MS = 4;       // main-thread work per task while files go to the worker
+  const HAND_OVER_FILES = 5;    // files per message to the worker
 
   const $ = (id) => document.getElementById(id);
   const form = $('options');
@@ -15,6 +17,7 @@
   let blobUrls = [];            // the download links' URLs, given back on the next conversion
   let chosen = [];      // {name, file, mode?} of the files in the set; the worker reads them
   let generation = 0;   // a newer conversion makes an older one's results void
+  let shownRuns = 0;    // results shown in full so far, each conversion and each card converted again
   let worker = null;
   let current = null;   // the conversion under way or shown last
   let warmed = () => {};  // called once the worker has srcpack ready
@@ -40,6 +43,8 @@
         if (control.type === 'checkbox') {
           if (control.checked) args.push(control.dataset.option);
         } else if (control.dataset.option) {
+          const choice = control.selectedOptions ? control.selectedOptions[0] : null;
+          if (choice && 'none' in choice.dataset) continue;  // the default, by another name
           if (control.value.trim()) args.push(control.dataset.option, control.value.trim());
         } else {
           const option = control.selectedOptions[0];
@@ -127,7 +132,7 @@
     clearResults();
     current = null;
     if (chosen.length === 0) {
-      results.dataset.run = String(mine);
+      results.dataset.run = String(++shownRuns);
       results.dataset.state = 'idle';
       setSummary('Choose files above to convert them.', 'idle');
       $('cancel').hidden = true;
@@ -137,25 +142,50 @@
     current = {
       run: mine, look, total: chosen.length, files: chosen.slice(), received: 0, rendered: 0,
       pending: [], finished: false, workerDone: false,
-      failed: 0, withErrors: 0, withWarnings: 0, warnings: 0, downloads: [], names: new Map(), cards: [],
+      // By the file's index: its card, its tally, its downloads and the
+      // names its outputs take (download names, calculator variables).
+      cards: [], tallies: [], downloads: [], keys: [],
+      groups: { download: new Map(), variable: new Map() },
     };
     results.dataset.state = 'working';
     setSummary(progressText(current), 'working');
     $('cancel').hidden = false;
     const settings = settingsFromForm();
     // Source typed in the paste box is always packed.
-    const files = current.files.map((f, index) => ({ index, name: f.name, file: f.file, mode: f.mode }));
-    // Handed over in slices, one per task: passing hundreds of files in one
-    // message holds the page up.
+    const files = current.files.map((f, index) => ({ index, name: f.name, file: f.file, mode: f.mode, own: f.own }));
+    // Handed over a few at a time, for at most HAND_OVER_MS a task: passing
+    // hundreds of files back to back holds the page up.
     const run = current;
-    const SLICE = 25;
-    const post = (from) => {
+    let next = 0;
+    const post = () => {
       if (run !== current || run.finished) return;
-      const last = from + SLICE >= files.length;
-      worker.postMessage({ type: 'run', run: mine, settings, files: files.slice(from, from + SLICE), last });
-      if (!last) setTimeout(() => post(from + SLICE), 0);
+      const started = performance.now();
+      do {
+        const slice = files.slice(next, next + HAND_OVER_FILES);
+        next += slice.length;
+        worker.postMessage({ type: 'run', run: mine, settings, files: slice, last: next >= files.length });
+      } while (next < files.length && performance.now() - started < HAND_OVER_MS);
+      performance.measure('qrn-hand-over', { start: started });
+      if (next < files.length) setTimeout(post, 0);
     };
-    post(0);
+    post();
+  }
+
+  // Converts one file of the shown results again with its own choices
+  // (`own`: a variable name, an assembler); its card is replaced in place.
+  function convertAgain(index, own, focus) {
+    const run = current;
+    if (!run || !run.finished || !worker) return;
+    const entry = run.files[index];
+    entry.own = Object.assign({}, entry.own, own);
+    run.finished = false;
+    run.again = { index, focus };
+    results.dataset.state = 'working';
+    setSummary(`Converting ${entry.name} again…`, 'working');
+    worker.postMessage({
+      type: 'run', run: run.run, again: true, settings: settingsFromForm(), last: true,
+      files: [{ index, name: entry.name, file: entry.file, mode: entry.mode, own: entry.own }],
+    });
   }
 
   function progressText(run) {
@@ -169,6 +199,25 @@
     }
     const run = current;
     if (!run || message.run !== run.run || run.finished) return;
+    if (message.again) {
+      if (!run.again || run.finished) return;
+      if (message.type === 'result') {
+        const old = run.cards[message.index];
+        const card = resultCard(run, run.files[message.index], message.result, message.index);
+        for (const link of old.querySelectorAll('a[download]')) URL.revokeObjectURL(link.href);
+        old.replaceWith(card);
+        run.cards[message.index] = card;
+        regroup(run, message.index);
+      } else if (message.type === 'done') {
+        const { index, focus } = run.again;
+        run.again = null;
+        finish(run, 'done');
+        const card = run.cards[index];
+        const target = (focus && card.querySelector(focus)) || card;
+        target.focus();
+      }
+      return;
+    }
     if (message.type === 'result') {
       run.received++;
       run.pending.push(message);
@@ -211,10 +260,7 @@
     while (run.pending.length > 0 && frameCards < CARDS_PER_FRAME &&
            frameSpent + performance.now() - started < RENDER_BUDGET_MS) {
       const message = run.pending.shift();
-      const card = resultCard(run, run.files[message.index], message.result);
-      run.cards.push(card);
-      outputs.append(card);
-      run.rendered++;
+      addCard(run, message);
       frameCards++;
     }
     frameSpent += performance.now() - started;
@@ -223,24 +269,56 @@
     return true;
   }
 
+  function addCard(run, message) {
+    const card = resultCard(run, run.files[message.index], message.result, message.index);
+    run.cards[message.index] = card;
+    outputs.append(card);
+    run.rendered++;
+    regroup(run, message.index);
+  }
+
+  // What happened to the files, counted: "0 of 4 converted, 4 could not be read".
+  function summaryOf(run, how) {
+    let converted = 0, unread = 0, unwritten = 0, other = 0, withErrors = 0, withWarnings = 0;
+    for (const tally of run.tallies) {
+      if (!tally) continue;
+      if (tally.converted) {
+        converted++;
+        if (tally.errors) withErrors++;
+        else if (tally.warnings) withWarnings++;
+      } else if (tally.why === 'read') {
+        unread++;
+      } else if (tally.why === 'write') {
+        unwritten++;
+      } else {
+        other++;
+      }
+    }
+    const parts = [how === 'done' ? `${count(converted)} of ${count(run.total)} converted`
+      : `${how === 'cancelled' ? 'Cancelled' : 'Stopped'}: ${count(run.rendered)} of ${plural(run.total, 'file')} done, ${count(converted)} converted`];
+    if (unread > 0) parts.push(`${count(unread)} could not be read`);
+    if (unwritten > 0) parts.push(`${count(unwritten)} could not be written`);
+    if (other > 0) parts.push(`${count(other)} not converted`);
+    if (withErrors > 0) parts.push(`${count(withErrors)} with errors`);
+    if (withWarnings > 0) parts.push(`${count(withWarnings)} with warnings`);
+    const state = converted < run.rendered || withErrors > 0 ? 'failed' : withWarnings > 0 ? 'problems' : 'ok';
+    return { text: parts.join(', '), state };
+  }
+
   function finish(run, how) {
     run.finished = true;
     $('cancel').hidden = true;
-    const parts = [];
-    if (how === 'done') {
-      parts.push(`${plural(run.total, 'file')} converted`);
-    } else {
-      parts.push(`${how === 'cancelled' ? 'Cancelled' : 'Stopped'}: ${run.rendered} of ${plural(run.total, 'file')} converted`);
-    }
-    if (run.withErrors > 0) parts.push(`${run.withErrors} with errors`);
-    if (run.withWarnings > 0) parts.push(`${run.withWarnings} with warnings`);
-    setSummary(parts.join(', '), run.withErrors > 0 ? 'failed' : run.withWarnings > 0 ? 'problems' : 'ok');
-    $('errors-only-row').hidden = run.warnings === 0;
-    $('download-all').hidden = run.downloads.length === 0;
-    results.dataset.run = String(run.run);
+    const summary = summaryOf(run, how);
+    setSummary(summary.text, summary.state);
+    $('errors-only-row').hidden = !run.tallies.some((t) => t && t.warnings + t.notes > 0);
+    // One file's downloads are on its card; a ZIP is for several.
+    $('download-all').hidden = run.downloads.flat().length < 2;
+    results.dataset.run = String(++shownRuns);
     results.dataset.state = how === 'done' ? 'done' : 'cancelled';
     if (run.look && run.cards.length > 0) {
-      const target = run.cards.find((c) => c.classList.contains('failed') || c.classList.contains('errors')) || run.cards[0];
+      run.look = false;
+      const cards = run.cards.filter((c) => c);
+      const target = cards.find((c) => c.classList.contains('failed') || c.classList.contains('errors')) || cards[0];
       target.scrollIntoView({ block: 'start' });
       target.focus({ preventScroll: true });
     }
@@ -252,13 +330,7 @@
     worker.terminate();
     worker = null;
     // What has come in is shown; the rest is dropped.
-    while (run.pending.length > 0) {
-      const message = run.pending.shift();
-      const card = resultCard(run, run.files[message.index], message.result);
-      run.cards.push(card);
-      outputs.append(card);
-      run.rendered++;
-    }
+    while (run.pending.length > 0) addCard(run, run.pending.shift());
     finish(run, 'cancelled');
   }
 
@@ -285,7 +357,12 @@
   // Renders the rest of a card's messages, a slice per frame, in lists of
   // their own that the browser lays out only when they are on screen.
   function showRest(button, list, rest, fileName) {
-    button.disabled = true;
+    // Not disabled, which would drop the focus: the focus moves on to the
+    // first message shown.
+    if (button.dataset.busy) return;
+    button.dataset.busy = 'yes';
+    button.setAttribute('aria-disabled', 'true');
+    let first = null;
     const lines = rest.split('\n');
     const CHUNK = 100;
     let at = 0;
@@ -302,7 +379,12 @@
         }
         part.append(chunk);
       }
+      if (!first && part.firstChild) first = part.firstChild.firstChild;
       button.before(part);
+      if (first && document.activeElement === button) {
+        first.tabIndex = -1;
+        first.focus();
+      }
       if (at < lines.length) {
         button.textContent = `Showing ${count(at)} of ${count(lines.length)} more…`;
         requestAnimationFrame(step);
@@ -323,24 +405,55 @@
     return '';
   }
 
-  function resultCard(run, file, result) {
+  // Why a file was not converted, in a few words: the decisive message's
+  // explanation, what the file is, or what the exit status means.
+  function reasonOf(result) {
+    const decisive = result.explanations.find((row) => row.decisive && row.short);
+    if (decisive) return decisive.short;
+    if (result.identity && result.identity.kind !== 'sources') return result.identity.text;
+    return {
+      1: 'the options are not right', 2: result.program === 'srcunpack' ? 'not a file srcunpack reads' : 'the file could not be read',
+      3: 'no definitions read', 4: 'the output could not be written',
+    }[result.status] || 'the program stopped';
+  }
+
+  // What to do with a calculator file that holds no Quarn source.
+  const IDENTITY_ADVICE = {
+    programs: 'It is a program, not a Quarn source: run it on the calculator (an assembly program with Asm( ). ' +
+      'Its source is the .asm or .z80 file it was built from: choose that one here to pack it for Quarn.',
+    group: 'srcunpack prints every Quarn source in it and leaves the other variables out. ' +
+      'To use the others, ungroup it on the calculator (2nd, Mem, Ungroup) or open it in your link program.',
+    others: 'It holds calculator data, not assembly source: open it on the calculator or in your link program. ' +
+      'To print a Quarn source, choose the AppVar (.8xv) that Quarn or srcpack wrote.',
+    'other calculator': 'Quarn and these programs are for the TI-83 Plus and TI-84 Plus: this file is of no use to them. ' +
+      'Choose your .asm source or a .8xv AppVar instead.',
+  };
+
+  function resultCard(run, file, result, index) {
     const m = result.messages;
-    const failed = result.status !== 0;
-    const kind = failed ? 'failed' : m.errors > 0 ? 'errors' : m.warnings > 0 ? 'warnings' : 'ok';
-    if (failed || m.errors > 0) run.withErrors++;
-    else if (m.warnings > 0) run.withWarnings++;
-    run.warnings += m.warnings;
+    // Downloads: a failed run's empty file is nothing to download.
+    const offered = result.outputs.filter((o) => !(result.status !== 0 && o.bytes.length === 0));
+    const converted = offered.length > 0;
+    const why = result.status === null || result.status === 2 ? 'read' : result.status === 4 ? 'write' : 'other';
+    const kind = !converted ? 'failed' : m.errors > 0 ? 'errors' : m.warnings > 0 ? 'warnings' : 'ok';
+    run.tallies[index] = { converted, why, errors: m.errors, warnings: m.warnings, notes: m.notes };
+    run.downloads[index] = offered;
     const card = element('article', 'card ' + kind);
     card.dataset.status = result.status === null ? 'not-run' : String(result.status);
+    card.dataset.index = String(index);
     card.tabIndex = -1;
     card.append(element('h3', null, file.name));
 
     const line = element('p', 'what');
-    const written = result.outputs.some((o) => o.bytes.length > 0);
-    const badge = result.status === null ? 'Not converted'
-      : failed ? (written ? `${VERB[result.program]}, with errors (exit status ${result.status})`
-        : `Failed (exit status ${result.status})`)
-        : m.errors > 0 ? `${VERB[result.program]}, with errors` : VERB[result.program];
+    const verb = VERB[result.program];
+    let badge;
+    if (!converted) badge = `Not converted: ${reasonOf(result)}`;
+    else if (m.errors === 0) badge = verb;
+    else if (result.program === 'srcpack' && m.errorLines > 0) {
+      badge = `${verb}; ${plural(m.errorLines, 'line')} kept as comments (they need fixing on the calculator)`;
+    } else if (result.program === 'incpack' && m.errorLines > 0) {
+      badge = `${verb}; ${plural(m.errorLines, 'line')} could not be read`;
+    } else badge = `${verb}, with ${plural(m.errors, 'error')}`;
     line.append(element('span', 'badge', badge));
     if (result.status !== null) line.append(` by ${result.program}`);
     const counts = [];
@@ -350,8 +463,21 @@
     if (counts.length > 0) line.append(' · ' + counts.join(', '));
     card.append(line);
 
-    // A failed run's empty file is nothing to download.
-    const offered = result.outputs.filter((o) => !(failed && o.bytes.length === 0));
+    // The message that decided the outcome, first, in plain words.
+    const decisive = result.explanations.find((row) => row.decisive);
+    if (!converted && decisive) {
+      const reason = element('p', 'reason');
+      reason.dataset.message = decisive.message;
+      reason.dataset.text = decisive.text;
+      reason.append(element('strong', null, 'Why: '), decisive.text);
+      card.append(reason);
+    }
+    if (result.identity && result.identity.kind !== 'sources') {
+      const box = element('p', 'identity');
+      box.append(element('strong', null, 'What this file is: '), `${result.identity.text}. ${IDENTITY_ADVICE[result.identity.kind]}`);
+      card.append(box);
+    }
+
     if (offered.length === 0 && result.status === 0) card.append(element('p', 'note', 'No file was written.'));
     for (const output of offered) {
       const isText = !/\.8x.$/i.test(output.name);
@@ -363,14 +489,14 @@
       const p = element('p', 'file');
       p.append(link, element('span', 'size', `${plural(output.bytes.length, 'byte')}`));
       card.append(p);
-      run.downloads.push(output);
       for (const variable of output.variables) {
         const where = variable.archived ? 'archived' : 'in RAM';
         const v = element('p', 'variable');
         v.dataset.name = variable.name;
         v.dataset.archived = String(variable.archived);
+        v.dataset.size = String(variable.size);
         v.append('On the calculator: ', element('strong', 'var-name', variable.name),
-          `${variable.type === 0x15 ? ' (AppVar)' : ''}, ${where}.`);
+          `${variable.type === 0x15 ? ' (AppVar)' : ''}, ${plural(variable.size, 'byte')}, ${where}.`);
         const next = nextStep(result.program, output, variable);
         if (next) v.append(' ' + next);
         card.append(v);
@@ -380,13 +506,16 @@
         pre.dataset.file = output.name;
         pre.tabIndex = 0;
         pre.setAttribute('aria-label', `Text of ${output.name}`);
-        card.append(pre);
+        card.append(pre, element('p', 'scroll-hint', 'Long lines: scroll the text sideways.'));
       }
-      sameName(run, output.name, file.name, card);
     }
-    if (result.program === 'srcpack' && !failed && m.errors > 0 && offered.length > 0) {
+    // The clashes with other cards' names, filled in by regroup.
+    card.append(element('div', 'shared'));
+    if (result.program === 'srcpack' && converted && m.errors > 0) {
       card.append(element('p', 'note', 'The lines with errors are kept in the .8xv as comments beginning with *.'));
     }
+    const variable = offered.length === 1 && offered[0].variables.length === 1 ? offered[0].variables[0] : null;
+    if (variable && (result.program === 'srcpack' || result.program === 'incpack')) card.append(nameForm(index, file, variable));
     if (result.args) {
       const command = element('p', 'command');
       command.append('Same as: ', element('code', null, [result.program, ...result.args].map(shellWord).join(' ')));
@@ -396,7 +525,11 @@
     if (m.total > 0) {
       const list = element('ul', 'messages');
       list.setAttribute('aria-label', `Messages for ${file.name}`);
-      for (const message of m.shown) list.append(messageItem(message.kind, message.text, file.name));
+      for (const message of m.shown) {
+        const item = messageItem(message.kind, message.text, file.name);
+        if (message.decisive) item.classList.add('decisive');
+        list.append(item);
+      }
       card.append(list);
       if (m.rest !== '') {
         const more = element('button', 'more', `Show all ${count(m.total)} messages`);
@@ -405,41 +538,126 @@
         card.append(more);
       }
     }
-    if (result.explanations.length > 0) {
+    const rows = result.explanations.filter((row) => !(row === decisive && !converted));
+    if (rows.length > 0) {
       const box = element('div', 'explain');
       box.append(element('h4', null, 'What this means'));
-      for (const row of result.explanations) {
+      for (const row of rows) {
         const p = element('p');
         p.dataset.message = row.message;
+        p.dataset.text = row.text;
         p.append(element('strong', null, row.message.replace(/ '$/, '')), ': ' + row.text);
         box.append(p);
+        if (row.retry && result.program === 'srcpack' && !(file.own && file.own.format === row.retry.format)) {
+          const again = element('button', 'secondary retry', row.retry.label);
+          again.type = 'button';
+          again.dataset.format = row.retry.format;
+          again.addEventListener('click', () => convertAgain(index, { format: row.retry.format }, 'button.retry, h3'));
+          box.append(again);
+        }
       }
       card.append(box);
     }
     return card;
   }
 
-  // Two results that download under one name say so, both of them.
-  function sameName(run, name, fileName, card) {
-    const key = name.toLowerCase();
-    const earlier = run.names.get(key);
-    if (!earlier) {
-      run.names.set(key, { fileName, card });
-      return;
+  // The variable name of one card, set for that file alone and checked by
+  // the program itself when the file is converted again with it.
+  function nameForm(index, file, variable) {
+    const form = element('form', 'own-name');
+    const id = `own-name-${index}`;
+    const label = element('label', null, 'Name on the calculator');
+    label.htmlFor = id;
+    const input = element('input');
+    input.type = 'text';
+    input.id = id;
+    input.value = file.own && file.own.name !== undefined ? file.own.name : variable.name;
+    input.spellcheck = false;
+    input.autocomplete = 'off';
+    input.setAttribute('aria-describedby', `${id}-hint`);
+    const button = element('button', 'secondary', 'Rename');
+    button.type = 'submit';
+    const hint = element('span', 'hint', 'Empty: named after the file.');
+    hint.id = `${id}-hint`;
+    form.append(label, input, button, hint);
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      convertAgain(index, { name: input.value.trim() }, '.own-name input');
+    });
+    return form;
+  }
+
+  // Names that two cards share: a download name (the second download
+  // replaces the first in a folder) and a calculator variable (the second
+  // sent replaces the first). Both cards say so; regroup keeps the notes
+  // right as a card is added or converted again.
+  function keysOf(run, index) {
+    const keys = { download: [], variable: [] };
+    for (const output of run.downloads[index] || []) {
+      keys.download.push(output.name.toLowerCase());
+      for (const v of output.variables) keys.variable.push(`${v.type}:${v.name}`);
     }
-    const note = (c, other) => c.append(element('p', 'note duplicate',
-      `Another result, from ${other}, is also downloaded as ${name}: rename one of them after saving, or use "Download all".`));
-    if (!earlier.noted) {
-      note(earlier.card, fileName);
-      earlier.noted = true;
+    return keys;
+  }
+
+  function regroup(run, index) {
+    const touched = [];
+    const old = run.keys[index] || { download: [], variable: [] };
+    const now = keysOf(run, index);
+    for (const kind of ['download', 'variable']) {
+      for (const key of old[kind]) {
+        const members = run.groups[kind].get(key).filter((i) => i !== index);
+        run.groups[kind].set(key, members);
+        touched.push([kind, key]);
+      }
+      for (const key of now[kind]) {
+        const members = run.groups[kind].get(key) || [];
+        if (!members.includes(index)) members.push(index);
+        members.sort((a, b) => a - b);
+        run.groups[kind].set(key, members);
+        touched.push([kind, key]);
+      }
     }
-    note(card, earlier.fileName);
+    run.keys[index] = now;
+    const cards = new Set();
+    for (const [kind, key] of touched) for (const i of run.groups[kind].get(key)) cards.add(i);
+    cards.add(index);
+    for (const i of cards) sharedNotes(run, i);
+  }
+
+  function sharedNotes(run, index) {
+    const card = run.cards[index];
+    if (!card) return;
+    const box = card.querySelector('.shared');
+    box.textContent = '';
+    const keys = run.keys[index];
+    const nameOf = (i) => run.files[i].name;
+    for (const key of new Set(keys.variable)) {
+      const members = run.groups.variable.get(key);
+      if (members.length < 2) continue;
+      const name = key.slice(key.indexOf(':') + 1);
+      const files = members.map(nameOf);
+      const text = members.length === 2
+        ? `${files[0]} and ${files[1]} both become the variable ${name} on the calculator; the second replaces the first. Give one of them another name.`
+        : `${files.slice(0, -1).join(', ')} and ${files[files.length - 1]} all become the variable ${name} on the calculator; each one sent replaces the one before. Give each its own name.`;
+      const p = element('p', 'clash', text);
+      p.dataset.variable = name;
+      box.append(p);
+    }
+    for (const key of new Set(keys.download)) {
+      const members = run.groups.download.get(key);
+      if (members.length < 2) continue;
+      const others = members.filter((i) => i !== index).map(nameOf);
+      const name = (run.downloads[index].find((o) => o.name.toLowerCase() === key) || { name: key }).name;
+      box.append(element('p', 'note duplicate',
+        `Another result, from ${others.join(', ')}, is also downloaded as ${name}: rename one of them after saving, or use "Download all".`));
+    }
   }
 
   // All offered downloads in one ZIP; a name taken twice gets " (2)" and so on.
   async function downloadAll() {
     const run = current;
-    if (!run || run.downloads.length === 0) return;
+    if (!run || run.downloads.flat().length === 0) return;
     if (!self.qrnZip) {
       await new Promise((resolve, reject) => {
         const script = document.createElement('script');
@@ -450,7 +668,7 @@
       });
     }
     const taken = new Set();
-    const files = run.downloads.map((o) => {
+    const files = run.downloads.flat().map((o) => {
       let name = o.name;
       const dot = name.lastIndexOf('.');
       for (let n = 2; taken.has(name.toLowerCase()); n++) {
@@ -534,6 +752,21 @@
     });
     $('errors-only').addEventListener('change', (event) => {
       results.classList.toggle('errors-only', event.target.checked);
+    });
+    // Tab in the paste box indents, as in an editor; Esc, then Tab, leaves it.
+    let leaving = false;
+    $('paste').addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') {
+        leaving = true;
+        return;
+      }
+      if (event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !leaving) {
+        event.preventDefault();
+        const box = event.target;
+        box.setRangeText('\t', box.selectionStart, box.selectionEnd, 'end');
+        return;
+      }
+      if (event.key !== 'Shift') leaving = false;
     });
     $('paste-form').addEventListener('submit', (event) => {
       event.preventDefault();

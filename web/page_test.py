@@ -324,9 +324,26 @@ def message_kind(line):
     return "note" if NOTE_TEXTS.search(line) else "error"
 
 
-def card_order(stderr):
-    """A card's messages: errors first, then warnings, then notes, each in the program's order."""
-    return sorted(stderr, key=lambda line: ("error", "warning", "note").index(message_kind(line)))
+def decided(native_result):
+    """Whether a native run wrote nothing, so that a message decided it."""
+    status, _, outputs = native_result
+    return status != 0 and not any(outputs.values())
+
+
+AT_LINE = re.compile(r"^.*?:\d+: ")
+
+
+def card_order(stderr, decided=False):
+    """A card's messages: errors first, then warnings, then notes, each in the
+    program's order. `decided`: the run wrote nothing, and the message that
+    decided it, the last error about no line (else the last error), comes first."""
+    order = sorted(range(len(stderr)), key=lambda i: ("error", "warning", "note").index(message_kind(stderr[i])))
+    errors = [i for i in range(len(stderr)) if message_kind(stderr[i]) == "error"]
+    whole = [i for i in errors if not AT_LINE.match(stderr[i])]
+    if decided and errors:
+        first = (whole or errors)[-1]
+        order = [first] + [i for i in order if i != first]
+    return [stderr[i] for i in order]
 
 
 def expect_same(label, page_result, native_results):
@@ -338,13 +355,16 @@ def expect_same(label, page_result, native_results):
     for status, stderr, outputs in native_results:
         # A failed run's empty file is not offered for download.
         want_downloads += [(n, d) for n, d in outputs.items() if status == 0 or d]
-        want_diagnostics += [[message_kind(line), line] for line in card_order(stderr)]
+        want_diagnostics += [[message_kind(line), line] for line in card_order(stderr, decided((status, stderr, outputs)))]
     check([n for n, _ in downloads] == [n for n, _ in want_downloads],
           f"{label}: downloads {[n for n, _ in downloads]}, native programs write {[n for n, _ in want_downloads]}")
     for (name, data), (_, want) in zip(downloads, want_downloads):
         check(data == want, f"{label}: {name} ({len(data)} bytes) differs from the native output ({len(want)} bytes)")
+    differ = next((i for i, (a, b) in enumerate(zip(diagnostics, want_diagnostics)) if a != b),
+                  min(len(diagnostics), len(want_diagnostics)))
     check(diagnostics == want_diagnostics,
-          f"{label}: diagnostics {diagnostics!r}, native programs print {want_diagnostics!r}")
+          f"{label}: diagnostics from {differ} on {diagnostics[differ:differ + 3]!r}, native programs print "
+          f"{want_diagnostics[differ:differ + 3]!r} ({len(diagnostics)} and {len(want_diagnostics)} in all)")
     return sum(len(d) for _, d in want_downloads)
 
 
@@ -434,7 +454,13 @@ def card_info(driver):
             classes: m.className, shown: m.offsetParent !== null,
             background: getComputedStyle(m).backgroundColor})),
           more: Array.from(c.querySelectorAll('button.more'), (b) => b.textContent),
-          explained: Array.from(c.querySelectorAll('.explain p'), (p) => [p.dataset.message, p.textContent]),
+          explained: Array.from(c.querySelectorAll('.explain p, .reason'), (p) => [p.dataset.message, p.dataset.text]),
+          reason: Array.from(c.querySelectorAll('.reason'), (p) => p.textContent),
+          identity: Array.from(c.querySelectorAll('.identity'), (p) => p.textContent),
+          clashes: Array.from(c.querySelectorAll('.clash'), (p) => p.textContent),
+          badge: c.querySelector('.badge').textContent,
+          retry: Array.from(c.querySelectorAll('button.retry'), (b) => b.textContent),
+          ownName: Array.from(c.querySelectorAll('.own-name input'), (i) => i.value),
           duplicate: Array.from(c.querySelectorAll('.duplicate'), (p) => p.textContent),
         }));""")
 
@@ -512,6 +538,103 @@ for (const e of document.querySelectorAll('body *')) {
 }
 return problems;
 """
+
+
+# Rows of the explanation table whose messages no small fixture gives: the
+# inputs are many megabytes, or a folder the browser is given.
+NOT_MADE = {
+    "more than a variable can need; reading stopped": "16 MiB of lines with new names",
+    "more than any library needs; reading stopped": "12 MiB of definitions",
+    "could not be read (a folder, or a file that is no longer there)": "a folder dropped on the page",
+    "no definitions": "given once incpack prints it",
+    "too many symbols": "more names than a variable of at most 64 KB is reached with",
+    "more messages were left out": "megabytes of messages",
+}
+
+
+def explanation_fixtures(greet, cut_8xv):
+    """For each row of the explanation table: options, program (None: the
+    page's own message), file name and bytes of a fixture whose run prints it."""
+    w = lambda n: struct.pack("<H", n)
+    # A body whose end of sections lies past its end, and one with two sections of one range.
+    damaged = (b"QrnS\x01\x01\x00\x00" + w(22) + w(22) + w(87) + w(87) + w(87) + w(1000) + b"\x00\x90").ljust(87, b"\0")
+    damaged += b"\x01" + w(20) + w(22) + b"MAIN\0\0\0\0"
+    overlap = (b"QrnS\x01\x01\x00\x00" + w(22) + w(22) + w(87) + w(87) + w(87) + w(113) + b"\x00\x90").ljust(87, b"\0")
+    overlap += b"\x01" + w(20) + w(22) + b"MAIN\0\0\0\0" + b"\x01" + w(20) + w(22) + b"MORE\0\0\0\0"
+    long_comment = b"; " + b"x" * 70 + b"\n"
+    return [
+        ("more warnings like", {"long-comments": True}, "srcpack", "repeats.asm", long_comment * 5),
+        ("contents too large", {}, "srcpack", "huge.asm", b"        .db \"%s\"\n" % (b"x" * 60) * 1400),
+        ("a variable cannot hold it, reading stopped", {}, "srcpack", "longline.asm", b"; " + b"x" * (1 << 20) + b"\n"),
+        ("this is a calculator variable file, not assembly source", {"mode": "pack"}, "srcpack", "given.asm", greet),
+        ("this does not look like assembly source", {"mode": "auto"}, None, "blob.asm", BINARY),
+        ("the file name gives no variable name", {}, "srcpack", ".asm", b"        ret\n"),
+        ("the variable is named", {}, "srcpack", "platformer_level1.asm", b"        ret\n"),
+        ("this marker is read as a comment", {}, "srcpack", "twice.asm",
+         b';#VARIABLE "X"\n\n;#SECTION "MAIN", CODE\n\n\tnop\n;#VARIABLE "X"\n\n\tnop\n'),
+        ("#INCLUDE directive is not supported", {}, "srcpack", "inc.asm", b'#include "routines.asm"\n        ret\n'),
+        ("note: the system equates of", {}, "srcpack", "sys.asm", b'#include "ti83plus.inc"\n        ret\n'),
+        ("holds the equates of the TI-84 Plus C SE", {}, "srcpack", "cse.asm", b'#include "ti84pcse.inc"\n        ret\n'),
+        ("#DEFINE directive is not supported", {}, "srcpack", "def.asm", b"#define twice(x) x*2\n        ret\n"),
+        ("this macro definition has no end", {}, "srcpack", "open.asm", b"twice   macro\n        inc a\n"),
+        ("macro definitions are not supported", {}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
+        ("has no #endcomment", {"format": "spasm"}, "srcpack", "block.asm", b"#comment\n  text\n"),
+        ("Unknown instruction '", {}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
+        ("Invalid arguments to", {}, "srcpack", "args.asm", b"        ld (de),b\n"),
+        ("cannot use a register in data", {}, "srcpack", "regdata.asm", b"        .db a\n"),
+        ("cannot use string constants in an expression", {}, "srcpack", "str.asm", b'        .dw "ab"+1\n'),
+        ("expression nested too deeply", {}, "srcpack", "deep.asm", b"        ld a," + b"(" * 300 + b"1" + b")" * 300 + b"\n"),
+        ("expression too complex", {}, "srcpack", "complex.asm",
+         b"        .dw " + b"+".join(b"%d" % i for i in range(1, 200)) + b"\n"),
+        ("this looks like spasm source (try -f spasm)", {}, "srcpack", "spasmish.asm", b"_:\n        djnz -_\n        ret\n"),
+        ("this looks like ZMASM source (try -f zmasm)", {}, "srcpack", "zdsish.asm", b"$$:\n        djnz $B\n        ret\n"),
+        ("refers to the reusable label", {"format": "spasm"}, "srcpack", "reuse.asm", b"_:\n_:\n        djnz --_\n"),
+        ("(expected value or unary operator)", {}, "srcpack", "missing.asm", b"        ld a,1+\n"),
+        ("(expected binary operator)", {}, "srcpack", "twovals.asm", b"        ld a,1 2\n"),
+        ("(expected '", {}, "srcpack", "bracket.asm", b"        ld a,(1+2\n"),
+        ("at end of expression", {}, "srcpack", "trail.asm", b"        ld a,1)\n"),
+        ("numeric constant", {}, "srcpack", "num.asm", b"        ld a,0FGh\n"),
+        ("' in expression", {}, "srcpack", "char.asm", b"        ld a,1?2\n"),
+        ("' in instruction", {}, "srcpack", "instr.asm", b"lab: ?\n"),
+        ("Unterminated ", {}, "srcpack", "quote.asm", b'        .db "abc\n'),
+        ("does not fit in 16 bits", {}, "srcpack", "wide16.asm", b"        ld hl,100000h\n"),
+        ("this file's definition", {}, "srcpack", "sysdef.asm", b"kEnter equ 5\n        ret\n"),
+        ("; choose another label", {}, "srcpack", "syslab.asm", b"kEnter:\n        ret\n"),
+        ("invalid label syntax", {}, "srcpack", "badlab.asm", b"5:\n        ret\n"),
+        ("Missing label before", {}, "srcpack", "nolab.asm", b"        .equ 5\n"),
+        (".SET directive is not supported", {}, "srcpack", "set.asm", b"x .set 5\n"),
+        ("is defined again (first at line", {}, "srcpack", "again.asm", b"loop:\n        nop\nloop:\n        ret\n"),
+        ("cannot read import reference", {}, "srcpack", "import.asm", b';#SECTION "MAIN", CODE\n\n\tret\n;#IMPORT {**VAR-05**}\n'),
+        ("comment line too long", {"long-comments": True}, "srcpack", "mixed.asm", MIXED_ASM),
+        ("no calculator form and", {}, "srcpack", "chars.asm", "; caf\u00e9\n        ret\n".encode()),
+        ("not a valid 8xv file", {}, "srcunpack", "short.8xv", b"**TI83F"),
+        ("unexpected EOF", {}, "srcunpack", "cut.8xv", cut_8xv),
+        ("not a valid Quarn source file", {}, "srcunpack", "other.8xv", varfile(b"NOTES", b"\x05\x00hello")),
+        ("checksum mismatch", {}, "srcunpack", "sum.8xv", greet[:-2] + bytes([greet[-2] ^ 1, greet[-1]])),
+        ("the file ends before its checksum", {}, "srcunpack", "nosum.8xv", greet[:-2]),
+        ("Input file corrupted", {}, "srcunpack", "damaged.8xv", varfile(b"DAMAGED", w(len(damaged)) + damaged)),
+        ("overlaps section", {}, "srcunpack", "overlap.8xv", varfile(b"OVERLAP", w(len(overlap)) + overlap)),
+        ("input file empty", {"mode": "incpack"}, "incpack", "empty.inc", b""),
+        ("no value given for", {"mode": "incpack"}, "incpack", "noval.inc", b"abc equ 5\nabd equ\n"),
+        ("cannot read the value", {"mode": "incpack"}, "incpack", "badval.inc", b"abc equ 5 5\n"),
+        ("refers to itself", {"mode": "incpack"}, "incpack", "self.inc", b"abc equ def\ndef equ abc\n"),
+        ("unknown name", {"mode": "incpack"}, "incpack", "unknown.inc", b"abc equ qux+1\n"),
+        ("syntax error", {"mode": "incpack"}, "incpack", "syntax.inc", b"abc equ 5\n)(\n"),
+        ("has no end; the lines after it were read as usual", {"mode": "incpack"}, "incpack", "openif.inc", b"#if 0\nabc equ 5\n"),
+        ("with another value; the first definition is used", {"mode": "incpack"}, "incpack", "twicedef.inc", b"abc equ 5\nabc equ 6\n"),
+        ("does not fit in 16 bits; stored as", {"mode": "incpack"}, "incpack", "big.inc", b"abc equ 100000h\n"),
+        ("is too short", {"mode": "incpack"}, "incpack", "short.inc", b"abc equ 5\nab equ 6\n"),
+        ("no constant and w", {"mode": "incpack"}, "incpack", "skipped.inc", b"abc equ 5\n#macro foo\n#endmacro\n"),
+        ("it was not read", {"mode": "incpack"}, "incpack", "longinc.inc", b"abc equ 5\n; " + b"x" * 70000 + b"\n"),
+    ]
+
+
+def fixture_args(program, options):
+    """The native arguments for a fixture of the explanation table."""
+    if program == "incpack":
+        return []
+    return ["-F"] + (["-f", options["format"]] if options.get("format") else []) \
+        + (["-l"] if options.get("long-comments") else [])
 
 
 def main():
@@ -673,9 +796,11 @@ def main():
                 check(driver.execute_script(
                     "return document.querySelectorAll('#outputs .msg.error').length") == len(errors) > 0,
                       f"{mode} on {name}: the errors of a failed run are marked as errors")
+                # A library written all the same is converted, with errors.
+                marked = "errors" if any(outputs.values()) else "failed"
                 check(driver.execute_script(
-                    "return document.querySelector('#outputs .card.failed') !== null"),
-                      f"{mode} on {name}: the failed file is marked on the page")
+                    "return document.querySelector('#outputs .card.' + arguments[0]) !== null", marked),
+                      f"{mode} on {name}: the file is marked as {marked} on the page")
 
         # Diagnostics of a source with errors, in the programs' own form.
         page.set_options({"format": "tasm"})
@@ -802,37 +927,35 @@ def main():
             s.onerror = () => done(null);
             document.head.append(s);""")
         cut_8xv = greet[:70]
-        explained = {
-            "#INCLUDE directive is not supported": ({}, "srcpack", "inc.asm", b'#include "mine.inc"\n        ret\n'),
-            "note: the system equates of": ({}, "srcpack", "sys.asm", b'#include "ti83plus.inc"\n        ret\n'),
-            "holds the equates of the TI-84 Plus C SE": ({}, "srcpack", "cse.asm", b'#include "ti84pcse.inc"\n        ret\n'),
-            "#DEFINE directive is not supported": ({}, "srcpack", "def.asm", b"#define twice(x) x*2\n        ret\n"),
-            "macro definitions are not supported": ({}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
-            "Unknown instruction '": ({}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
-            "comment line too long": ({"long-comments": True}, "srcpack", "mixed.asm", MIXED_ASM),
-            "not a valid 8xv file": ({}, "srcunpack", "short.8xv", b"**TI83F"),
-            "unexpected EOF": ({}, "srcunpack", "cut.8xv", cut_8xv),
-            "not a valid Quarn source file": ({}, "srcunpack", "other.8xv", varfile(b"NOTES", b"\x05\x00hello")),
-            "this does not look like assembly source": ({}, None, "blob.asm", BINARY),
-        }
-        check(isinstance(table, list) and sorted(r["message"] for r in table) == sorted(explained),
+        explained = {row: (options, program, name, data)
+                      for row, options, program, name, data in explanation_fixtures(greet, cut_8xv)}
+        check(isinstance(table, list)
+              and sorted(r["message"] for r in table) == sorted(list(explained) + list(NOT_MADE)),
               f"every row of the explanation table has a fixture here: {table and [r['message'] for r in table]}")
+        # The fixtures of one option set at once, each card checked.
+        groups = {}
         for row in table or []:
-            if row["message"] not in explained:
-                continue
-            options, program, name, data = explained[row["message"]]
+            if row["message"] in explained:
+                options, program, name, data = explained[row["message"]]
+                groups.setdefault(tuple(sorted(options.items())), []).append((row, program, name, data))
+        for options, members in groups.items():
+            options = dict(options)
             page.set_options(options)
-            result = page.upload([fixture(name, data)])
-            cards = card_info(driver)
-            if program:
-                extra = ["-F"] + (["-l"] if options.get("long-comments") else [])
-                want = native(args.bin, program, extra + [name], {name: data})
-                compared += expect_same(f"explained {name}", result, [want])
-                runs += 1
-                check(any(row["message"] in line for line in want[1]),
-                      f"{program} on {name} prints a message with {row['message']!r}: {want[1]}")
-            check(cards and [row["message"], row["message"].rstrip(" '") + ": " + row["text"]] in cards[0]["explained"],
-                  f"{name}: the card explains {row['message']!r}: {cards and cards[0]['explained']}")
+            result = page.upload([fixture(name, data) for _, _, name, data in members])
+            cards = {c["file"]: c for c in card_info(driver)}
+            want = []
+            for row, program, name, data in members:
+                native_run = native(args.bin, program or "srcpack", fixture_args(program, options) + [name], {name: data})
+                want.append(native_run)
+                if program:
+                    check(any(row["message"] in line for line in native_run[1]),
+                          f"{program} on {name} prints a message with {row['message']!r}: {native_run[1]}")
+                card = cards.get(name)
+                check(card and [row["message"], row["text"]] in card["explained"],
+                      f"{name}: the card explains {row['message']!r}: {card and card['explained']}")
+            if all(program for _, program, _, _ in members):
+                compared += expect_same(f"explained, {len(members)} files with {options}", result, want)
+                runs += len(members)
         page.set_options({})
 
         # A file that is no text is not packed into thousands of lines.
@@ -872,7 +995,7 @@ def main():
             return {summary: document.getElementById('summary').textContent,
                     focused: a.classList.contains('card') ? a.querySelector('h3').textContent : a.tagName,
                     inView: r.top >= 0 && r.top < window.innerHeight};""")
-        check(where["summary"] == "3 files converted, 1 with errors", f"the summary beside the picker: {where['summary']!r}")
+        check(where["summary"] == "2 of 3 converted, 1 could not be read", f"the summary beside the picker: {where['summary']!r}")
         check(where["focused"] == "cut.8xv" and where["inView"], f"the failed file's card has the focus, in view: {where}")
 
         # Two results with one download name say so; the ZIP keeps both.
@@ -947,10 +1070,10 @@ def main():
               f"200 files: no main-thread task over 50 ms: {long_tasks}")
         progress = [t for t in summaries if re.fullmatch(r"Converting: (\d+) of 200", t) and 0 < int(t.split()[1]) < 200]
         check(progress, f"200 files: the progress is shown as 'N of 200': {summaries[:5]}")
-        with_errors = sum(1 for status, stderr, _ in want if status != 0 or any(": warning: " not in l for l in stderr))
-        with_warnings = sum(1 for status, stderr, _ in want if status == 0 and stderr
-                            and all(": warning: " in l for l in stderr))
-        check(summaries and summaries[-1] == f"200 files converted, {with_errors} with errors"
+        converted = [stderr for _, stderr, outputs in want if any(outputs.values())]
+        with_errors = sum(1 for stderr in converted if any(message_kind(l) == "error" for l in stderr))
+        with_warnings = sum(1 for stderr in converted if stderr and all(message_kind(l) == "warning" for l in stderr))
+        check(summaries and summaries[-1] == f"{len(converted)} of 200 converted, {with_errors} with errors"
               + (f", {with_warnings} with warnings" if with_warnings else ""), f"200 files: summary {summaries[-1:]}")
 
         # A 5 MB source with tens of thousands of messages: no long task.
@@ -965,7 +1088,7 @@ def main():
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
               f"5 MB: no main-thread task over 50 ms: {long_tasks}")
         cards = card_info(driver)
-        check(cards and [m["text"] for m in cards[0]["messages"]] == card_order(want[1])[:20]
+        check(cards and [m["text"] for m in cards[0]["messages"]] == card_order(want[1], decided(want))[:20]
               and cards[0]["more"] == [f"Show all {len(want[1]):,} messages"],
               f"5 MB: the first 20 messages and a button for all {len(want[1])}: {cards and cards[0]['more']}")
         # Tens of thousands of messages (srcpack stops once the variable is
@@ -985,7 +1108,7 @@ def main():
         check(shown == len(want[1]), f"all {len(want[1])} messages shown when asked: {shown}")
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
               f"no task over 50 ms while all messages are shown: {long_tasks}")
-        check(card_info(driver)[0]["messages"][-1]["text"] == card_order(want[1])[-1],
+        check(card_info(driver)[0]["messages"][-1]["text"] == card_order(want[1], decided(want))[-1],
               "the last message shown is the program's last")
 
         # The next choice takes the 20 000 messages off the page, a slice per
@@ -1008,7 +1131,7 @@ def main():
         cancelled_at = time.monotonic()
         state = driver.execute_script("return [document.getElementById('results').dataset.state,"
                                       " document.getElementById('summary').textContent];")
-        check(state[0] == "cancelled" and re.fullmatch(r"Cancelled: \d+ of 304 files converted.*", state[1])
+        check(state[0] == "cancelled" and re.fullmatch(r"Cancelled: \d+ of 304 files done, \d+ converted.*", state[1])
               and time.monotonic() - cancelled_at < 1, f"Cancel: {state}")
         page.settle()
         page.set_options({})

@@ -184,19 +184,91 @@ function sameBytes(a, b) {
 
 const VARFILE_SIGNATURE = '**TI83F*';
 
-function startsWithSignature(b) {
-  if (b.length < VARFILE_SIGNATURE.length) return false;
-  for (let i = 0; i < VARFILE_SIGNATURE.length; i++) {
-    if (b[i] !== VARFILE_SIGNATURE.charCodeAt(i)) return false;
+function startsWith(b, text) {
+  if (b.length < text.length) return false;
+  for (let i = 0; i < text.length; i++) {
+    if (b[i] !== text.charCodeAt(i)) return false;
   }
   return true;
 }
 
-// What to do with a file when the user leaves it to the page.
+function startsWithSignature(b) {
+  return startsWith(b, VARFILE_SIGNATURE);
+}
+
+// The first bytes of other calculators' files, and what they are.
+const OTHER_SIGNATURES = [
+  ['**TIFL**', 'a Flash application or operating system for a TI calculator'],
+  ['**TI83**', 'a file for the TI-83 (not the TI-83 Plus)'],
+  ['**TI82**', 'a file for the TI-82'],
+  ['**TI73**', 'a file for the TI-73'],
+  ['**TI85**', 'a file for the TI-85'],
+  ['**TI86**', 'a file for the TI-86'],
+  ['**TI89**', 'a file for the TI-89'],
+  ['**TI92P*', 'a file for the TI-92 Plus or Voyage 200'],
+  ['**TI92**', 'a file for the TI-92'],
+];
+
+// TI-83 Plus variable types, by the type byte of a variable's entry.
+const VARIABLE_TYPES = {
+  0x00: 'real number', 0x01: 'list', 0x02: 'matrix', 0x03: 'equation', 0x04: 'string',
+  0x05: 'program', 0x06: 'program', 0x07: 'picture', 0x08: 'graph database', 0x0c: 'complex number',
+  0x0d: 'complex list', 0x0f: 'window setting', 0x10: 'saved window', 0x11: 'table setting',
+  0x13: 'backup', 0x15: 'AppVar', 0x17: 'group',
+};
+const APPVAR_TYPE = 0x15;
+const PROGRAM_TYPES = [0x05, 0x06];
+
+// A variable's name as the calculator shows it: the token names of lists,
+// matrices, pictures, strings and the like, else its characters.
+function variableName(type, raw) {
+  const n = raw[1];
+  if (raw[0] === 0x5d && n <= 5) return `L${n + 1}`;                          // L1..L6
+  if (raw[0] === 0x5d) raw = raw.subarray(1);                                  // a named list
+  if (raw[0] === 0x5c && n <= 9) return `[${String.fromCharCode(65 + n)}]`;   // [A]..[J]
+  if (raw[0] === 0x60 && n <= 9) return `Pic${(n + 1) % 10}`;
+  if (raw[0] === 0x61 && n <= 9) return `GDB${(n + 1) % 10}`;
+  if (raw[0] === 0xaa && n <= 9) return `Str${(n + 1) % 10}`;
+  if (raw[0] === 0x5e) return 'Y=';
+  let name = '';
+  for (const c of raw) {
+    if (c === 0) break;
+    name += c === 0x5b ? '\u03b8' : c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '?';
+  }
+  return name;
+}
+
+// What a calculator file is, by its first bytes and the type bytes of its
+// variables: null for a file that is not one.
+// {kind: 'sources' | 'programs' | 'group' | 'others' | 'other calculator', text, what}
+function identify(bytes, variables) {
+  for (const [signature, text] of OTHER_SIGNATURES) {
+    if (startsWith(bytes, signature)) return { kind: 'other calculator', text };
+  }
+  if (!startsWithSignature(bytes)) return null;
+  const named = (v) => `${VARIABLE_TYPES[v.type] ? '' : 'a variable of type '}${VARIABLE_TYPES[v.type] || v.type.toString(16).toUpperCase().padStart(2, '0') + 'h'} named ${v.name}`;
+  if (variables.length === 0) return { kind: 'others', text: 'a TI-83 Plus variable file that holds no variable' };
+  if (variables.every((v) => v.type === APPVAR_TYPE)) {
+    return { kind: 'sources', text: variables.length === 1 ? `a TI-83 Plus AppVar named ${variables[0].name}`
+      : `a TI-83 Plus file of ${variables.length} AppVars (${variables.map((v) => v.name).join(', ')})` };
+  }
+  if (variables.length === 1 && PROGRAM_TYPES.includes(variables[0].type)) {
+    return { kind: 'programs', text: `a TI-83 Plus program named ${variables[0].name}` };
+  }
+  if (variables.length === 1) {
+    const v = variables[0];
+    return { kind: v.type === 0x17 ? 'group' : 'others', text: `a TI-83 Plus ${named(v).replace(/^a variable/, 'variable')}` };
+  }
+  return { kind: 'group', text: `a TI-83 Plus group of ${variables.length} variables: ` +
+    variables.map((v) => `${v.name} (${VARIABLE_TYPES[v.type] || 'type ' + v.type.toString(16).toUpperCase() + 'h'})`).join(', ') };
+}
+
+// What to do with a file when the user leaves it to the page: a calculator
+// file of any kind goes to srcunpack, which prints what it can and says why not.
 function modeFor(file) {
   const dot = file.name.lastIndexOf('.');
   const ext = dot >= 0 ? file.name.slice(dot).toLowerCase() : '';
-  if (startsWithSignature(file.bytes) || ext === '.8xv') return 'unpack';
+  if (startsWith(file.bytes, '**TI') || /^\.(8x.|83.|82.|73.|85.|86.|89.|9x.|92.|v2.)$/.test(ext)) return 'unpack';
   if (ext === '.inc' && holdsEquates(new TextDecoder().decode(file.bytes))) return 'incpack';
   return 'pack';
 }
@@ -241,7 +313,7 @@ function looksBinary(bytes) {
   return nul > Math.max(2, sample.length / 100) || odd * 10 > sample.length * 3;
 }
 
-// The variables of a .8xv: name (as shown on the calculator), type and
+// The variables of a .8xv: name (as shown on the calculator), type, size and
 // whether it goes to archive memory.
 function variablesOf(bytes) {
   const variables = [];
@@ -251,36 +323,54 @@ function variablesOf(bytes) {
   for (let at = 55; at + 15 <= end;) {
     const headerLength = word(at);
     const length = word(at + 2);
-    let name = '';
-    for (let k = 0; k < 8; k++) {
-      const c = bytes[at + 5 + k];
-      if (c === 0) break;
-      name += c === 0x5b ? '\u03b8' : c >= 0x20 && c < 0x7f ? String.fromCharCode(c) : '?';
-    }
-    variables.push({ name, type: bytes[at + 4], archived: headerLength >= 13 && (bytes[at + 14] & 0x80) !== 0 });
+    const type = bytes[at + 4];
+    const name = variableName(type, bytes.subarray(at + 5, at + 13));
+    // The size the calculator and the link programs give: the variable's data.
+    variables.push({ name, type, size: length, archived: headerLength >= 13 && (bytes[at + 14] & 0x80) !== 0 });
     at += 2 + headerLength + 2 + length;
   }
   return variables;
 }
 
-// Messages sorted for a card, errors first, then warnings, then notes; each
-// keeps its text exactly as the program printed it. Warnings are counted as
-// the program counted them: a summary of repeated ones for all it stands for.
-function sortedMessages(messages) {
-  const order = { error: 0, warning: 1, note: 2 };
-  const index = messages.map((_, i) => i);
-  index.sort((a, b) => order[messages[a].kind] - order[messages[b].kind] || a - b);
-  let errors = 0, warnings = 0, notes = 0;
-  for (const m of messages) {
-    if (m.kind === 'error') errors++;
-    else if (m.kind === 'warning') warnings += m.count;
-    else notes++;
+// The message that decided a run that wrote nothing: the last error about
+// the whole file or run (the one the program stopped on), else its last error.
+function decisiveMessage(messages, status, outputs) {
+  if (status === 0 || outputs.some((o) => o.bytes.length > 0)) return -1;
+  let last = -1;
+  for (let i = messages.length - 1; i >= 0; i--) {
+    if (messages[i].kind !== 'error') continue;
+    if (messages[i].place < 2) return i;
+    if (last < 0) last = i;
   }
-  const shown = index.slice(0, SHOWN_MESSAGES).map((i) => ({ kind: messages[i].kind, text: messages[i].text }));
+  return last;
+}
+
+// Messages sorted for a card: the decisive one first, then errors, warnings
+// and notes; each keeps its text exactly as the program printed it. Warnings
+// are counted as the program counted them: a summary of repeated ones for
+// all it stands for. `lines`: the lines with errors (kept as comments).
+function sortedMessages(messages, decisive = -1) {
+  const order = { error: 0, warning: 1, note: 2 };
+  const rank = (i) => (i === decisive ? -1 : order[messages[i].kind]);
+  const index = messages.map((_, i) => i);
+  index.sort((a, b) => rank(a) - rank(b) || a - b);
+  let errors = 0, warnings = 0, notes = 0;
+  const lines = new Set();
+  for (const m of messages) {
+    if (m.kind === 'error') {
+      errors++;
+      if (m.place === 2) lines.add(m.line);
+    } else if (m.kind === 'warning') {
+      warnings += m.count;
+    } else {
+      notes++;
+    }
+  }
+  const shown = index.slice(0, SHOWN_MESSAGES).map((i) => ({ kind: messages[i].kind, text: messages[i].text, decisive: i === decisive }));
   // The rest, rendered only when asked, travels as one string, each line
   // led by its kind's letter.
   const rest = index.slice(SHOWN_MESSAGES).map((i) => messages[i].kind[0] + messages[i].text).join('\n');
-  return { shown, rest, total: messages.length, errors, warnings, notes };
+  return { shown, rest, total: messages.length, errors, warnings, notes, errorLines: lines.size };
 }
 
 // A message of the page's own about a file, in the programs' form.
@@ -288,19 +378,58 @@ function pageMessage(text) {
   return { kind: 'error', place: 1, line: 0, count: 1, text };
 }
 
+// The explanation row of a message: the first row whose text it holds.
+function rowOf(text) {
+  return self.QRN_EXPLANATIONS.find((row) => text.includes(row.message)) || null;
+}
+
+// The rows that explain some message, each once, the decisive message's
+// first, then in table order.
+function explanationsFor(messages, decisive) {
+  const counts = new Map();
+  for (const m of messages) {
+    const row = rowOf(m.text);
+    if (row) counts.set(row, (counts.get(row) || 0) + 1);
+  }
+  const first = decisive >= 0 ? rowOf(messages[decisive].text) : null;
+  const found = [];
+  for (const row of self.QRN_EXPLANATIONS) {
+    if (!counts.has(row)) continue;
+    const item = { message: row.message, text: row.text, count: counts.get(row), decisive: row === first };
+    if (row.retry) item.retry = row.retry;
+    if (row === first) found.unshift(item);
+    else found.push(item);
+  }
+  return found;
+}
+
+// The program's arguments with the card's own choices: a variable name
+// (-n) and an assembler (-f) given for this file alone.
+function argumentsFor(mode, settings, own) {
+  const args = settings.args[mode].slice();
+  const replace = (option, value) => {
+    const at = args.indexOf(option);
+    if (at >= 0) args.splice(at, 2);
+    if (value) args.push(option, value);
+  };
+  if (own && own.name !== undefined && (mode === 'pack' || mode === 'incpack')) replace('-n', own.name);
+  if (own && own.format !== undefined && mode === 'pack') replace('-f', own.format);
+  return args;
+}
+
 async function convert(file, settings) {
   const wanted = file.mode || settings.mode;
   const mode = wanted === 'auto' ? modeFor(file) : wanted;
   const program = PROGRAMS[mode];
-  const args = settings.args[mode].slice();
+  const args = argumentsFor(mode, settings, file.own);
   // A name that begins with '-' would be read as an option.
   args.push(file.name.startsWith('-') ? './' + file.name : file.name);
-  if (mode === 'pack' && looksBinary(file.bytes)) {
+  const identity = identify(file.bytes, variablesOf(file.bytes));
+  if (mode === 'pack' && !identity && looksBinary(file.bytes)) {
+    const messages = [pageMessage(`${file.name}: this does not look like assembly source`)];
     return {
-      program: program.name, args: null, status: null,
-      messages: sortedMessages([pageMessage(`${file.name}: this does not look like assembly source`)]),
-      explanations: explanationsFor([`${file.name}: this does not look like assembly source`]),
-      outputs: [],
+      program: program.name, args: null, status: null, identity,
+      messages: sortedMessages(messages, 0), explanations: explanationsFor(messages, 0), outputs: [],
     };
   }
   let run;
@@ -309,25 +438,16 @@ async function convert(file, settings) {
   } catch (error) {
     run = { status: -1, messages: [pageMessage(`${file.name}: could not start ${program.name}: ${error.message || error}`)], outputs: [] };
   }
-  const lines = run.messages.map((m) => m.text);
+  const decisive = decisiveMessage(run.messages, run.status, run.outputs);
   return {
     program: program.name,
     args,
     status: run.status,
-    messages: sortedMessages(run.messages),
-    explanations: explanationsFor(lines),
+    identity,
+    messages: sortedMessages(run.messages, decisive),
+    explanations: explanationsFor(run.messages, decisive),
     outputs: run.outputs.map((o) => ({ name: o.name, bytes: o.bytes, variables: variablesOf(o.bytes) })),
   };
-}
-
-// The rows of the explanation table that some message matches, in table order.
-function explanationsFor(lines) {
-  const found = [];
-  for (const row of self.QRN_EXPLANATIONS) {
-    const count = lines.reduce((n, line) => n + (line.includes(row.message) ? 1 : 0), 0);
-    if (count > 0) found.push({ message: row.message, text: row.text, count });
-  }
-  return found;
 }
 
 let queue = Promise.resolve();
@@ -349,12 +469,14 @@ self.onmessage = (event) => {
       } catch (error) {
         // A folder, or a file that went away since it was chosen.
         const line = `${file.name}: could not be read (a folder, or a file that is no longer there)`;
-        result = { program: null, args: null, status: null, messages: sortedMessages([pageMessage(line)]), explanations: [], outputs: [] };
+        const messages = [pageMessage(line)];
+        result = { program: null, args: null, status: null, identity: null, messages: sortedMessages(messages, 0),
+          explanations: explanationsFor(messages, 0), outputs: [] };
       }
       if (!result) result = await convert(file, job.settings);
       const transfer = result.outputs.map((o) => o.bytes.buffer);
-      self.postMessage({ type: 'result', run: job.run, index: file.index, result }, transfer);
+      self.postMessage({ type: 'result', run: job.run, again: job.again, index: file.index, result }, transfer);
     }
-    if (job.last) self.postMessage({ type: 'done', run: job.run });
+    if (job.last) self.postMessage({ type: 'done', run: job.run, again: job.again });
   });
 };
