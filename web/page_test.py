@@ -314,7 +314,8 @@ class Page:
 NOTE_TEXTS = re.compile(r": note: |: \d+ lines? defines? no constant and (was|were) skipped|"
                         r"symbol '.*' is too short$|: \d+ more messages were left out$|"
                         r"has no end; the lines after it were read as usual$|"
-                        r"with another value; the first definition is used$|does not fit in 16 bits; stored as ")
+                        r"with another value; the first definition is used$|does not fit in 16 bits; stored as |"
+                        r": \d+ names? (is|are) stored under (another name|other names), as |: kept(: .*)?$")
 WARNING_SUMMARY = re.compile(r": \d+ more warnings? like '.*' \(first at line \d+\)$")
 
 
