@@ -111,8 +111,12 @@ constexpr bool rows_are_sound() {
   }
   for (const WordRow& row : sorted_rows) {
     if (row.role != WORD_DIRECTIVE && row.role != WORD_BCALL) continue;
-    const DirectiveRow* directive = directive_row(row.code);
-    if (directive == nullptr || directive->operands == OPERANDS_NOT_READ) return false;
+    // Searched here, not through directive_row: under the undefined-behaviour
+    // sanitizer g++ cannot compare the pointer it returns while compiling.
+    bool read = false;
+    for (const DirectiveRow& directive : DIRECTIVES)
+      read = read || (directive.code == row.code && directive.operands != OPERANDS_NOT_READ);
+    if (!read) return false;
   }
   return true;
 }
