@@ -144,7 +144,8 @@ static ReadOutcome translate_one(PackContext* context, const std::string& line, 
   IncludeSearch* search = context->includes;
   std::string path;
   std::size_t comment = 0;
-  if (search != nullptr && include_line_path(line.c_str(), &path, &comment) && !include_is_system(path)) {
+  if (search != nullptr && include_line_path(line.c_str(), &path, &comment) &&
+      include_system_file(path) == nullptr) {
     context->position.line = line_number;
     std::string found;
     std::vector<std::string> searched;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/ctype.h"
+#include "pack/words.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +22,6 @@ std::string plain(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-bool word_is(const char* word, std::size_t length, const char* expected) {
-  if (length != std::strlen(expected)) return false;
-  for (std::size_t i = 0; i < length; i++) {
-    if (ctype_lower(word[i]) != expected[i]) return false;
-  }
-  return true;
-}
-
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.find_last_of(PLATFORM_FOLDER_SEPARATORS);
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -41,10 +34,14 @@ bool is_absolute(const std::string& path) { return !path.empty() && fs_path(path
 bool include_line_path(const char* line, std::string* path, std::size_t* comment) {
   const char* p = line;
   while (ctype_is_space(*p)) p++;
-  if (*p == '#' || *p == '.') p++;
   const char* word = p;
+  if (*p == '#' || *p == '.') p++;
   while (ctype_is_letter(*p)) p++;
-  if (!word_is(word, static_cast<std::size_t>(p - word), "include")) return false;
+  // The word and the prefixes it takes are the word table's.
+  std::string lower(word, p);
+  for (char& c : lower) c = ctype_lower(c);
+  Word found = word_find(lower);
+  if (found.row == nullptr || word_without_prefix(lower) != "include") return false;
   if (!ctype_is_space(*p)) return false;
   while (ctype_is_space(*p)) p++;
   const char* start = p;
@@ -67,14 +64,20 @@ bool include_line_path(const char* line, std::string* path, std::size_t* comment
   return true;
 }
 
-bool include_is_system(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\:");
+constexpr SystemInclude SYSTEM_INCLUDES[] = {
+    {"ti83plus.inc", true},
+    {"ti84plus.inc", true},
+    {"ti84pcse.inc", false},
+};
+
+const SystemInclude* include_system_file(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
   std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
   for (char& c : name) c = ctype_lower(c);
-  for (const char* system : {"ti83plus.inc", "ti84plus.inc", "ti84pcse.inc", "ti83p.inc", "ti84pce.inc"}) {
-    if (name == system) return true;
+  for (const SystemInclude& include : SYSTEM_INCLUDES) {
+    if (name == include.name) return &include;
   }
-  return false;
+  return nullptr;
 }
 
 bool include_find(const IncludeSearch& search, const std::string& including, const std::string& path,

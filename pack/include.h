@@ -17,10 +17,15 @@ struct PackContext;
 /// `line` is no include line.
 bool include_line_path(const char* line, std::string* path, std::size_t* comment);
 
-/// True when `path` names the calculator's system equates (ti83plus.inc and
-/// its kin, in any folder and any case), which srcpack has built in and never
-/// reads.
-bool include_is_system(const std::string& path);
+/// An include file of system equates: the TI-83 Plus's, built in, or another
+/// calculator's, whose names take the TI-83 Plus values here.
+struct SystemInclude {
+  const char* name;  // lower case
+  bool built_in;
+};
+/// The row of `path` when its last part names an include file of system
+/// equates (in any case), else null. srcpack never reads such a file.
+const SystemInclude* include_system_file(const std::string& path);
 
 /// Where --inline looks for included files, and what it is reading.
 struct IncludeSearch {

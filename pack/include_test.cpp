@@ -45,11 +45,14 @@ TEST(IncludeLine, TheFormsOfTheDialectsAndTheirPaths) {
 }
 
 TEST(IncludeLine, TheSystemEquatesInAnyFolderAndCase) {
-  for (const char* path :
-       {"ti83plus.inc", "TI83PLUS.INC", "..\\..\\ti83plus.inc", "inc/Ti84Plus.inc", "ti84pcse.inc"})
-    EXPECT_TRUE(include_is_system(path)) << path;
+  for (const char* path : {"ti83plus.inc", "TI83PLUS.INC", "..\\..\\ti83plus.inc", "inc/Ti84Plus.inc"}) {
+    ASSERT_NE(include_system_file(path), nullptr) << path;
+    EXPECT_TRUE(include_system_file(path)->built_in) << path;
+  }
+  ASSERT_NE(include_system_file("c:\\sdk\\TI84PCSE.INC"), nullptr);
+  EXPECT_FALSE(include_system_file("ti84pcse.inc")->built_in);
   for (const char* path : {"ti83plus.asm", "myti83plus.inc", "ti83plus.inc/x.asm", "keys.inc"})
-    EXPECT_FALSE(include_is_system(path)) << path;
+    EXPECT_EQ(include_system_file(path), nullptr) << path;
 }
 
 TEST(IncludeFind, TheIncludingFolderFirstThenEachFolderThenTheInputs) {

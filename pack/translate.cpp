@@ -17,6 +17,7 @@
 #include "pack/context.h"
 #include "pack/directives.h"
 #include "pack/encode.h"
+#include "pack/include.h"
 #include "pack/labels.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
@@ -396,18 +397,6 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   return end;
 }
 
-/// Include files of system equates: the TI-83 Plus's, built in, and another
-/// calculator's, whose names take the TI-83 Plus values here.
-struct SystemInclude {
-  const char* name;  // lower case
-  bool built_in;
-};
-constexpr SystemInclude SYSTEM_INCLUDES[] = {
-    {"ti83plus.inc", true},
-    {"ti84plus.inc", true},
-    {"ti84pcse.inc", false},
-};
-
 /// For an include of a system equates file (the name alone or ending a path,
 /// in quotes, angle brackets or bare, in any case), a note or warning in place
 /// of the refusal, once per input. False for any other include.
@@ -423,10 +412,7 @@ bool system_include_told(PackContext* context, const char* operand) {
   const char* base = end;
   while (base > p && base[-1] != '/' && base[-1] != '\\') base--;
   std::string name(base, end);
-  const SystemInclude* known = nullptr;
-  for (const SystemInclude& include : SYSTEM_INCLUDES) {
-    if (lower_copy(name.data(), name.size()) == include.name) known = &include;
-  }
+  const SystemInclude* known = include_system_file(name);
   if (known == nullptr) return false;
   if (known->built_in && !context->system_include_noted) {
     note_at(context->position, "note: the system equates of %s are built in; the line is kept as a comment",

@@ -131,6 +131,18 @@ TEST(Multifile, MessagesNameTheIncludedFileAndLine) {
             "main.asm:4: Unknown instruction 'frob'\n");
 }
 
+TEST(Multifile, TheSystemEquatesAreNeverRead) {
+  TempDir dir;
+  write_file(dir / "hello.asm", "#include \"ti83plus.inc\"\n\tret\n");
+  write_file(dir / "ti83plus.inc", "_PutS equ 450Ah\n");
+  RunResult r = run_command(srcpack("-F --inline hello.asm"), dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "hello.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n");
+  RunResult print = run_command(srcunpack("-o - hello.8xv"), dir);
+  EXPECT_EQ(print.out, ";#SECTION \"MAIN\", CODE\n\n; *#include \"ti83plus.inc\"\n\tret\n\n");
+}
+
 TEST(Multifile, AFileIncludedTwiceIsReadTwiceAndWrittenOnce) {
   TempDir dir;
   write_file(dir / "main.asm", "first:\n#include \"wait.asm\"\nsecond:\n#include \"wait.asm\"\n");
