@@ -391,6 +391,11 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
   const Outcome minus_label{comment_record("*-: nop"), "Unexpected '-' in instruction"};
   const Outcome brace{comment_record("*djnz {-}"), "Unexpected '{' in expression"};
   const Outcome binary{hex("03 83 C7 53 0A"), ""};
+  const Outcome equate{hex("C3 09 00 00 C0"), ""};
+  const Outcome add_c{hex("01 08 C1"), ""};
+  const Outcome fill{hex("C4 0F 51 FF 51 FF"), ""};
+  const Outcome end_if{hex("C0 11"), ""};
+  const Outcome again{comment_record("*.again"), "'.again' in the label column is no label here; write '.again:'"};
   const Row rows[] = {
       {"_: nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
       {"_ nop", symbol_label, symbol_label, {hex("40 43 00 90"), ""}, symbol_label},
@@ -412,6 +417,13 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
        brace},
       // 0b is binary in every dialect (ld a,n: form 83h)
       {"\tld a,0b1010", binary, binary, binary, binary},
+      // and so are these: an indented equate (09h, ID 0, 0), add c (form 08h),
+      // a fill of FFh as db (0Fh), fasmg's end if (endif, 11h), and a dot word alone
+      {"    PORT .equ 0", equate, equate, equate, equate},
+      {"\tadd c", add_c, add_c, add_c, add_c},
+      {"\tds 2,0FFh", fill, fill, fill, fill},
+      {"\tend if", end_if, end_if, end_if, end_if},
+      {".again", again, again, again, again},
   };
   for (const Row& row : rows) {
     const std::pair<const Outcome*, unsigned> dialects[] = {
