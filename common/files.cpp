@@ -16,7 +16,12 @@ static void files_report_output(const std::string& name, int code) {
 }
 
 std::FILE* open_input_file(const char* path, const char* mode) {
-  if (std::strcmp(path, "-") == 0) return stdin;
+  if (std::strcmp(path, "-") == 0) {
+    // A closed standard input would read as an empty file.
+    if (!platform_stream_was_closed(0)) return stdin;
+    error_in("standard input", "%s (it is closed)", std::strerror(EBADF));
+    return nullptr;
+  }
   std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) {
     files_report(display_name(path), errno);
@@ -125,7 +130,9 @@ const char* output_replaced_input(const char* path, const std::vector<const char
   PlatformFileId output = platform_file_id(path);
   if (!output.exists) return nullptr;
   for (const char* input : inputs) {
-    if (std::strcmp(input, "-") != 0 && platform_same_file(output, platform_file_id(input))) return input;
+    // Standard input is compared by the file it reads (a redirection).
+    PlatformFileId id = std::strcmp(input, "-") == 0 ? platform_stdin_file_id() : platform_file_id(input);
+    if (platform_same_file(output, id)) return input;
   }
   return nullptr;
 }
@@ -133,7 +140,7 @@ const char* output_replaced_input(const char* path, const std::vector<const char
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
   const char* input = output_replaced_input(path, inputs);
   if (input == nullptr) return true;
-  error_in(display_name(input).c_str(), "the output would replace this input; choose another name with -o");
+  error_in(input_display_name(input).c_str(), "the output would replace this input; choose another name with -o");
   return false;
 }
 
@@ -182,6 +189,12 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   output->kind = kind;
   output->name = output_display_name(path);
   if (std::strcmp(path, "-") == 0) {
+    // A closed standard output would take the output away unseen.
+    if (platform_stream_was_closed(1)) {
+      error("cannot write standard output: %s (it is closed)", std::strerror(EBADF));
+      output->failed = true;
+      return false;
+    }
     output->stream = stdout;
     return true;
   }

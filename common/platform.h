@@ -13,6 +13,10 @@
 /// replaced by their UTF-8 form (the command line is read as UTF-16), with
 /// '*' and '?' expanded as a POSIX shell would.
 void platform_start(int* argc, char*** argv);
+/// True when the standard stream `fd` (0, 1 or 2) was closed when the program
+/// started: it reads or writes the null device now, which is no input or
+/// output the user gave.
+bool platform_stream_was_closed(int fd);
 
 /// fopen for a UTF-8 path. On Windows every file is opened in binary mode:
 /// text mode would turn "\n" into "\r\n" and end reading at a Ctrl-Z byte;
@@ -44,6 +48,9 @@ struct PlatformFileId {
   unsigned long long inode = 0;
 };
 PlatformFileId platform_file_id(const char* path);
+/// The identity of the file standard input reads when that is a regular file
+/// (a redirection, not a pipe, terminal or device); else `exists` is false.
+PlatformFileId platform_stdin_file_id();
 bool platform_same_file(const PlatformFileId& a, const PlatformFileId& b);
 
 /// True when `stream` is a terminal (a console on Windows).

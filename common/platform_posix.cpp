@@ -12,9 +12,16 @@
 
 const char PLATFORM_FOLDER_SEPARATORS[] = "/";
 
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}  // namespace
+
+bool platform_stream_was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
 void platform_start(int*, char***) {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed_at_start[fd] = true;
     // The lower descriptors are open, so open gives `fd` itself.
     int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened > fd) {
@@ -58,6 +65,16 @@ PlatformFileId platform_file_id(const char* path) {
   PlatformFileId id;
   struct stat about;
   if (stat(path, &about) != 0) return id;
+  id.exists = true;
+  id.device = static_cast<unsigned long long>(about.st_dev);
+  id.inode = static_cast<unsigned long long>(about.st_ino);
+  return id;
+}
+
+PlatformFileId platform_stdin_file_id() {
+  PlatformFileId id;
+  struct stat about;
+  if (platform_stream_was_closed(0) || fstat(0, &about) != 0 || !S_ISREG(about.st_mode)) return id;
   id.exists = true;
   id.device = static_cast<unsigned long long>(about.st_dev);
   id.inode = static_cast<unsigned long long>(about.st_ino);

@@ -92,11 +92,20 @@ static UINT platform_console_cp = 0;
 
 static void platform_restore_console() { SetConsoleOutputCP(platform_console_cp); }
 
+namespace {
+bool closed_at_start[3] = {false, false, false};
+}  // namespace
+
+bool platform_stream_was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+
 void platform_start(int* argc, char*** argv) {
   static const char* const modes[3] = {"rb", "wb", "wb"};
   std::FILE* const streams[3] = {stdin, stdout, stderr};
   for (int fd = 0; fd <= 2; fd++) {
-    if (_get_osfhandle(fd) < 0) std::freopen("NUL", modes[fd], streams[fd]);
+    if (_get_osfhandle(fd) < 0) {
+      closed_at_start[fd] = true;
+      std::freopen("NUL", modes[fd], streams[fd]);
+    }
     _setmode(_fileno(streams[fd]), _O_BINARY);
   }
   // Paths in messages are UTF-8, as in the arguments: a console shows them so.
@@ -190,6 +199,19 @@ PlatformFileId platform_file_id(const char* path) {
     id.inode = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
   }
   CloseHandle(handle);
+  return id;
+}
+
+PlatformFileId platform_stdin_file_id() {
+  PlatformFileId id;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+  BY_HANDLE_FILE_INFORMATION about;
+  if (platform_stream_was_closed(0) || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &about))
+    return id;
+  id.exists = true;
+  id.device = about.dwVolumeSerialNumber;
+  id.inode = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
   return id;
 }
 

@@ -22,6 +22,13 @@ OverwriteAnswer confirm_overwrite(const char* path) {
   // The answer that is taken without one is shown in capitals.
   std::fprintf(stderr, "The file %s already exists.  Overwrite? [y/N] ", name.c_str());
   std::fflush(stderr);
+  // A closed standard input (the null device now) gives no answer; it is no "no".
+  if (platform_stream_was_closed(0)) {
+    std::fputs("\n", stderr);
+    error("cannot read the answer from standard input: %s (it is closed); %s is kept", std::strerror(EBADF),
+          name.c_str());
+    return OVERWRITE_UNREADABLE;
+  }
   int first = 0;  // the first character of the answer that is not blank
   int c;
   errno = 0;
@@ -38,4 +45,14 @@ OverwriteAnswer confirm_overwrite(const char* path) {
   if (first == 'y' || first == 'Y') return OVERWRITE_YES;
   note_in(name.c_str(), "kept");
   return OVERWRITE_NO;
+}
+
+bool overwrite_answerable(const char* path, const std::vector<const char*>& inputs) {
+  bool reads_stdin = false;
+  for (const char* input : inputs) reads_stdin = reads_stdin || std::strcmp(input, "-") == 0;
+  if (!reads_stdin || !overwrite_asks(path)) return true;
+  error_in(display_name(path).c_str(),
+           "the file exists, and standard input, read as the source, cannot also answer whether to replace it; "
+           "use -F to replace it, or -o to choose another name");
+  return false;
 }

@@ -1,5 +1,6 @@
 // The question asked before an existing output file is overwritten.
 #pragma once
+#include <vector>
 
 /// What the question gave.
 enum OverwriteAnswer {
@@ -19,3 +20,9 @@ bool overwrite_asks(const char* path);
 /// whole line is read, so that nothing of it answers a later question. A
 /// failed read is no answer: it is reported with its reason.
 OverwriteAnswer confirm_overwrite(const char* path);
+
+/// False, after a message, when confirm_overwrite would ask about `path` while
+/// standard input ("-") is one of `inputs`: the answer would be read from the
+/// source, or typed after it and lost with it, so the question is decided
+/// before anything is read (-F replaces, -o names another file).
+bool overwrite_answerable(const char* path, const std::vector<const char*>& inputs);

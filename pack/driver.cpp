@@ -451,6 +451,9 @@ int srcpack_main(int argc, char** argv) {
   }
   if (own_output && !output_names_distinct(command_line.program, inputs, outputs)) return STATUS_USAGE_ERROR;
   if (!pack_names_usable(command_line, options)) return STATUS_USAGE_ERROR;
+  for (std::size_t i = 0; !options.force && i < outputs.size(); i++) {
+    if (!overwrite_answerable(outputs[i].c_str(), inputs)) return STATUS_USAGE_ERROR;
+  }
   diag_set_verbose(options.verbose);
 
   std::unique_ptr<VarFile> shared;

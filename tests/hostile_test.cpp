@@ -254,23 +254,69 @@ TEST_F(HostileTest, DirectoriesAndUnwritableOutputs) {
 
 TEST_F(HostileTest, NoAnswerAtTheOverwriteQuestionKeepsTheFile) {
   std::string image = packed_example(dir);
-  // Standard input at its end, and standard input closed altogether: then no
-  // input file may take its place as the source of the answer.
+  // Standard input at its end is a no; standard input closed altogether gives
+  // no answer at all, which is an error (and no input file may take its place
+  // as the source of the answer).
   for (const char* closed : {"", "0<&-"}) {
+    bool none = closed[0] != '\0';
+    auto said = [&](const std::string& name) {
+      return std::vector<std::string>{
+          "The file " + name + " already exists.  Overwrite? [y/N] \n",
+          none ? "cannot read the answer from standard input: Bad file descriptor (it is closed); " + name +
+                     " is kept\n"
+               : name + ": kept\n"};
+    };
+    int status = none ? 1 : 0;
     // clang-format off
     const Hostile cases[] = {
-        {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm", 0,
-         {"The file a.8xv already exists.  Overwrite? [y/N] \n"}, "a.8xv", "", closed},
-        {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, "-o all.8xv a.asm", 0,
-         {"The file all.8xv already exists.  Overwrite? [y/N] \n"}, "all.8xv", "", closed},
-        {"srcunpack", "srcunpack", {{"a.8xv", image}}, "a.8xv", 0,
-         {"The file a.asm already exists.  Overwrite? [y/N] \n"}, "a.asm", "", closed},
-        {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, "-o all.asm a.8xv", 0,
-         {"The file all.asm already exists.  Overwrite? [y/N] \n"}, "all.asm", "", closed},
+        {"srcpack", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm", status, said("a.8xv"), "a.8xv", "", closed},
+        {"srcpack -o", "srcpack", {{"a.asm", "\tret\n"}}, "-o all.8xv a.asm", status, said("all.8xv"), "all.8xv", "",
+         closed},
+        {"srcunpack", "srcunpack", {{"a.8xv", image}}, "a.8xv", status, said("a.asm"), "a.asm", "", closed},
+        {"srcunpack -o", "srcunpack", {{"a.8xv", image}}, "-o all.asm a.8xv", status, said("all.asm"), "all.asm", "",
+         closed},
     };
     // clang-format on
     for (const Hostile& c : cases) run_case(c);
   }
+}
+
+// Standard input is compared with the output like any other input, a closed
+// standard stream that is to be read or written is an error, and a source read
+// from standard input cannot also answer the overwrite question.
+TEST_F(HostileTest, StandardStreamsClosedOrTheOutputOrTheAnswer) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a POSIX shell for the redirections";
+#endif
+  std::string image = packed_example(dir);
+  const std::string replace = "standard input: the output would replace this input; choose another name with -o\n";
+  const std::string closed_in = "standard input: Bad file descriptor (it is closed)\n";
+  const std::string closed_out = "cannot write standard output: Bad file descriptor (it is closed)\n";
+  auto unanswerable = [](const std::string& name) {
+    return name +
+           ": the file exists, and standard input, read as the source, cannot also answer whether to replace it; "
+           "use "
+           "-F to replace it, or -o to choose another name\n";
+  };
+  // clang-format off
+  const Hostile cases[] = {
+      {"srcpack < the output", "srcpack", {}, "-F -o mine.asm -", 1, {replace}, "mine.asm", "", "0<mine.asm"},
+      {"srcunpack < the output", "srcunpack", {}, "-F -o mine.8xv -", 1, {replace}, "mine.8xv", "", "0<mine.8xv"},
+      {"incpack < the output", "incpack", {}, "-o mine.inc -", 1, {replace}, "mine.inc", "", "0<mine.inc"},
+      {"srcpack < another file", "srcpack", {{"a.asm", "\tret\n"}}, "-F -o out.8xv -", 0, {}, "", "\tret\n", "0<a.asm"},
+      {"srcpack <&-", "srcpack", {}, "-F -o kept.8xv -", 2, {closed_in}, "kept.8xv", "", "0<&-"},
+      {"srcunpack <&-", "srcunpack", {}, "-", 2, {closed_in}, "", "", "0<&-"},
+      {"incpack <&-", "incpack", {}, "-o kept.8xv -", 2, {closed_in}, "kept.8xv", "", "0<&-"},
+      {"srcunpack >&-", "srcunpack", {{"a.8xv", image}}, "-o - a.8xv", 4, {closed_out}, "", "", "1>&-"},
+      {"srcpack >&-", "srcpack", {{"a.asm", "\tret\n"}}, "-o - a.asm", 4, {closed_out}, "", "", "1>&-"},
+      {"incpack >&-", "incpack", {{"k.inc", "abc equ 1\n"}}, "-o - k.inc", 4, {closed_out}, "", "", "1>&-"},
+      {"srcpack -", "srcpack", {}, "-", 1, {unanswerable("out.8xv")}, "out.8xv", "", ""},
+      {"srcpack a.asm -", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm -", 1, {unanswerable("a.8xv")}, "a.8xv", "", ""},
+      {"srcunpack -o all.asm -", "srcunpack", {}, "-o all.asm -", 1, {unanswerable("all.asm")}, "all.asm", "", ""},
+      {"srcunpack a.8xv -", "srcunpack", {{"a.8xv", image}}, "a.8xv -", 1, {unanswerable("a.asm")}, "a.asm", "", ""},
+  };
+  // clang-format on
+  for (const Hostile& c : cases) run_case(c);
 }
 
 // With standard error closed, the output file must not take its descriptor and

@@ -365,6 +365,7 @@ int srcunpack_main(int argc, char** argv) {
   // ("srcunpack hello.asm") is reported as what it is.
   if (output_path != nullptr) {
     if (!output_spares_inputs(output_path, inputs)) return STATUS_USAGE_ERROR;
+    if (!force && !overwrite_answerable(output_path, inputs)) return STATUS_USAGE_ERROR;
   } else {
     std::vector<std::string> outputs;
     for (const char* input : inputs) {
@@ -374,6 +375,9 @@ int srcunpack_main(int argc, char** argv) {
       outputs.push_back(output_replaced_input(output.c_str(), inputs) ? "-" : output);
     }
     if (!output_names_distinct(command_line.program, inputs, outputs)) return STATUS_USAGE_ERROR;
+    for (std::size_t i = 0; !force && i < outputs.size(); i++) {
+      if (!overwrite_answerable(outputs[i].c_str(), inputs)) return STATUS_USAGE_ERROR;
+    }
   }
 
   // Each output is written only when all its inputs were read and found
