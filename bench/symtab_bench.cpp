@@ -28,11 +28,10 @@ std::vector<std::string> make_names(const char* format) {
 void run_new_names(benchmark::State& state, const char* format) {
   std::vector<std::string> names = make_names(format);
   for (auto _ : state) {
-    SymbolTable* table = symtab_new(SymbolCase::SENSITIVE);
+    SymbolTablePtr table = symtab_new(SymbolCase::SENSITIVE);
     for (const std::string& name : names) {
-      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str(), where));
+      benchmark::DoNotOptimize(symtab_map_name(table.get(), name.c_str(), where));
     }
-    symtab_free(table);
   }
   state.SetItemsProcessed(state.iterations() * NAME_COUNT);
 }
@@ -45,14 +44,13 @@ void BM_MapNewLongNames(benchmark::State& state) {
 
 void BM_LookUpKnownNames(benchmark::State& state) {
   std::vector<std::string> names = make_names("label_%05d");
-  SymbolTable* table = symtab_new(SymbolCase::INSENSITIVE);
-  for (const std::string& name : names) symtab_map_name(table, name.c_str(), where);
+  SymbolTablePtr table = symtab_new(SymbolCase::INSENSITIVE);
+  for (const std::string& name : names) symtab_map_name(table.get(), name.c_str(), where);
   for (auto _ : state) {
     for (const std::string& name : names) {
-      benchmark::DoNotOptimize(symtab_map_name(table, name.c_str(), where));
+      benchmark::DoNotOptimize(symtab_map_name(table.get(), name.c_str(), where));
     }
   }
-  symtab_free(table);
   state.SetItemsProcessed(state.iterations() * NAME_COUNT);
 }
 

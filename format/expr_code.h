@@ -31,8 +31,6 @@ enum ExprLead {
 
 /// The value bits of a small constant.
 constexpr int EX_SMALL_MASK = 0x3F;
-/// The small constant of `value` (0..63).
-inline int expr_small(int value) { return EX_SMALL | (value & EX_SMALL_MASK); }
 /// The value of small constant `lead`.
 inline int expr_small_value(int lead) { return lead & EX_SMALL_MASK; }
 /// Symbol IDs have 14 bits: 0 to 16383.

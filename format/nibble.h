@@ -17,6 +17,8 @@ std::size_t nibble_pack_into(const std::uint8_t* input, std::size_t n, const std
 /// A name (calculator string) with its terminator, in the name alphabet.
 std::vector<std::uint8_t> pack_name_text(const std::string& name);
 /// Comment text (calculator string, no terminator), in the comment alphabet.
+/// srcpack packs comments in place (nibble_pack_into); this is the inverse of
+/// unpack_comment_text beside it, with which the tests build comment records.
 std::vector<std::uint8_t> pack_comment_text(const std::string& text);
 /// Bytes a packed name occupies: index of the first byte with low nibble 0,
 /// plus one; `available` when none lies within it (0 when available <= 0).

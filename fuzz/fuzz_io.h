@@ -24,6 +24,16 @@ inline std::FILE* fuzz_open_bytes(const std::uint8_t* data, std::size_t size) {
   return fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
 }
 
+/// Read the variable file in `in` and print every packed source variable of
+/// it into `out`, as srcunpack does with one input; *found tells whether there
+/// was one.
+inline UnpackResult fuzz_unpack_stream(std::FILE* in, std::FILE* out, const char* input_name, bool* found) {
+  VarFileRead read;
+  UnpackResult result = unpack_read(in, input_name, &read, found);
+  if (result != UNPACK_NOT_8XV && result != UNPACK_READ_ERROR) unpack_print(out, read);
+  return result;
+}
+
 /// Whatever a packer can write, srcunpack must read back as a source
 /// variable: write `file` to memory and read it back, aborting otherwise.
 inline void fuzz_check_reads_back(const VarFile* file, std::FILE* sink) {
@@ -37,7 +47,7 @@ inline void fuzz_check_reads_back(const VarFile* file, std::FILE* sink) {
     std::FILE* back = fmemopen(image, image_size, "rb");
     if (back == nullptr) std::abort();
     bool found = false;
-    if (unpack_stream(back, sink, "fuzz.8xv", &found) != UNPACK_OK || !found) std::abort();
+    if (fuzz_unpack_stream(back, sink, "fuzz.8xv", &found) != UNPACK_OK || !found) std::abort();
     std::fclose(back);
   }
   std::free(image);

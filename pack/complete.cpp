@@ -40,11 +40,11 @@ void srcpack_complete_variable(PackContext* context) {
   header.indexStart = static_cast<std::uint16_t>(context->index_start);
   varentry_append(var, nullptr,
                   static_cast<std::size_t>(SYMBOL_INDEX_ENTRY_SIZE) *
-                      static_cast<std::size_t>(symtab_next_id(context->symbols)));
+                      static_cast<std::size_t>(symtab_next_id(context->symbols.get())));
   context->names_start = pack_body_length(context);
   header.namesStart = static_cast<std::uint16_t>(context->names_start);
   varentry_append(var, nullptr, NAMES_LEAD_SIZE);
-  symtab_walk(context->symbols, write_symbol_name, context);
+  symtab_walk(context->symbols.get(), write_symbol_name, context);
   header.constantsStart = static_cast<std::uint16_t>(pack_body_length(context));
   header.importsStart = header.constantsStart;
   for (const VarRef& ref : context->imports) {

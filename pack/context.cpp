@@ -14,7 +14,6 @@
 #include "pack/symtab.h"
 
 PackContext::~PackContext() {
-  if (symbols != nullptr) symtab_free(symbols);
   diag_drop_input(diag_input);  // a file not read to its end: no summary
 }
 
@@ -60,9 +59,10 @@ int pack_body_length(const PackContext* context) {
 }
 
 bool pack_variable_cannot_fit(const PackContext* context) {
-  unsigned long certain = context->other_data + VARFILE_ENTRY_HEADER_SIZE + context->var->data.size() +
-                          SYMBOL_INDEX_ENTRY_SIZE * static_cast<unsigned long>(symtab_next_id(context->symbols)) +
-                          NAMES_LEAD_SIZE + (context->roundtrip ? 0 : SECTION_ENTRY_SIZE);
+  unsigned long certain =
+      context->other_data + VARFILE_ENTRY_HEADER_SIZE + context->var->data.size() +
+      SYMBOL_INDEX_ENTRY_SIZE * static_cast<unsigned long>(symtab_next_id(context->symbols.get())) +
+      NAMES_LEAD_SIZE + (context->roundtrip ? 0 : SECTION_ENTRY_SIZE);
   return certain > VARFILE_MAX_DATA;
 }
 
@@ -95,7 +95,7 @@ void collect_renamed(SymbolNode* node, void* data) {
 void pack_report_renamed_symbols(const PackContext* context) {
   if (context->roundtrip || context->symbols == nullptr) return;
   RenamedSymbols renamed{context, {}};
-  symtab_walk(context->symbols, collect_renamed, &renamed);
+  symtab_walk(context->symbols.get(), collect_renamed, &renamed);
   if (renamed.nodes.empty()) return;
   std::sort(renamed.nodes.begin(), renamed.nodes.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -34,8 +34,8 @@ struct IncludeSearch;
 
 /// State of one input file while it is packed.
 struct PackContext {
-  SymbolTable* symbols = nullptr;  // owned; released with symtab_free
-  SourcePosition position;         // the input and the line being translated
+  SymbolTablePtr symbols;   // the symbols of this input
+  SourcePosition position;  // the input and the line being translated
   std::vector<std::uint32_t> ref_counts = std::vector<std::uint32_t>(SYMBOL_ID_LIMIT);
   std::string pending_text;  // empty: no paragraph pending
   int pending_semicolons = 0;

@@ -157,12 +157,12 @@ static ReadOutcome translate_one(PackContext* context, const std::string& line, 
     note_at(position, "%s is not in %s", display_name(path.c_str()).c_str(), folder_list(searched).c_str());
     return READ_COMPLETE;
   }
-  int ids = symtab_next_id(context->symbols);
+  int ids = symtab_next_id(context->symbols.get());
   int before = pack_body_length(context);
   if (context->roundtrip) roundtrip_line(context, line.c_str(), line_number, ROUNDTRIP_FLAGS);
   else translate_line(context, line.c_str(), line_number, flags);
   if (search != nullptr) search->shares[search->current_share].bytes += pack_body_length(context) - before;
-  if (symtab_next_id(context->symbols) > ids) context->name_line_bytes += line.size();
+  if (symtab_next_id(context->symbols.get()) > ids) context->name_line_bytes += line.size();
   if (context->name_line_bytes > PACK_NAME_BUDGET) {
     error_at(SourcePosition{context->position.file, line_number},
              "the lines with new names are more than %zu MiB long in all, more than a variable can need; "

@@ -183,8 +183,8 @@ TEST(CompleteVariable, EmptyFileGivesThe34ByteBody) {
 
 TEST(CompleteVariable, IndexAndNamesOfReferencedSymbols) {
   Fixture f;
-  SymbolNode* a = symtab_map_name(f.context->symbols, "a", where);
-  SymbolNode* unused = symtab_map_name(f.context->symbols, "unused", where);
+  SymbolNode* a = symtab_map_name(f.context->symbols.get(), "a", where);
+  SymbolNode* unused = symtab_map_name(f.context->symbols.get(), "unused", where);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(unused, nullptr);
   ASSERT_NE(a->id, unused->id);
@@ -246,9 +246,9 @@ struct NameBlock {
 
 TEST(WriteSymbolName, NamesInKeyOrderWithIndexEntries) {
   NameBlock block(SymbolCase::SENSITIVE);
-  SymbolNode* b = symtab_map_name(block.context->symbols, "b", where);
-  SymbolNode* a = symtab_map_name(block.context->symbols, "a", where);
-  SymbolNode* c = symtab_map_name(block.context->symbols, "c", where);
+  SymbolNode* b = symtab_map_name(block.context->symbols.get(), "b", where);
+  SymbolNode* a = symtab_map_name(block.context->symbols.get(), "a", where);
+  SymbolNode* c = symtab_map_name(block.context->symbols.get(), "c", where);
   ASSERT_EQ(b->id, 0);
   ASSERT_EQ(a->id, 1);
   ASSERT_EQ(c->id, 2);
@@ -265,7 +265,7 @@ TEST(WriteSymbolName, CountIsCappedAndTagWraps) {
   char name[16];
   for (int i = 0; i <= 128; i++) {
     std::snprintf(name, sizeof name, "s%03d", i);
-    ASSERT_EQ(symtab_map_name(block.context->symbols, name, where)->id, i);
+    ASSERT_EQ(symtab_map_name(block.context->symbols.get(), name, where)->id, i);
   }
   block.context->ref_counts[128] = 300;
   block.write();

@@ -20,9 +20,6 @@ const Bytes FAILED = {};
 
 class EncodeTest : public testing::Test {
  protected:
-  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
-  void TearDown() override { symtab_free(symbols); }
-
   ExprPtr parse(const char* text) {
     const char* cursor = text;
     ExprPtr tree = parse_expression_list(&cursor, symbols, 0, where);
@@ -40,7 +37,8 @@ class EncodeTest : public testing::Test {
     return Bytes(buffer, out);
   }
 
-  SymbolTable* symbols = nullptr;
+  SymbolTablePtr table = symtab_new(SymbolCase::SENSITIVE);
+  SymbolTable* symbols = table.get();
 };
 
 TEST_F(EncodeTest, SourceExpressionsEncodeToTheirBytes) {

@@ -287,7 +287,7 @@ TEST(Forms, EveryFormFromOneOperandList) {
     ExprPtr operands;
     if (*c.operands != '\0') {
       const char* cursor = c.operands;
-      operands = parse_expression_list(&cursor, context->symbols, 0, where);
+      operands = parse_expression_list(&cursor, context->symbols.get(), 0, where);
       ASSERT_TRUE(operands);
     }
     ExprPtr slots[3];

@@ -84,7 +84,7 @@ void define_anonymous(PackContext* context, int run) {
 
 bool label_record(PackContext* context, const char* label, unsigned flags) {
   flush_comment(context);
-  ExprPtr node = parse_label(label, context->symbols, flags, context->position);
+  ExprPtr node = parse_label(label, context->symbols.get(), flags, context->position);
   if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
     int id = node->symbol->id;
     // A second label of one name (as when the '.module' that kept two local

@@ -179,7 +179,7 @@ TEST(LabelRecord, SymbolIdHighByteComesFirst) {
   char name[16];
   for (int i = 0; i < 300; i++) {
     std::snprintf(name, sizeof name, "s%d", i);
-    symtab_map_name(p.context->symbols, name, p.context->position);
+    symtab_map_name(p.context->symbols.get(), name, p.context->position);
   }
   EXPECT_TRUE(label_record(p.context.get(), "last", FLAGS_DEFAULT));
   EXPECT_EQ(p.records(), hex("41 01 2C"));

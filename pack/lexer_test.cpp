@@ -14,10 +14,8 @@ constexpr bool OPERATOR = false;
 
 class LexerTest : public testing::Test {
  protected:
-  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
-  void TearDown() override { symtab_free(symbols); }
-
-  SymbolTable* symbols = nullptr;
+  SymbolTablePtr table = symtab_new(SymbolCase::SENSITIVE);
+  SymbolTable* symbols = table.get();
   const SourcePosition where{"t.asm", 3};
 };
 

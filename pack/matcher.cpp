@@ -255,7 +255,8 @@ bool is_plain_value(const ExprNode* node) {
 bool encode_equate(PackContext* context, const char* label, const char* mnemonic, const ExprNode* operands,
                    unsigned flags) {
   flush_comment(context);
-  ExprPtr label_node = parse_label(label, context->symbols, flags, context->position, LabelUse{true, operands});
+  ExprPtr label_node =
+      parse_label(label, context->symbols.get(), flags, context->position, LabelUse{true, operands});
   if (!label_node) return false;
   // Slot 0 holds the label; the value is matched into slots 1-3.
   ExprPtr slots[OPERAND_SLOTS + 1];

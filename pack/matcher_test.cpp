@@ -38,7 +38,7 @@ struct MatcherTest : testing::Test {
   ExprPtr parse(const char* text) {
     if (*text == '\0') return nullptr;
     const char* cursor = text;
-    return parse_expression_list(&cursor, context->symbols, 0, where);
+    return parse_expression_list(&cursor, context->symbols.get(), 0, where);
   }
 
   // Record of "mnemonic operands" as hex, or "no form".

@@ -38,9 +38,6 @@ std::string shape(const ExprNode* node) {
 
 class ParserTest : public testing::Test {
  protected:
-  void SetUp() override { symbols = symtab_new(SymbolCase::SENSITIVE); }
-  void TearDown() override { symtab_free(symbols); }
-
   /// Parses `text` as an operand field; returns the shape and the messages.
   std::string parse(const char* text, unsigned flags, std::string* messages, const char** rest = nullptr) {
     const char* cursor = text;
@@ -51,7 +48,8 @@ class ParserTest : public testing::Test {
     return tree ? shape(tree.get()) : "FAIL";
   }
 
-  SymbolTable* symbols = nullptr;
+  SymbolTablePtr table = symtab_new(SymbolCase::SENSITIVE);
+  SymbolTable* symbols = table.get();
 };
 
 TEST_F(ParserTest, TreeShapesInBothPrecedenceRegimes) {

@@ -144,7 +144,6 @@ bool roundtrip_read_import(const char* text, VarRef* ref) {
 
 void roundtrip_begin(PackContext* context) {
   context->roundtrip = true;
-  if (context->symbols != nullptr) symtab_free(context->symbols);
   context->symbols = symtab_new(SymbolCase::SENSITIVE);
 }
 

@@ -199,8 +199,8 @@ SymbolCase symtab_case_for(unsigned flags) {
   return SymbolCase::SENSITIVE;
 }
 
-SymbolTable* symtab_new(SymbolCase mode) {
-  SymbolTable* table = new SymbolTable;
+SymbolTablePtr symtab_new(SymbolCase mode) {
+  SymbolTablePtr table(new SymbolTable);
   table->mode = mode;
   return table;
 }

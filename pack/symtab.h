@@ -1,6 +1,7 @@
 // srcpack's symbols: an AVL tree keyed by calculator name, symbol IDs, and the
 // mapping of source names to unique calculator-legal names.
 #pragma once
+#include <memory>
 #include <string>
 
 struct SourcePosition;
@@ -34,11 +35,18 @@ struct SymbolTable {
   bool limit_reported = false;  // "too many symbols" said once per file
 };
 
-SymbolTable* symtab_new(SymbolCase mode);
+/// Releases a table and its symbols.
+void symtab_free(SymbolTable* table);
+/// The owner of a table: it is released with its owner.
+struct SymbolTableFree {
+  void operator()(SymbolTable* table) const { symtab_free(table); }
+};
+using SymbolTablePtr = std::unique_ptr<SymbolTable, SymbolTableFree>;
+
+SymbolTablePtr symtab_new(SymbolCase mode);
 /// The symbol of `source_name` (already in calculator codes), created on first
 /// use; null for an empty name, or when no ID or unique name can be given
 /// (after a message).
 SymbolNode* symtab_map_name(SymbolTable* table, const char* source_name, const SourcePosition& where);
 int symtab_next_id(const SymbolTable* table);
 void symtab_walk(const SymbolTable* table, void (*callback)(SymbolNode*, void*), void* context);
-void symtab_free(SymbolTable* table);

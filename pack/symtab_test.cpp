@@ -16,12 +16,9 @@ namespace {
 // Where the messages of these tests point.
 const SourcePosition where{"t.asm", 5};
 
-struct TableDeleter {
-  void operator()(SymbolTable* table) const { symtab_free(table); }
-};
-using Table = std::unique_ptr<SymbolTable, TableDeleter>;
+using Table = SymbolTablePtr;
 
-Table new_table(SymbolCase mode) { return Table(symtab_new(mode)); }
+Table new_table(SymbolCase mode) { return symtab_new(mode); }
 
 std::string mapped(SymbolTable* table, const std::string& source) {
   SymbolNode* node = symtab_map_name(table, source.c_str(), where);

@@ -371,7 +371,7 @@ const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
   {
     // Text that is no expression is the preprocessor's: refused with its own message.
     DiagMute quiet;
-    operands = parse_expression_list(&end, context->symbols, flags, context->position);
+    operands = parse_expression_list(&end, context->symbols.get(), flags, context->position);
   }
   // '$' and the anonymous labels would be read where the macro is used; a
   // directive's or an instruction's name alone is a word to substitute
@@ -526,7 +526,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
     if (!ends_statement(*cursor)) {
-      operands = parse_expression_list(&cursor, context->symbols, operand_flags, context->position);
+      operands = parse_expression_list(&cursor, context->symbols.get(), operand_flags, context->position);
       if (operands &&
           !label_references_reachable(context, s.has_label ? &s.label : nullptr, flags, operands.get(), &s.ahead))
         operands.reset();

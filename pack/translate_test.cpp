@@ -666,7 +666,7 @@ TEST(TranslateLine, LabelCaseGoesToTheSymbolTable) {
             hex("41 00 00 00 90 41 00 00 00 90"));
   TestPacker p(SymbolCase::INSENSITIVE);
   translate_line(p.context.get(), "Loop: nop", 1, FLAGS_DEFAULT);
-  SymbolNode* node = symtab_map_name(p.context->symbols, "loop", p.context->position);
+  SymbolNode* node = symtab_map_name(p.context->symbols.get(), "loop", p.context->position);
   ASSERT_NE(node, nullptr);
   EXPECT_STREQ(node->calc_name, "Loop");
 }

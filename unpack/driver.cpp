@@ -208,13 +208,6 @@ void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers
   }
 }
 
-UnpackResult unpack_stream(std::FILE* stream, std::FILE* out, const char* input_name, bool* found) {
-  VarFileRead read;
-  UnpackResult result = unpack_read(stream, input_name, &read, found);
-  if (result != UNPACK_NOT_8XV && result != UNPACK_READ_ERROR) unpack_print(out, read);
-  return result;
-}
-
 void unpack_print_variable(std::FILE* out, const std::uint8_t* body, long body_len) {
   SourceHeader header = layout_read_header(body, body_len);
   NameTable names = read_symbol_names(body, body_len, header);

@@ -31,9 +31,5 @@ struct VariableMarkers {
 };
 /// Print every packed source variable of what unpack_read read.
 void unpack_print(std::FILE* out, const VarFileRead& read, const VariableMarkers& markers = VariableMarkers());
-/// Walk the entries of the variable file in `in` and print every packed source
-/// variable into `out`; *found tells whether there was one. A checksum that
-/// does not match the data is reported first, with `input_name`.
-UnpackResult unpack_stream(std::FILE* in, std::FILE* out, const char* input_name, bool* found);
 /// The whole program; returns the exit status.
 int srcunpack_main(int argc, char** argv);
