@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packing a program of several files with srcpack --inline against packing the
 # same lines as one file: a main file that includes FILES files (each including
-# one more of its own), and those files pasted together into one. Prints the median and
+# one more of its own), and those files pasted together into one, with the
+# marker comments that --inline stores in place of the include lines. Prints the median and
 # the fastest of RUNS runs of each, in milliseconds, and their ratio. These are
 # figures, not a test: nothing fails on a time.
 #
@@ -31,8 +32,11 @@ mkdir -p "$work/project/lib" "$work/one"
 {
   printf '\tcall fill0\n\tret\n'
   for i in $(seq 0 $((files - 1))); do
+    printf ';#FILE "lib/part%s.asm"\n' "$i"
     routine "$i"
+    printf ';#FILE "lib/part%s_data.asm"\n' "$i"
     routine "${i}d"
+    printf ';#ENDFILE "lib/part%s_data.asm"\n;#ENDFILE "lib/part%s.asm"\n' "$i" "$i"
   done
 } >"$work/one/main.asm"
 for i in $(seq 0 $((files - 1))); do

@@ -36,7 +36,9 @@ bool include_line_path(const char* line, std::string* path, std::size_t* comment
   while (ctype_is_space(*p)) p++;
   const char* word = p;
   if (*p == '#' || *p == '.') p++;
+  const char* letters = p;
   while (ctype_is_letter(*p)) p++;
+  if (p - letters != 7 || ctype_lower(*letters) != 'i') return false;  // most lines, at once
   // The word and the prefixes it takes are the word table's.
   std::string lower(word, p);
   for (char& c : lower) c = ctype_lower(c);
@@ -108,10 +110,74 @@ bool include_find(const IncludeSearch& search, const std::string& including, con
   return false;
 }
 
+namespace {
+
+bool is_separator(char c) { return c == '/' || (c == '\\' && std::strchr(PLATFORM_FOLDER_SEPARATORS, '\\')); }
+
+// A path taken apart lexically: its root ("/", or on Windows "C:/" or "C:"),
+// then its parts with "." left out and "x/.." taken away.
+struct PathParts {
+  std::string root;
+  std::vector<std::string> parts;
+};
+
+PathParts path_parts(const std::string& path) {
+  PathParts result;
+  std::size_t at = 0;
+  bool drives = std::strchr(PLATFORM_FOLDER_SEPARATORS, ':') != nullptr;
+  if (drives && path.size() >= 2 && ctype_is_letter(path[0]) && path[1] == ':') {
+    result.root = std::string(1, ctype_upper(path[0])) + ":";
+    at = 2;
+  }
+  if (at < path.size() && is_separator(path[at])) result.root += "/";
+  while (at < path.size()) {
+    while (at < path.size() && is_separator(path[at])) at++;
+    std::size_t end = at;
+    while (end < path.size() && !is_separator(path[end])) end++;
+    std::string part = path.substr(at, end - at);
+    at = end;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !result.parts.empty() && result.parts.back() != "..") {
+      result.parts.pop_back();
+    } else if (part != ".." || result.root.empty()) {
+      result.parts.push_back(part);
+    }
+  }
+  return result;
+}
+
+// The current folder, asked for once, when a path must be made absolute.
+const std::string& current_folder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    return plain(fs::current_path(error));
+  }();
+  return folder;
+}
+
+bool climbs(const PathParts& path) { return !path.parts.empty() && path.parts[0] == ".."; }
+
+}  // namespace
+
 std::string include_marker_path(const std::string& main_folder, const std::string& file) {
-  std::error_code error;
-  fs::path base = fs::absolute(fs_path(main_folder.empty() ? "." : main_folder), error).lexically_normal();
-  fs::path target = fs::absolute(fs_path(file), error).lexically_normal();
-  std::string relative = plain(target.lexically_relative(base));
-  return relative.empty() ? plain(target) : relative;
+  PathParts base = path_parts(main_folder);
+  PathParts target = path_parts(file);
+  // Relative to one folder both, or both absolute.
+  if (base.root.empty() != target.root.empty() || climbs(base)) {
+    if (base.root.empty()) base = path_parts(current_folder() + "/" + main_folder);
+    if (target.root.empty()) target = path_parts(current_folder() + "/" + file);
+  }
+  std::string relative;
+  std::size_t common = 0;
+  if (base.root == target.root) {
+    while (common < base.parts.size() && common + 1 < target.parts.size() &&
+           base.parts[common] == target.parts[common])
+      common++;
+    for (std::size_t i = common; i < base.parts.size(); i++) relative += "../";
+  } else {
+    relative = target.root;  // another drive: the whole path
+  }
+  for (std::size_t i = common; i < target.parts.size(); i++)
+    relative += target.parts[i] + (i + 1 < target.parts.size() ? "/" : "");
+  return relative;
 }

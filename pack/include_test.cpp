@@ -101,6 +101,15 @@ TEST(IncludeMarker, PathsAreRelativeToTheMainFilesFolder) {
   EXPECT_EQ(include_marker_path("", "lib/./draw.asm"), "lib/draw.asm");
   EXPECT_EQ(include_marker_path("src/", "src/lib/../draw.asm"), "draw.asm");
   EXPECT_EQ(include_marker_path("src/", "common/util.asm"), "../common/util.asm");
+  EXPECT_EQ(include_marker_path("/p/src/", "/p/lib/x.asm"), "../lib/x.asm");
+  EXPECT_EQ(include_marker_path("/p/src", "/p/src/x.asm"), "x.asm");
+  // One path absolute, the other not: both are taken from the current folder.
+  const std::string here = std::filesystem::current_path().generic_string();
+  EXPECT_EQ(include_marker_path("", here + "/lib/x.asm"), "lib/x.asm");
+  EXPECT_EQ(include_marker_path(here + "/src/", "src/x.asm"), "x.asm");
+  EXPECT_EQ(include_marker_path("../" + std::filesystem::current_path().filename().generic_string() + "/src/",
+                                "src/x.asm"),
+            "x.asm");
 }
 
 }  // namespace
