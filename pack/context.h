@@ -32,6 +32,20 @@ enum DialectFlags : unsigned {
 
 struct IncludeSearch;
 
+/// Where a symbol was first defined, by a label or an equate; line 0: not yet.
+/// The arm of one open condition: the condition's number in the file and
+/// which arm (0 before its else, 1 after).
+struct ConditionArm {
+  int condition = 0;
+  int arm = 0;
+};
+
+struct SymbolDefinition {
+  long long line = 0;
+  bool equate = false;
+  std::vector<ConditionArm> arms;  // the open conditions where it stands, outermost first
+};
+
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTablePtr symbols;   // the symbols of this input
@@ -47,13 +61,18 @@ struct PackContext {
   std::size_t name_line_bytes = 0;  // length of the lines that brought new symbols
   int index_start = 0;              // body offsets, set at completion
   int names_start = 0;
-  bool roundtrip = false;                  // the input is text printed by srcunpack
-  std::vector<SectionEntry> sections;      // its headings, in file order
-  std::vector<VarRef> imports;             // its ;#IMPORT lines, in file order
-  std::vector<std::uint8_t> data_records;  // a data statement's records until all are encoded
-  long long macro_line = 0;                // line of a macro definition not yet ended; 0: none
-  std::vector<long long> label_lines;      // by symbol ID: the line of its first label; 0: none
-  long long comment_block_line = 0;        // line of a #comment block not yet ended; 0: none
+  bool roundtrip = false;                     // the input is text printed by srcunpack
+  std::vector<SectionEntry> sections;         // its headings, in file order
+  std::vector<VarRef> imports;                // its ;#IMPORT lines, in file order
+  std::vector<std::uint8_t> data_records;     // a data statement's records until all are encoded
+  long long macro_line = 0;                   // line of a macro definition not yet ended; 0: none
+  std::vector<SymbolDefinition> definitions;  // by symbol ID: its first label or equate
+  std::vector<ConditionArm> arms;             // the conditions open at this line
+  int conditions = 0;                         // conditions begun so far
+  // Flags set by "#define NAME" alone, which are not stored: the name in
+  // calculator codes and the line of its first definition.
+  std::vector<std::pair<std::string, long long>> refused_flags;
+  long long comment_block_line = 0;  // line of a #comment block not yet ended; 0: none
   // Anonymous labels by the run of signs that names them in Brass source (-2
   // for "--", 1 for "+", 0 for '@' and the other dialects' ones): the last one
   // defined, and the references to a next one that is not defined yet.

@@ -80,21 +80,51 @@ void define_anonymous(PackContext* context, int run) {
   context->anon_run = run;
 }
 
+/// Whether two places lie in the two arms of one condition, so that only one
+/// of them is assembled.
+bool exclusive_arms(const std::vector<ConditionArm>& a, const std::vector<ConditionArm>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size() && a[i].condition == b[i].condition; i++) {
+    if (a[i].arm != b[i].arm) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void label_note_condition(PackContext* context, int code) {
+  if (code == DIR_IF || code == DIR_IFDEF || code == DIR_IFNDEF) {
+    context->arms.push_back(ConditionArm{++context->conditions, 0});
+  } else if (code == DIR_ELSE && !context->arms.empty()) {
+    context->arms.back().arm++;
+  } else if (code == DIR_ENDIF && !context->arms.empty()) {
+    context->arms.pop_back();
+  }
+}
+
+void label_note_definition(PackContext* context, int id, const char* name, bool equate) {
+  // srcunpack's text was warned about when its source was packed.
+  if (context->roundtrip || id < 0) return;
+  if (static_cast<std::size_t>(id) >= context->definitions.size()) context->definitions.resize(id + 1);
+  SymbolDefinition& first = context->definitions[id];
+  if (first.line == 0) {
+    first = SymbolDefinition{context->position.line, equate, context->arms};
+  } else if (exclusive_arms(first.arms, context->arms)) {
+    return;
+  } else if (!equate && !first.equate) {
+    warning_at(context->position, "label '%s' is defined again (first at line %lld)", name, first.line);
+  } else {
+    warning_at(context->position, "'%s' is defined again (first at line %lld)", name, first.line);
+  }
+}
 
 bool label_record(PackContext* context, const char* label, unsigned flags) {
   flush_comment(context);
   ExprPtr node = parse_label(label, context->symbols.get(), flags, context->position);
   if (node && node->kind == EX_SYMBOL && node->symbol != nullptr) {
     int id = node->symbol->id;
-    // A second label of one name (as when the '.module' that kept two local
-    // labels apart is dropped) leaves the calculator with two definitions.
-    // srcunpack's text was warned about when its source was packed.
-    if (static_cast<std::size_t>(id) >= context->label_lines.size()) context->label_lines.resize(id + 1, 0);
-    long long& first = context->label_lines[id];
-    if (first != 0 && !context->roundtrip)
-      warning_at(context->position, "label '%s' is defined again (first at line %lld)", label, first);
-    else first = context->position.line;
+    // A second label of one name, as when the '.module' that kept two local
+    // labels apart is dropped.
+    label_note_definition(context, id, label, false);
     const std::uint8_t record[3] = {RECORD_KIND_LABEL + 1, static_cast<std::uint8_t>(id >> 8),
                                     static_cast<std::uint8_t>(id & 0xFF)};
     append_record(context, record);

@@ -16,7 +16,8 @@
 namespace {
 
 // A name given to a second label (two '.module's with a local label each,
-// the modules dropped) is reported where it comes again; both labels stay.
+// the modules dropped) or equate is reported where it comes again; both
+// definitions stay.
 TEST(TranslateLine, ALabelDefinedAgain) {
   struct Case {
     std::vector<std::string> lines;
@@ -45,8 +46,32 @@ TEST(TranslateLine, ALabelDefinedAgain) {
        SymbolCase::SENSITIVE,
        hex("41 00 00 41 00 00"),
        "t.asm:2: warning: label 'a@b' is defined again (first at line 1)\n"},
-      // a name used before its label, and an equate, are no second label
+      // a name used before its label is no second definition
       {{" jp x", "x:"}, SymbolCase::SENSITIVE, hex("02 52 00 00 41 00 00"), ""},
+      // equates defined twice, or an equate and a label of one name, also under case folding:
+      // equ (09h) of symbol 1 and DIV (SUB $ mapTable) 2
+      {{"mapTable:", "WEAPONSHOP = ($-mapTable)/2", "weaponShop:"},
+       SymbolCase::FOLD,
+       hex("41 00 00 C8 09 00 01 A1 A4 40 00 00 C2 41 00 01"),
+       "t.asm:3: warning: 'weaponShop' is defined again (first at line 2)\n"},
+      {{"x equ 1", "x equ 2"},
+       SymbolCase::SENSITIVE,
+       hex("C3 09 00 00 C1 C3 09 00 00 C2"),
+       "t.asm:2: warning: 'x' is defined again (first at line 1)\n"},
+      {{"x:", "x = 1"},
+       SymbolCase::SENSITIVE,
+       hex("41 00 00 C3 09 00 00 C1"),
+       "t.asm:2: warning: 'x' is defined again (first at line 1)\n"},
+      // the two arms of one condition (ifdef 13h, else 10h, endif 11h): only one is assembled
+      {{"#ifdef T", "x equ 1", "#else", "x equ 2", "#endif"},
+       SymbolCase::SENSITIVE,
+       hex("C2 13 00 00 C3 09 00 01 C1 C0 10 C3 09 00 01 C2 C0 11"),
+       ""},
+      // inside a condition (if 12h) and after it: both may be assembled
+      {{"#if 1", "x:", "#endif", "x:"},
+       SymbolCase::SENSITIVE,
+       hex("C1 12 C1 41 00 00 C0 11 41 00 00"),
+       "t.asm:4: warning: label 'x' is defined again (first at line 2)\n"},
   };
   for (const Case& c : cases) {
     Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);

@@ -10,6 +10,7 @@
 #include "pack/comments.h"
 #include "pack/context.h"
 #include "pack/encode.h"
+#include "pack/labels.h"
 #include "pack/parser.h"
 
 namespace {
@@ -269,5 +270,7 @@ bool encode_equate(PackContext* context, const char* label, const char* mnemonic
   std::uint8_t record[RECORD_MAX_LENGTH];
   if (encode_slot_record(record, RECORD_KIND_DIRECTIVE, DIR_EQUATE, slots, context->position) != 0) return false;
   append_record(context, record);
+  if (slots[0]->kind == EX_SYMBOL && slots[0]->symbol != nullptr)
+    label_note_definition(context, slots[0]->symbol->id, label, true);
   return true;
 }

@@ -196,6 +196,41 @@ bool translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
   return true;
 }
 
+/// "#define NAME" alone: a flag for the conditions, which is not stored.
+/// Returns the name, or an empty string when the definition is no such flag.
+std::string define_flag(const char* cursor) {
+  const char* end = cursor;
+  if (!is_define_name_start(*end)) return {};
+  while (is_define_name_char(*end)) end++;
+  return ends_statement(*skip_space(end)) ? std::string(cursor, end) : std::string();
+}
+
+/// A condition on a flag whose "#define" was not stored takes, on the
+/// calculator, the other branch than the author's assembler: said at the
+/// condition. A condition before the definition (an include guard) tests the
+/// flag where it is not yet defined, as the author's assembler does.
+void report_refused_flag(const Statement& s, const ExprNode* operand) {
+  PackContext* context = s.context;
+  if (context->refused_flags.empty() || operand == nullptr || operand->kind != EX_SYMBOL ||
+      operand->symbol == nullptr)
+    return;
+  const SymbolNode* symbol = operand->symbol;
+  // A label or an equate of the name defines it on the calculator too.
+  if (static_cast<std::size_t>(symbol->id) < context->definitions.size() &&
+      context->definitions[symbol->id].line != 0)
+    return;
+  bool ignore_case = context->symbols->mode != SymbolCase::SENSITIVE;
+  for (const auto& [name, line] : context->refused_flags) {
+    if (!same_name(symbol->source_name, name, ignore_case)) continue;
+    std::string written = calc_to_ascii(name);
+    error_at(context->position,
+             "'%s' is set by the '#define %s' of line %lld, which is not stored: on the calculator this condition "
+             "takes the other branch; define the flag as '%s = 1'",
+             written.c_str(), written.c_str(), line, written.c_str());
+    return;
+  }
+}
+
 /// Instructions and directives, after the label record. False when kept as a comment.
 bool translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   if (!label_recorded(&s)) {
@@ -210,6 +245,8 @@ bool translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     kept = translate_instruction(s, first, operands);
   } else if (row != nullptr && (row->role == WORD_DIRECTIVE || row->role == WORD_BCALL)) {
     kept = translate_directive(s.context, row->code, s.mnemonic.c_str(), operands, operand_flags);
+    if (kept && (row->code == DIR_IFDEF || row->code == DIR_IFNDEF)) report_refused_flag(s, operands);
+    if (kept) label_note_condition(s.context, row->code);
   } else if (row != nullptr && row->role == WORD_IGNORED) {
     return false;
   } else if (row != nullptr && row->role == WORD_END) {
@@ -496,6 +533,10 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_DEFINE)) {
     // Refused: the rest of the line, from the directive word on, is kept.
     bool include = word_without_prefix(s.mnemonic) == "include";
+    if (word_is(s.word, WORD_DEFINE) && !s.has_label) {
+      std::string flag = define_flag(cursor);
+      if (!flag.empty()) context->refused_flags.emplace_back(ascii_to_calc(flag), context->position.line);
+    }
     if (label_recorded(&s) && !(include && system_include_told(context, cursor)))
       error_at(s.context->position, "%s", s.word.row->text);
     keep_as_comment(s, line_end);

@@ -142,6 +142,54 @@ TEST(TranslateLine, Equates) {
   });
 }
 
+// "#define NAME" alone is not stored, so a later condition on NAME takes the
+// other branch on the calculator: said at the condition. An include guard
+// tests its flag before the definition, where neither assembler has it.
+TEST(TranslateLine, ConditionsOnAFlagThatIsNotStored) {
+  struct Case {
+    std::vector<std::string> lines;
+    SymbolCase mode;
+    Bytes records;
+    const char* messages;
+  };
+  const char* const refused = "#DEFINE directive is not supported\n";
+  const std::string told =
+      "'FAST' is set by the '#define FAST' of line 1, which is not stored: on the calculator this condition takes "
+      "the other branch; define the flag as 'FAST = 1'\n";
+  const Case cases[] = {
+      // ifdef (13h) of symbol 0, nop, endif (11h)
+      {{"#define FAST", "#ifdef FAST", " nop", "#endif"},
+       SymbolCase::SENSITIVE,
+       comment_record("*#define FAST") + hex("C2 13 00 00 00 90 C0 11"),
+       nullptr},
+      {{"#ifndef G", "#define G ; guard", "#endif"},
+       SymbolCase::SENSITIVE,
+       hex("C2 14 00 00") + comment_record("*#define G ; guard") + hex("C0 11"),
+       "t.asm:2: #DEFINE directive is not supported\n"},
+      // an equate of the name defines it on the calculator as well
+      {{"#define FAST", "FAST = 1", "#ifdef FAST"},
+       SymbolCase::SENSITIVE,
+       comment_record("*#define FAST") + hex("C3 09 00 00 C1 C2 13 00 00"),
+       "t.asm:1: #DEFINE directive is not supported\n"},
+      // one name when case does not count, two when it does
+      {{"#define FAST", "#ifndef fast"},
+       SymbolCase::FOLD,
+       comment_record("*#define FAST") + hex("C2 14 00 00"),
+       nullptr},
+      {{"#define FAST", "#ifndef fast"},
+       SymbolCase::SENSITIVE,
+       comment_record("*#define FAST") + hex("C2 14 00 00"),
+       "t.asm:1: #DEFINE directive is not supported\n"},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
+    EXPECT_EQ(p.records, c.records) << c.lines[0] << " " << c.lines[1];
+    std::string expected =
+        c.messages != nullptr ? c.messages : "t.asm:1: " + std::string(refused) + "t.asm:2: " + told;
+    EXPECT_EQ(p.messages, expected) << c.lines[0] << " " << c.lines[1];
+  }
+}
+
 // A name the calculator cannot hold is stored under another one; the input's
 // one note lists each stored so, in the order the source first uses them.
 TEST(TranslateLine, NamesStoredUnderOtherNames) {

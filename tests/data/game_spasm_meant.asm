@@ -1,7 +1,7 @@
 ; What game_spasm.asm means, written for the independent assembler: reusable
 ; labels named, the accumulator, bcall and d suffixes spelled out. Lines that
 ; srcpack reports are left out, as they are kept as comments:
-; lines 5, 8, 14, 17, 23, 24, 186, 193, 233, 248, 254.
+; lines 5, 8, 14, 17, 23, 24, 186, 193, 233, 238, 248, 254.
 
 
 
@@ -247,7 +247,8 @@ anon8:	or	(hl)
 
 
 
-; (#ifdef DEBUG: the #define of DEBUG is reported, so its block is left out)
+; (#ifdef DEBUG: the #define of DEBUG is reported, so its block is left out; the
+; condition is reported too, since the calculator takes the other branch)
 
 
 winText:
