@@ -29,6 +29,25 @@
 #include "pack/symtab.h"
 #include "pack/translate.h"
 
+// A variable file given by mistake would pack into diagnostics and a useless variable.
+static const char* const VARIABLE_FILE_GIVEN = "this is a calculator variable file (srcunpack prints it)";
+
+// False, after the message, when the named input `path` is a plain file that
+// begins as a variable file does. Looked at before the outputs are compared
+// with the inputs, since a variable file's own output would have its name.
+// Standard input, devices and FIFOs are looked at as they are read.
+static bool pack_input_is_text(const char* path) {
+  if (std::strcmp(path, "-") == 0 || !platform_file_info(path).regular) return true;
+  std::FILE* stream = platform_fopen(path, "rb");
+  if (stream == nullptr) return true;  // reported when it is opened to be read
+  char head[8];
+  std::size_t n = std::fread(head, 1, sizeof head, stream);
+  std::fclose(stream);
+  if (!varfile_has_signature(head, n)) return true;
+  error_in(display_name(path).c_str(), "%s", VARIABLE_FILE_GIVEN);
+  return false;
+}
+
 // The `count` blank lines that opened an ordinary source, translated late.
 static void replay_blank_lines(PackContext* context, long long count, unsigned flags) {
   if (context->roundtrip) return;
@@ -192,10 +211,8 @@ ReadOutcome srcpack_translate_stream(PackContext* context, std::FILE* stream, un
     if (!begun && named_by_file && !(start && roundtrip_read_variable(line.c_str(), &first_marker)))
       named_by_file();
     begun = true;
-    // A variable file given by mistake would pack into diagnostics and a useless variable.
     if (line_number == 1 && varfile_has_signature(line.data(), line.size())) {
-      error_in(context->position.file,
-               "this is a calculator variable file, not assembly source (srcunpack prints it)");
+      error_in(context->position.file, "%s", VARIABLE_FILE_GIVEN);
       return READ_FAILED;
     }
     // The mark is no text of the source: its first line is read without it.
@@ -436,7 +453,10 @@ int srcpack_main(int argc, char** argv) {
   if (inputs.empty()) return options_usage_error(command_line, srcpack_text).status;
   // Every output is known before anything is read: none may be an input, no
   // two inputs may give one, and no name may be made from a file name that
-  // cannot give one.
+  // cannot give one. What an input is comes first.
+  for (const char* input : inputs) {
+    if (!pack_input_is_text(input)) return STATUS_INPUT_ERROR;
+  }
   if (options.output_path != nullptr) {
     if (!output_spares_terminal(options.output_path) || !output_spares_inputs(options.output_path, inputs))
       return STATUS_USAGE_ERROR;

@@ -183,7 +183,7 @@ TEST_F(SrcpackCli, UnreadableInputIsReportedLikeAMissingOne) {
 }
 
 TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
-  const std::string refused = ": this is a calculator variable file, not assembly source (srcunpack prints it)\n";
+  const std::string refused = ": this is a calculator variable file (srcunpack prints it)\n";
   touch("a.asm", "\tnop\n");
   touch("b.asm", "\tnop\n");
   ASSERT_EQ(srcpack("-F a.asm").status, 0);
@@ -192,26 +192,32 @@ TEST_F(SrcpackCli, VariableFileIsRefusedAsSource) {
   // a program file of the older models has the same first bytes
   touch("old.83p", std::string("**TI83**\x1A\x0A\x00", 11) + std::string(44, '\0'));
 
-  // packing prog.8xv would write prog.8xv: refused before it is read
-  RunResult r = srcpack("-F prog.8xv");
+  // Packing prog.8xv would write prog.8xv: what the input is is said first,
+  // then it is not read, as -o with its name is not.
+  for (const char* args : {"-F prog.8xv", "-F -o prog.8xv prog.8xv", "-F -o other.8xv prog.8xv"}) {
+    RunResult r = srcpack(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.err, "prog.8xv" + refused) << args;
+    EXPECT_EQ(read_file(dir / "prog.8xv"), variable_file) << args;
+    EXPECT_FALSE(fs::exists(dir / "other.8xv")) << args;
+  }
+  // A source of that name is still refused as its output.
+  touch("src.8xv", "\tnop\n");
+  RunResult r = srcpack("-F src.8xv");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "prog.8xv: the output would replace this input; choose another name with -o\n");
-  EXPECT_EQ(read_file(dir / "prog.8xv"), variable_file);
-  r = srcpack("-F -o other.8xv prog.8xv");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "prog.8xv" + refused);
-  EXPECT_FALSE(fs::exists(dir / "other.8xv"));
+  EXPECT_EQ(r.err, "src.8xv: the output would replace this input; choose another name with -o\n");
 
   r = srcpack("-F -o all.8xv a.asm old.83p b.asm");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "old.83p" + refused);
   EXPECT_FALSE(fs::exists(dir / "all.8xv"));
 
-  // like an input that cannot be read: earlier files stay, later inputs are not packed
+  // found before anything is read: no input is packed
   fs::remove(dir / "a.8xv");
   r = srcpack("-F a.asm old.83p b.asm");
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(fs::exists(dir / "a.8xv"));
+  EXPECT_EQ(r.err, "old.83p" + refused);
+  EXPECT_FALSE(fs::exists(dir / "a.8xv"));
   EXPECT_FALSE(fs::exists(dir / "old.8xv"));
   EXPECT_FALSE(fs::exists(dir / "b.8xv"));
 
