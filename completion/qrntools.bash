@@ -57,7 +57,7 @@ _qrn_complete() {
 _srcpack() {
   _qrn_complete "-o --output -F --force -a --archive -f --format -b --blank-lines
     -l --long-comments -s --case-sensitive -i --preserve-case -I --fold-case
-    --no-precedence --normal-precedence -v --verbose -n --name -j --inline --include-dir
+    --no-precedence --normal-precedence --strict -v --verbose -n --name -j --inline --include-dir
     -h --help --version" \
     "-o --output -f --format -n --name --include-dir" "asm|z80|inc|s|txt" "8xv"
 }

@@ -482,5 +482,9 @@ int srcpack_main(int argc, char** argv) {
     int status = pack_input(input, options, shared.get());
     if (status != STATUS_DONE) return status;
   }
-  return shared != nullptr ? write_output(shared.get(), options.force) : STATUS_DONE;
+  int status = shared != nullptr ? write_output(shared.get(), options.force) : STATUS_DONE;
+  // Every error of a line keeps its statement as a comment: with --strict a
+  // build can tell, though the output is the same.
+  if (status == STATUS_DONE && options.strict && diag_counts().errors > 0) return STATUS_LINE_ERROR;
+  return status;
 }

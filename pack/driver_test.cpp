@@ -145,19 +145,22 @@ TEST(ReadOptions, UsageErrorsAndImmediateExits) {
   }
 }
 
-TEST(ReadOptions, UsageTextHasItsNineteenLines) {
+TEST(ReadOptions, HelpListsEveryOption) {
   testing::internal::CaptureStdout();
   ParsedOptions parsed = parse({"--help"});
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(parsed.command_line.go_on);
   EXPECT_EQ(parsed.command_line.status, STATUS_DONE);
   EXPECT_EQ(out.rfind("Usage: srcpack [options] asm-file ...\nOptions may include:\n", 0), 0u);
-  // --help adds its own lines after the 19 usage lines: -n, -v, -j, --include-dir, then --help itself.
+  // The options of the first 19 lines, then -n, --strict, -v, -j, --include-dir and --help itself.
   EXPECT_NE(out.find("('1+2*3' = 7; default for other formats)\n -n, --name NAME:"), std::string::npos);
-  EXPECT_NE(out.find("base name in upper case\n -v, --verbose:"), std::string::npos);
+  EXPECT_NE(out.find("base name in upper case\n --strict:"), std::string::npos);
+  EXPECT_NE(out.find("(the output is written all the same)\n -v, --verbose:"), std::string::npos);
   EXPECT_NE(out.find("(else three of a kind per file)\n -j, --inline:"), std::string::npos);
   EXPECT_NE(out.find("(may be given again)\n -h, --help:"), std::string::npos);
   EXPECT_NE(out.find("\n -s, --case-sensitive: consider case when comparing symbols\n"), std::string::npos);
+  EXPECT_NE(out.find("\n -i, --preserve-case:  symbols that differ only in case are one, named as\n"),
+            std::string::npos);
   EXPECT_NE(out.find("\n                       ('1+2*3' = 7; default for other formats)\n"), std::string::npos);
 }
 

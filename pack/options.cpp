@@ -18,17 +18,19 @@ const ProgramText srcpack_text = {
     " -l, --long-comments:  do not wrap comments to fit calc screen\n"
     " -s, --case-sensitive: consider case when comparing symbols\n"
     "                       (default for all formats except spasm)\n"
-    " -i, --preserve-case:  ignore case when comparing symbols\n"
-    "                       ('OP1' = 'op1'; default for spasm)\n"
+    " -i, --preserve-case:  symbols that differ only in case are one, named as\n"
+    "                       first written ('OP1' = 'op1'; default for spasm)\n"
     " -I, --fold-case:      convert all symbols to lowercase\n"
     " --no-precedence:      ignore operator precedence\n"
     "                       ('1+2*3' = 9; default for tasm/spasm)\n"
     " --normal-precedence:  use normal operator precedence\n"
     "                       ('1+2*3' = 7; default for other formats)\n",
-    // What the usage text leaves out.
+    // The rest of --help.
     " -n, --name NAME:      name the variable NAME on the calculator (the first 8\n"
     "                       characters are kept); without it, each variable is\n"
     "                       named after its asm-file's base name in upper case\n"
+    " --strict:             exit status 3 when a statement is kept as a comment\n"
+    "                       for an error (the output is written all the same)\n"
     " -v, --verbose:        print every warning (else three of a kind per file)\n"
     " -j, --inline:         read each included file in place of its include line,\n"
     "                       marking where it begins and ends (srcunpack --split\n"
@@ -111,6 +113,7 @@ enum PackOption {
   PACK_OPTION_NAME,
   PACK_OPTION_INLINE,
   PACK_OPTION_INCLUDE_DIR,
+  PACK_OPTION_STRICT,
 };
 
 static const OptionRow pack_options[] = {
@@ -119,6 +122,7 @@ static const OptionRow pack_options[] = {
     {0, "no-precedence", false},   {0, "normal-precedence", false}, {'s', "case-sensitive", false},
     {'i', "preserve-case", false}, {'I', "fold-case", false},       {'v', "verbose", false},
     {'n', "name", true},           {'j', "inline", false},          {0, "include-dir", true},
+    {0, "strict", false},
 };
 
 CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
@@ -166,6 +170,7 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
       case PACK_OPTION_NAME: options->variable_name = value; break;
       case PACK_OPTION_INLINE: options->inline_includes = true; break;
       case PACK_OPTION_INCLUDE_DIR: options->include_folders.push_back(value); break;
+      case PACK_OPTION_STRICT: options->strict = true; break;
     }
     return true;
   });

@@ -10,6 +10,7 @@ struct PackOptions {
   bool force = false;                        // -F
   bool archive = false;                      // -a
   bool verbose = false;                      // -v: every warning, not three of a kind per file
+  bool strict = false;                       // --strict: an error in a line gives exit status 3
   bool inline_includes = false;              // -j, --inline: included files are read in place of their lines
   std::vector<const char*> include_folders;  // --include-dir, in the order given
   unsigned flags = 0;                        // dialect flags passed with every line; symtab_case_for

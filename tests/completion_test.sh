@@ -37,6 +37,7 @@ expect() {
 
 expect "--fold-case --force --format" _srcpack srcpack --fo
 expect "--name --no-precedence --normal-precedence" _srcpack srcpack -F --n
+expect "--strict" _srcpack srcpack --st
 expect "miniasm quarn spasm tasm tpasm zmasm" _srcpack srcpack -f ""
 expect "tasm tpasm" _srcpack srcpack --format t
 expect "tasm tpasm" _srcpack srcpack --format = t

@@ -32,8 +32,8 @@ const std::string help_tail =
     " -l, --long-comments:  do not wrap comments to fit calc screen\n"
     " -s, --case-sensitive: consider case when comparing symbols\n"
     "                       (default for all formats except spasm)\n"
-    " -i, --preserve-case:  ignore case when comparing symbols\n"
-    "                       ('OP1' = 'op1'; default for spasm)\n"
+    " -i, --preserve-case:  symbols that differ only in case are one, named as\n"
+    "                       first written ('OP1' = 'op1'; default for spasm)\n"
     " -I, --fold-case:      convert all symbols to lowercase\n"
     " --no-precedence:      ignore operator precedence\n"
     "                       ('1+2*3' = 9; default for tasm/spasm)\n"
@@ -507,6 +507,42 @@ TEST_F(SrcpackCli, IncludeOfTheSystemEquatesIsANote) {
   EXPECT_NE(text.out.find("; *#include \"ti83plus.inc\"\n\tB_CALL\t_ClrLCDFull\n; *#include \"TI83PLUS.INC\"\n"),
             std::string::npos)
       << text.out;
+}
+
+// Lines kept as comments leave the status 0, on which callers rely; with
+// --strict an error in a line gives 3, and the variable is the same.
+TEST_F(SrcpackCli, StrictGivesStatus3ForAnErrorInALine) {
+  struct Case {
+    std::string source;
+    int strict_status;
+  };
+  const Case cases[] = {
+      {"\tnop\n\tfrobnicate 1\n\tret\n", 3},      // kept as a comment
+      {"\tld a,(\n", 3},                          // a syntax error
+      {"#include \"mine.inc\"\n", 3},             // a refused include
+      {"#include \"ti83plus.inc\"\n\tret\n", 0},  // a note
+      {"#include \"ti84pcse.inc\"\n\tret\n", 0},  // a warning
+      {"; " + std::string(70, 'x') + "\n", 0},    // a warning too
+      {"\tret\n", 0},
+  };
+  for (const Case& c : cases) {
+    touch("p.asm", c.source);
+    RunResult plain = srcpack("-o - p.asm");
+    RunResult strict = srcpack("--strict -o - p.asm");
+    EXPECT_EQ(plain.status, 0) << c.source;
+    EXPECT_EQ(strict.status, c.strict_status) << c.source;
+    EXPECT_EQ(strict.out, plain.out) << c.source;
+    EXPECT_EQ(strict.err, plain.err) << c.source;
+  }
+  // With several inputs, an error in any of them; each file is written.
+  touch("good.asm", "\tret\n");
+  touch("bad.asm", "\tfrobnicate\n");
+  RunResult r = srcpack("-F --strict bad.asm good.asm");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "bad.asm:1: Unknown instruction 'frobnicate'\n");
+  EXPECT_TRUE(fs::exists(dir / "bad.8xv"));
+  EXPECT_TRUE(fs::exists(dir / "good.8xv"));
+  EXPECT_EQ(srcpack("-F --strict good.asm").status, 0);
 }
 
 // A control character of a line is quoted escaped, as in file names: raw, a
