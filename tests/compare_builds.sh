@@ -201,6 +201,9 @@ asms=($(cd "$work/in" && ls -- *.asm | head -2))
 incs=($(cd "$work/in" && ls -- *.inc | head -2))
 add_case srcpack -F -n Name_1 -o - "${asms[0]}"
 add_case srcpack -F -o both.8xv "${asms[@]}"
+# --strict: status 3 for an error in a line, the same output; a variable file given as a source.
+for a in "${asms[@]}"; do add_case srcpack -F --strict -o - "$a"; done
+add_case srcpack -F --strict "${asms[@]}"
 add_case incpack "${incs[@]}"
 add_case incpack -n LIB -- "${incs[1]}"
 # Repeated warnings: -v shows all, and each input of several has its own summary.
@@ -236,6 +239,9 @@ for k in range(1, count + 1, 5):
     open(os.path.join(folder, "v%dd.8xv" % k), "wb").write(bytes(data))
 EOF
 for f in "$work"/in/v*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
+# A variable file given to srcpack is said to be one, even where its output has its name.
+add_case srcpack -F v1.8xv
+add_case srcpack -F -o v1.8xv v1.8xv
 # Crafted variables that reach every directive code and every opcode, with
 # and without payloads, and sections that overlap or lie outside the body.
 python3 - "$work/in" <<'EOF'
