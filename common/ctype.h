@@ -56,6 +56,20 @@ constexpr bool ctype_equal_ignoring_case(std::string_view a, std::string_view b)
   }
   return true;
 }
+/// True when `text` begins with `prefix` but for the case of 'A'-'Z'.
+constexpr bool ctype_starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ctype_equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+/// strcmp of the two texts with 'A'-'Z' lowered: the bytes in unsigned order,
+/// a text before the longer ones it begins.
+constexpr int ctype_compare_ignoring_case(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); i++) {
+    unsigned char x = static_cast<unsigned char>(ctype_lower(a[i]));
+    unsigned char y = static_cast<unsigned char>(ctype_lower(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
 
 /// The value of a digit or letter as a digit of a number: 0-9, then a-z and
 /// A-Z for 10-35; -1 for any other byte.

@@ -56,6 +56,34 @@ TEST(Ctype, CaseChangesOnlyAsciiLetters) {
   }
 }
 
+TEST(Ctype, TextsComparedWithoutTheCaseOfAsciiLetters) {
+  EXPECT_EQ(ctype_lower_copy("LD A,[IX+5] \xC9"), "ld a,[ix+5] \xC9");
+  EXPECT_EQ(ctype_upper_copy("abc.z_1@\xE9"), "ABC.Z_1@\xE9");
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+    int order;  // the sign of the comparison
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"TASM", "tasm", true, 0},  {"OP1", "op1", true, 0},     {"", "", true, 0},
+      {"a", "ab", false, -1},     {"AB", "a", false, 1},       {"[", "{", false, -1},  // not letters: as they are
+      {"\xC9", "\xE9", false, -1}, {"Z", "a", false, 1},       {"_", "A", false, -1},  // '_' (5Fh) before 'a' (61h)
+      {"\xFF", "a", false, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(ctype_equal_ignoring_case(c.a, c.b), c.equal) << c.a << " " << c.b;
+    int order = ctype_compare_ignoring_case(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " " << c.b;
+  }
+  EXPECT_TRUE(ctype_starts_with_ignoring_case("--Output=x", "--output"));
+  EXPECT_TRUE(ctype_starts_with_ignoring_case("abc", ""));
+  EXPECT_FALSE(ctype_starts_with_ignoring_case("--out", "--output"));
+  EXPECT_FALSE(ctype_starts_with_ignoring_case("xoutput", "output"));
+}
+
 TEST(Ctype, DigitValuesUpToBase36) {
   const std::pair<char, int> cases[] = {
       {'0', 0},  {'7', 7},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'z', 35},  {'Z', 35},

@@ -102,9 +102,7 @@ std::string output_name_for(const char* input, const char* extension) {
 }
 
 std::string output_variable_name(const char* path) {
-  std::string name = std::strcmp(path, "-") == 0 ? "OUT" : output_base_name(path);
-  for (char& c : name) c = ctype_upper(c);
-  return name;
+  return ctype_upper_copy(std::strcmp(path, "-") == 0 ? "OUT" : output_base_name(path));
 }
 
 bool derived_names_usable(const char* path, unsigned derived) {

@@ -9,11 +9,7 @@
 // Length of the common prefix of `text` and `name` compared ignoring case,
 // or -1 when `text` does not begin with `name`.
 static int options_prefix_length(const char* text, const char* name) {
-  int i = 0;
-  for (; name[i] != '\0'; i++) {
-    if (text[i] == '\0' || ctype_lower(text[i]) != ctype_lower(name[i])) return -1;
-  }
-  return i;
+  return ctype_starts_with_ignoring_case(text, name) ? static_cast<int>(std::strlen(name)) : -1;
 }
 
 OptionMatch match_option(int argc, char** argv, int* index, char short_letter, const char* long_name,

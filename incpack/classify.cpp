@@ -104,11 +104,7 @@ bool reader_word_has(const std::string& key, unsigned role) {
   return false;
 }
 
-std::string reader_lower(const std::string& s) {
-  std::string out = s;
-  for (char& c : out) c = ctype_lower(c);
-  return out;
-}
+std::string reader_lower(const std::string& s) { return ctype_lower_copy(s); }
 
 void reader_skip_blanks(const std::string& s, std::size_t* pos) {
   while (*pos < s.size() && ctype_is_blank_or_control(s[*pos])) ++*pos;

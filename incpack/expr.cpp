@@ -75,8 +75,7 @@ static bool expr_convert(ExprParser* p, const std::string& digits, int base, con
 /// the h, b, o, q and d suffixes, else decimal; `written` is the whole token.
 static bool expr_number(ExprParser* p, const std::string& written, long long* value) {
   std::string token = written;
-  std::string t;
-  for (char c : token) t += ctype_lower(c);
+  std::string t = ctype_lower_copy(token);
   // C's integer suffixes, as in a header shared with C code: 0x10u, 100L.
   std::size_t digits_end = t.find_last_not_of("ul") + 1;
   if (digits_end < t.size() && t.size() - digits_end <= 3) {
@@ -186,8 +185,7 @@ static bool expr_operand(ExprParser* p, int* node) {
     std::size_t start = p->pos;
     while (p->pos < p->text.size() && expr_is_name_char(p->text[p->pos])) ++p->pos;
     std::string name = p->text.substr(start, p->pos - start);
-    std::string key;
-    for (char k : name) key += ctype_lower(k);
+    std::string key = ctype_lower_copy(name);
     std::size_t after = p->pos;
     while (after < p->text.size() && ctype_is_blank(p->text[after])) ++after;
     bool is_byte_of = key == "low" || key == "lsb" || key == "high" || key == "msb";

@@ -99,11 +99,7 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
 
 /// True when `word` (lower case) stands at `pos` in any mix of case.
 static bool inc_match_word(const std::string& text, std::size_t pos, const char* word) {
-  for (std::size_t k = 0; word[k] != '\0'; ++k) {
-    if (pos + k >= text.size()) return false;
-    if (ctype_lower(text[pos + k]) != word[k]) return false;
-  }
-  return true;
+  return pos <= text.size() && ctype_starts_with_ignoring_case(std::string_view(text).substr(pos), word);
 }
 
 /// Convert all of `digits` in `base` the way strtoll does; a conversion that
@@ -396,8 +392,7 @@ static void incpack_warn_name_clash(const char* out_path, const std::string& sto
   for (; !error && folder != std::filesystem::directory_iterator(); folder.increment(error)) {
     const std::filesystem::path& path = folder->path();
     std::u8string extension = path.extension().u8string();
-    std::string lower(extension.begin(), extension.end());
-    for (char& c : lower) c = ctype_lower(c);
+    std::string lower = ctype_lower_copy(std::string(extension.begin(), extension.end()));
     // A variable file is at most a header, 64 KiB of data and its checksum.
     std::error_code size_error;
     if (lower != ".8xv" || !folder->is_regular_file(size_error) || folder->file_size(size_error) > 70000) continue;

@@ -73,20 +73,12 @@ struct RenamedSymbols {
   std::vector<std::pair<int, const SymbolNode*>> nodes;  // by ID
 };
 
-bool same_ignoring_case(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; i++) {
-    if (ctype_lower(a[i]) != ctype_lower(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
 void collect_renamed(SymbolNode* node, void* data) {
   RenamedSymbols* renamed = static_cast<RenamedSymbols*>(data);
   // A name only looked up, in lines that gave no record, is not stored at all;
   // a name stored in other case (-I) is the dialect's and was asked for.
   if (node->id >= SYMBOL_ID_LIMIT || renamed->context->ref_counts[node->id] == 0 || !node->claimed) return;
-  if (same_ignoring_case(node->source_name, node->calc_name)) return;
+  if (ctype_equal_ignoring_case(node->source_name, node->calc_name)) return;
   renamed->nodes.emplace_back(node->id, node);
 }
 

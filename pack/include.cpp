@@ -40,8 +40,7 @@ bool include_line_path(const char* line, std::string* path, std::size_t* comment
   while (ctype_is_letter(*p)) p++;
   if (p - letters != 7 || ctype_lower(*letters) != 'i') return false;  // most lines, at once
   // The word and the prefixes it takes are the word table's.
-  std::string lower(word, p);
-  for (char& c : lower) c = ctype_lower(c);
+  std::string lower = ctype_lower_copy(std::string_view(word, static_cast<std::size_t>(p - word)));
   Word found = word_find(lower);
   if (found.row == nullptr || word_without_prefix(lower) != "include") return false;
   if (!ctype_is_space(*p)) return false;
@@ -74,8 +73,7 @@ constexpr SystemInclude SYSTEM_INCLUDES[] = {
 
 const SystemInclude* include_system_file(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
-  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  for (char& c : name) c = ctype_lower(c);
+  std::string name = ctype_lower_copy(path.substr(slash == std::string::npos ? 0 : slash + 1));
   for (const SystemInclude& include : SYSTEM_INCLUDES) {
     if (name == include.name) return &include;
   }

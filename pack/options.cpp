@@ -69,19 +69,10 @@ constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL | DIALECT_SIGN_LABEL
 /// The flags of every run before its options, whatever the dialect.
 constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
 
-static bool equal_ignoring_case(const char* a, const char* b) {
-  for (;; a++, b++) {
-    char ca = ctype_lower(*a);
-    char cb = ctype_lower(*b);
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
-
 static bool find_format(const char* name, unsigned* bits) {
   for (const Dialect& dialect : dialects) {
     for (const char* known : dialect.names) {
-      if (known != nullptr && equal_ignoring_case(name, known)) {
+      if (known != nullptr && ctype_equal_ignoring_case(name, known)) {
         *bits = dialect.flags;
         return true;
       }

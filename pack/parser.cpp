@@ -343,10 +343,8 @@ std::string system_spelling(const char* text) {
     // The routines' names are kept without their '_'.
     bool routine = set == BUILTIN_SET_BCALL && text[0] == '_';
     for (int i = 0; i < table.count; i++) {
-      const char* name = table.rows[i].name;
-      const char* other = routine ? text + 1 : text;
-      while (*name != '\0' && ctype_lower(*name) == ctype_lower(*other)) name++, other++;
-      if (*name == '\0' && *other == '\0') return std::string(routine ? "_" : "") + table.rows[i].name;
+      if (ctype_equal_ignoring_case(table.rows[i].name, routine ? text + 1 : text))
+        return std::string(routine ? "_" : "") + table.rows[i].name;
     }
   }
   return text;

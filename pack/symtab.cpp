@@ -13,8 +13,6 @@ namespace {
 
 constexpr int KEY_BUFFER = sizeof(SymbolNode::key);
 
-unsigned char fold(unsigned char c) { return static_cast<unsigned char>(ctype_lower(static_cast<char>(c))); }
-
 /// Tree key of `name` for `mode` into `key` (at least KEY_BUFFER bytes).
 void build_key(const char* name, SymbolCase mode, char* key) {
   int n = static_cast<int>(std::strlen(name));
@@ -22,8 +20,7 @@ void build_key(const char* name, SymbolCase mode, char* key) {
   for (int i = 0; i < n; i++) key[i] = layout_name_key(static_cast<unsigned char>(name[i]));
   key[n] = ' ';
   for (int i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    key[n + 1 + i] = static_cast<char>(mode == SymbolCase::FOLD ? fold(c) : c);
+    key[n + 1 + i] = mode == SymbolCase::FOLD ? ctype_lower(name[i]) : name[i];
   }
   key[2 * n + 1] = '\0';
 }
@@ -32,21 +29,12 @@ void build_key(const char* name, SymbolCase mode, char* key) {
 /// case of A-Z (a folded key is already in lower case).
 int compare_keys(const char* a, const char* b, SymbolCase mode) {
   if (mode != SymbolCase::INSENSITIVE) return std::strcmp(a, b);  // strcmp orders the bytes as unsigned char too
-  for (;; a++, b++) {
-    unsigned char x = fold(static_cast<unsigned char>(*a));
-    unsigned char y = fold(static_cast<unsigned char>(*b));
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
-  }
+  return ctype_compare_ignoring_case(a, b);
 }
 
 bool same_source_name(const std::string& owner, const char* name, SymbolCase mode) {
   if (mode == SymbolCase::SENSITIVE) return owner == name;
-  std::size_t i = 0;
-  for (; i < owner.size() && name[i] != '\0'; i++) {
-    if (fold(static_cast<unsigned char>(owner[i])) != fold(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return i == owner.size() && name[i] == '\0';
+  return ctype_equal_ignoring_case(owner, name);
 }
 
 void report_limit(SymbolTable* table, const SourcePosition& where) {

@@ -45,9 +45,7 @@ const char* skip_space(const char* p) {
 
 /// Copy of `length` bytes of `text` with only 'A'-'Z' lowered.
 std::string lower_copy(const char* text, std::size_t length) {
-  std::string word(text, length);
-  for (char& c : word) c = ctype_lower(c);
-  return word;
+  return ctype_lower_copy(std::string_view(text, length));
 }
 
 /// True when a lower-case word is an instruction's or a directive's, never a label.
@@ -73,16 +71,7 @@ bool is_define_name_start(char c) { return ctype_is_letter(c) || c == '_' || c =
 bool is_define_name_char(char c) { return is_define_name_start(c) || ctype_is_digit(c); }
 
 bool same_name(const std::string& a, const std::string& b, bool ignore_case) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (ignore_case) {
-      x = ctype_lower(x);
-      y = ctype_lower(y);
-    }
-    if (x != y) return false;
-  }
-  return true;
+  return ignore_case ? ctype_equal_ignoring_case(a, b) : a == b;
 }
 
 /// True when the symbol `name` (in calculator codes) occurs in the tree.

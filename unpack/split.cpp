@@ -30,10 +30,7 @@ std::vector<std::string> path_parts(const std::string& path) {
   }
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = ctype_lower(c);
-  return text;
-}
+std::string lower(const std::string& text) { return ctype_lower_copy(text); }
 
 // A Windows device name: CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$,
 // in any case and with any extension ("nul.asm" is the device too).
