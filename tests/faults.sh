@@ -96,7 +96,11 @@ check() {
       fail "$what: the owner or mode of $name changed"
     fi
     if [ "$folder/$name" = "$output" ] && [ "$complete" = yes ]; then continue; fi
-    cmp -s "$folder.before/$name" "$folder/$name" || fail "$what: $name changed"
+    if [ -d "$folder.before/$name" ]; then
+      diff -r -q "$folder.before/$name" "$folder/$name" >/dev/null 2>&1 || fail "$what: $name changed"
+    else
+      cmp -s "$folder.before/$name" "$folder/$name" || fail "$what: $name changed"
+    fi
   done
   # Nothing new but the output.
   for name in $(cd "$folder" && ls -A); do
@@ -414,6 +418,102 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   bad_input "srcunpack of a cut file, in place only" "$work/bad" "$src/cut.8xv" \
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$bin/srcunpack" -F -o out "$src/cut.8xv"
   chmod 755 "$work/bad"
+fi
+
+echo "faults: odd inputs and outputs: standard streams closed or the output, no input, one output for two inputs"
+# odd WHAT NAMED REASON PROGRAM ARGS [REDIRECTION]: a run in a folder holding
+# a source, its variable file, an include file and old outputs must fail with
+# a message naming NAMED and REASON, and change nothing.
+odd() {
+  local what=$1 named=$2
+  only_reasons=$3
+  local program=$4 args=$5 redirect=${6:-}
+  local folder=$work/odd
+  rm -rf "$folder" "$folder.before"
+  mkdir -p "$folder/sub"
+  cp "$src/small.asm" "$folder/a.asm"
+  cp "$src/small.asm" "$folder/sub/a.asm"
+  cp "$src/small.8xv" "$folder/a.8xv"
+  cp "$src/small.8xv" "$folder/sub/prog.8xv"
+  cp "$src/small.8xv" "$folder/prog.8xv"
+  cp "$src/small.inc" "$folder/k.inc"
+  printf 'old output\n' >"$folder/out"
+  cp -a "$folder" "$folder.before"
+  # shellcheck disable=SC2086
+  (cd "$folder" && eval "exec $redirect" && exec "$bin/$program" $args) </dev/null >"$work/err.out" 2>"$work/err"
+  local status=$?
+  check "$what" "$folder" "$folder/out" /nonexistent "$status" "$work/err" "" "$named"
+  only_reasons=
+}
+odd "srcpack -o the file on standard input" "standard input" "would replace this input" srcpack "-F -o out -" "<out"
+odd "srcunpack -o the file on standard input" "standard input" "would replace this input" srcunpack "-F -o out -" "<out"
+odd "incpack -o the file on standard input" "standard input" "would replace this input" incpack "-o out -" "<out"
+odd "srcpack of a closed standard input" "standard input" "Bad file descriptor" srcpack "-F -o out -" "<&-"
+odd "srcunpack of a closed standard input" "standard input" "Bad file descriptor" srcunpack "-F -o out -" "<&-"
+odd "incpack of a closed standard input" "standard input" "Bad file descriptor" incpack "-o out -" "<&-"
+odd "srcpack to a closed standard output" "standard output" "Bad file descriptor" srcpack "-o - a.asm" ">&-"
+odd "srcunpack to a closed standard output" "standard output" "Bad file descriptor" srcunpack "-o - a.8xv" ">&-"
+odd "incpack to a closed standard output" "standard output" "Bad file descriptor" incpack "-o - k.inc" ">&-"
+odd "srcpack, answer from a closed standard input" "out" "Bad file descriptor" srcpack "-o out a.asm" "<&-"
+odd "srcunpack, answer from a closed standard input" "out" "Bad file descriptor" srcunpack "-o out a.8xv" "<&-"
+odd "srcpack, options without an input" "Usage: " "Usage: " srcpack "-F -o out"
+odd "srcunpack, options without an input" "Usage: " "Usage: " srcunpack "-F -o out"
+odd "srcpack, two inputs of one base name" "a.8xv" "would both be written" srcpack "-F a.asm sub/a.asm"
+odd "srcunpack, two inputs of one base name" "prog.asm" "would both be written" srcunpack "-F prog.8xv sub/prog.8xv"
+odd "srcpack, source and answer on standard input" "out" "cannot also answer" srcpack "-o out -" "<a.asm"
+
+# A file cut inside its second variable gives back the first where nothing
+# is replaced, and the status says it is damaged.
+folder=$work/cut
+rm -rf "$folder" && mkdir "$folder"
+printf '\tret\n' >"$folder/b.asm"
+"$bin/srcpack" -F -o "$folder/two.8xv" "$src/small.asm" "$folder/b.asm"
+"$bin/srcunpack" -o - "$src/small.8xv" >"$folder/first.asm"
+head -c $(($(wc -c <"$folder/two.8xv") - 6)) "$folder/two.8xv" >"$folder/cut.8xv"
+(cd "$folder" && exec "$bin/srcunpack" -o - cut.8xv) >"$work/err.out" 2>"$work/err"
+status=$?
+runs=$((runs + 1))
+[ "$status" -eq 2 ] && grep -q 'unexpected EOF' "$work/err" && cmp -s "$work/err.out" "$folder/first.asm" ||
+  fail "srcunpack -o - of a cut file: status $status, not the variable before the cut: $(head -c 300 "$work/err")"
+
+# A source typed at a terminal is not lost: with the output present, srcpack
+# refuses at once, before anything is typed (it waited for Ctrl-D, then asked).
+if command -v python3 >/dev/null 2>&1; then
+  folder=$work/tty
+  rm -rf "$folder" && mkdir "$folder"
+  printf 'old output\n' >"$folder/out.8xv"
+  cp -a "$folder" "$folder.before"
+  (cd "$folder" && exec python3 - "$bin/srcpack" -) >"$work/err.out" 2>"$work/err" <<'PYTHON'
+import os, pty, select, sys, time
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+said, end = b"", time.time() + 10
+while time.time() < end:
+    ready, _, _ = select.select([fd], [], [], 0.2)
+    if ready:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            break
+        said += chunk
+    if os.waitpid(pid, os.WNOHANG)[0] == pid:
+        sys.stderr.write(said.decode(errors="replace"))
+        sys.exit(0)
+os.kill(pid, 9)
+sys.stderr.write("still waiting for the terminal after 10 s: " + said.decode(errors="replace"))
+sys.exit(1)
+PYTHON
+  status=$?
+  runs=$((runs + 1))
+  [ "$status" -eq 0 ] && grep -q 'out.8xv: .*cannot also answer' "$work/err" ||
+    fail "srcpack - on a terminal with out.8xv present: $(head -c 300 "$work/err")"
+  cmp -s "$folder.before/out.8xv" "$folder/out.8xv" || fail "srcpack - on a terminal: out.8xv changed"
+  [ -z "$(cd "$folder" && ls -A | grep -v '^out.8xv$')" ] || fail "srcpack - on a terminal: left $(ls -A "$folder")"
+else
+  echo "faults: no python3; the terminal case skipped"
 fi
 
 echo "faults: $runs runs checked, $failures failures"
