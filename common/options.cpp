@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "common/ctype.h"
 #include "common/diag.h"
+#include "common/platform.h"
 
 // Length of the common prefix of `text` and `name` compared ignoring case,
 // or -1 when `text` does not begin with `name`.
@@ -59,12 +62,11 @@ int options_find(int argc, char** argv, int* index, const OptionRow* rows, int c
                                      option.takes_value ? value : nullptr);
     if (match == OPTION_MATCHED) return row;
     if (match == OPTION_MISSING_VALUE) {
-      *error = std::string(option_program_name(argc, argv, "")) + ": " + arg + ": requires an argument";
+      *error = std::string(arg) + ": requires an argument";
       return OPTION_ERROR;
     }
     if (match == OPTION_UNWANTED_VALUE) {
-      *error = std::string(option_program_name(argc, argv, "")) + ": --" + option.long_name + " takes no value (" +
-               arg + ")";
+      *error = std::string("--") + option.long_name + " takes no value (" + arg + ")";
       return OPTION_ERROR;
     }
   }
@@ -76,7 +78,16 @@ bool option_is_option(const char* arg) { return arg != nullptr && arg[0] == '-' 
 bool option_is_input(const char* arg) { return arg != nullptr && !option_is_option(arg); }
 
 const char* option_program_name(int argc, char** argv, const char* fallback) {
-  return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
+  if (argc <= 0 || argv[0] == nullptr) return fallback;
+  std::string name = platform_file_name(argv[0]);
+  if (name.size() > 4 && options_prefix_length(name.c_str() + name.size() - 4, ".exe") == 4)
+    name.resize(name.size() - 4);
+  if (name.empty()) return fallback;
+  // The names given out stay for the whole run: messages keep pointers to them.
+  static std::deque<std::string> names;
+  for (const std::string& known : names)
+    if (known == name) return known.c_str();
+  return names.emplace_back(std::move(name)).c_str();
 }
 
 void options_print_version(std::FILE* stream, const ProgramText& text) {
@@ -137,7 +148,7 @@ CommandLine options_read(int argc, char** argv, const ProgramText& text, std::sp
     }
     if (row == OPTION_UNKNOWN) row = options_find(argc, argv, &i, common_options, 2, &value, &message);
     switch (row) {
-      case OPTION_ERROR: error("%s", message.c_str()); return command_line;
+      case OPTION_ERROR: error_in(command_line.program, "%s", message.c_str()); return command_line;
       case OPTION_UNKNOWN:
         error_in(command_line.program, "unknown option %s", arg);
         return options_usage_error(command_line, text);

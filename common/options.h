@@ -36,8 +36,9 @@ constexpr int OPTION_ERROR = -2;
 /// Match argv[*index] against `rows` in order and return the index of the
 /// first row that matches, its value (if it takes one) in *value. No match:
 /// OPTION_UNKNOWN. A missing value: OPTION_ERROR with *error set to the
-/// message "PROGRAM: OPTION: requires an argument"; a value given to an option
-/// that takes none: OPTION_ERROR and "PROGRAM: --NAME takes no value (ARG)".
+/// message "OPTION: requires an argument"; a value given to an option that
+/// takes none: OPTION_ERROR and "--NAME takes no value (ARG)". The caller puts
+/// the program's name in front.
 int options_find(int argc, char** argv, int* index, const OptionRow* rows, int count, const char** value,
                  std::string* error);
 
@@ -46,7 +47,9 @@ bool option_is_option(const char* arg);
 /// True for an argument that names an input: neither a consumed option value
 /// (a null slot) nor an option; "-" alone is standard input.
 bool option_is_input(const char* arg);
-/// argv[0] as invoked, or `fallback` when there is none.
+/// The program's name for messages: argv[0] without its folder and without
+/// ".exe" (in any case), as "srcpack" for "/usr/local/bin/srcpack" or
+/// "Z:\\tools\\srcpack.exe"; `fallback` when argv[0] is missing or empty.
 const char* option_program_name(int argc, char** argv, const char* fallback);
 
 /// What a program says about itself on the command line.

@@ -143,13 +143,42 @@ TEST(OptionsFind, FirstMatchingRowAndItsValue) {
   }
 }
 
-TEST(OptionsFind, MissingValueNamesProgramAndOption) {
+TEST(OptionsFind, MissingValueNamesTheOption) {
   Args a({"./srcpack", "in.asm", "--Output"});
   int index = 2;
   const char* value = nullptr;
   std::string error;
   EXPECT_EQ(options_find(a.argc(), a.argv.data(), &index, rows, 3, &value, &error), OPTION_ERROR);
-  EXPECT_EQ(error, "./srcpack: --Output: requires an argument");
+  EXPECT_EQ(error, "--Output: requires an argument");
+}
+
+// Messages name the program as GNU programs do: its name, not the path it was
+// started by.
+TEST(OptionProgramName, WithoutFolderOrExe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/user/qrntools/build/bin/srcpack", "srcpack"},
+      {"./incpack", "incpack"},
+      {"srcunpack", "srcunpack"},
+      {"Z:\\qrntools\\bin\\srcpack.exe", "srcpack"},
+      {"C:/tools/SRCPACK.EXE", "SRCPACK"},
+      {"srcpack.exe.old", "srcpack.exe.old"},
+      {".exe", ".exe"},
+      {"bin/", "fallback"},
+      {"", "fallback"},
+  };
+  for (const auto& [argv0, name] : cases) {
+    Args a({argv0});
+    EXPECT_STREQ(option_program_name(a.argc(), a.argv.data(), "fallback"), name) << argv0;
+  }
+  // A name given out stays as it was when others are asked for.
+  Args first({"/usr/bin/srcpack"});
+  const char* kept = option_program_name(first.argc(), first.argv.data(), "fallback");
+  for (int i = 0; i < 100; i++) {
+    Args other({"/bin/tool" + std::to_string(i) + ".exe"});
+    EXPECT_EQ(option_program_name(other.argc(), other.argv.data(), ""), "tool" + std::to_string(i));
+  }
+  EXPECT_STREQ(kept, "srcpack");
+  EXPECT_STREQ(option_program_name(0, nullptr, "fallback"), "fallback");
 }
 
 TEST(OptionArguments, OptionsInputsAndConsumedValues) {

@@ -55,9 +55,8 @@ TEST_F(CommandLineCli, DoubleDashAndSeveralIncludeFiles) {
     std::string out_part;  // found in standard output
   };
   // Messages name the program as it was run.
-  const std::string bin = std::string(QRN_BIN_DIR) + "/";
   const std::string refused_o =
-      bin + "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n";
+      "incpack: -o names one library, but 2 inc-files were given; run incpack once for each\n";
   const std::string dash_name =
       "-x.asm: warning: the variable is named '-X', with characters other than letters and digits, not beginning "
       "with a letter; choose another name with -n NAME\n";
@@ -65,10 +64,10 @@ TEST_F(CommandLineCli, DoubleDashAndSeveralIncludeFiles) {
       {"srcpack -- -x.asm", 0, dash_name, with({"-x.8xv"}), ""},
       {"srcpack -F -- x.asm -x.asm", 0, dash_name, with({"-x.8xv", "x.8xv"}), ""},
       {"srcpack -n DASH -- -x.asm", 0, "", with({"-x.8xv"}), ""},
-      {"srcpack -x.asm", 1, bin + "srcpack: unknown option -x.asm\nUsage: ", BEFORE, ""},
+      {"srcpack -x.asm", 1, "srcpack: unknown option -x.asm\nUsage: ", BEFORE, ""},
       {"srcpack -o - -- -", 0, "", BEFORE, "QrnS"},  // after "--", "-" is still standard input
       {"srcunpack -o - -- -p.8xv", 0, "", BEFORE, "\tret\n"},
-      {"srcunpack -o out.asm -p.8xv", 1, bin + "srcunpack: unknown option -p.8xv\n", BEFORE, ""},
+      {"srcunpack -o out.asm -p.8xv", 1, "srcunpack: unknown option -p.8xv\n", BEFORE, ""},
       {"incpack -- -k.inc", 0,
        "-k.inc: warning: the variable is named '-K', with characters other than letters and digits, not beginning "
        "with a letter; choose another name with -n NAME\n",
@@ -127,9 +126,9 @@ TEST_F(CommandLineCli, ShortHelpAndOneVersionText) {
 TEST_F(CommandLineCli, IncpackUsageNamesEveryOption) {
   RunResult r = run("incpack");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Usage: " + std::string(QRN_BIN_DIR) +
-                       "/incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
-                       "Try 'incpack --help' for more information.\n");
+  EXPECT_EQ(r.err,
+            "Usage: incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
+            "Try 'incpack --help' for more information.\n");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
 }
 
 TEST_F(IncpackCli, CommandLineErrors) {
-  const std::string p = program("incpack");
+  const std::string p = "incpack";  // messages name the program, not its path
   const std::string usage = "Usage: " + p +
                             " [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
                             "Try 'incpack --help' for more information.\n";
@@ -143,7 +143,7 @@ TEST_F(IncpackCli, CommandLineErrors) {
 }
 
 TEST_F(IncpackCli, HelpAndVersion) {
-  const std::string p = program("incpack");
+  const std::string p = "incpack";  // messages name the program, not its path
   const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [--strict] inc-file ...\n";
   write_file(dir / "a.inc", "abc equ 1\n");
   for (const char* args : {"--help", "--HELP a.inc", "a.inc --help -x", "-h"}) {

@@ -46,7 +46,6 @@ class NamesCli : public testing::Test {
 };
 
 TEST_F(NamesCli, SrcpackVariableNames) {
-  const std::string bin = std::string(QRN_BIN_DIR) + "/";
   const std::string choose = "; choose another name with -n NAME\n";
   struct Case {
     const char* command;
@@ -61,14 +60,14 @@ TEST_F(NamesCli, SrcpackVariableNames) {
       {"srcpack -n Game hello.asm", 0, "", "hello.8xv", {"Game"}},  // as given, output still after the input
       // A name given with -n is warned about as one made from the file name is.
       {"srcpack --name=LONGERNAME -o x.8xv hello.asm", 0,
-       bin + "srcpack: warning: the variable is named 'LONGERNA', cut from 'LONGERNAME' to 8 characters" + choose,
+       "srcpack: warning: the variable is named 'LONGERNA', cut from 'LONGERNAME' to 8 characters" + choose,
        "x.8xv", {"LONGERNA"}},
       {"srcpack -n 'my level' hello.asm", 0,
-       bin + "srcpack: warning: the variable is named 'my level', with characters other than letters and digits" +
+       "srcpack: warning: the variable is named 'my level', with characters other than letters and digits" +
            choose,
        "hello.8xv", {"my level"}},
       {"srcpack -n 2nd hello.asm", 0,
-       bin + "srcpack: warning: the variable is named '2nd', not beginning with a letter" + choose, "hello.8xv",
+       "srcpack: warning: the variable is named '2nd', not beginning with a letter" + choose, "hello.8xv",
        {"2nd"}},
       {"srcpack -n G 1game.asm", 0, "", "1game.8xv", {"G"}},  // the file name's name is not used, nor warned about
       {"srcpack gamelevel1.asm", 0,
@@ -82,18 +81,18 @@ TEST_F(NamesCli, SrcpackVariableNames) {
       {"srcpack -o both.8xv hello.asm mygame.asm", 0, "", "both.8xv", {"HELLO", "MYGAME"}},
       // One file holds no two variables of one name; nothing is written.
       {"srcpack -o levels.8xv gamelevel1.asm gamelevel2.asm", 1,
-       bin + "srcpack: gamelevel1.asm and gamelevel2.asm would both be the variable GAMELEVE in levels.8xv; rename "
+       "srcpack: gamelevel1.asm and gamelevel2.asm would both be the variable GAMELEVE in levels.8xv; rename "
              "one of the files, or pack them into two files\n",
        nullptr, {}},
       {"srcpack -o two.8xv hello.asm ./hello.asm", 1,
-       bin + "srcpack: hello.asm and ./hello.asm would both be the variable HELLO in two.8xv; rename one of the "
+       "srcpack: hello.asm and ./hello.asm would both be the variable HELLO in two.8xv; rename one of the "
              "files, or pack them into two files\n",
        nullptr, {}},
       {"srcpack -n ONE -o both.8xv hello.asm mygame.asm", 1,
-       bin + "srcpack: -n names one variable, but 2 asm-files were given for one -o file; leave -n out, and each "
+       "srcpack: -n names one variable, but 2 asm-files were given for one -o file; leave -n out, and each "
              "variable is named after its asm-file\n",
        nullptr, {}},
-      {"srcpack -n '' hello.asm", 1, bin + "srcpack: the variable name given with -n is empty\n", nullptr, {}},
+      {"srcpack -n '' hello.asm", 1, "srcpack: the variable name given with -n is empty\n", nullptr, {}},
   };
   // clang-format on
   const std::vector<std::string> before = files();
@@ -220,9 +219,8 @@ TEST_F(NamesCli, IncpackWarnsOnDerivedNames) {
   r = run("incpack -n game_levels gamelevel1.inc");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            std::string(QRN_BIN_DIR) +
-                "/incpack: warning: the variable is named 'game_lev', cut from 'game_levels' to 8 characters, "
-                "with characters other than letters and digits; choose another name with -n NAME\n");
+            "incpack: warning: the variable is named 'game_lev', cut from 'game_levels' to 8 characters, "
+            "with characters other than letters and digits; choose another name with -n NAME\n");
   EXPECT_EQ(variable_names(read_file(dir / "game_levels.8xv")), std::vector<std::string>{"game_lev"});
 }
 

@@ -118,7 +118,6 @@ TEST_F(OutputsCli, NoInputOrOneOutputForTwoInputsIsRefused) {
   const std::string srcunpack_usage = run_command("'" + program("srcunpack") + "'", dir).err;
   ASSERT_EQ(srcpack_usage.rfind("Usage: ", 0), 0u);
   ASSERT_EQ(srcunpack_usage.rfind("Usage: ", 0), 0u);
-  const std::string bin = QRN_BIN_DIR;
   const std::vector<std::pair<std::string, std::string>> olds = {
       {"notes.asm", OLD}, {"game.8xv", OLD}, {"game.asm", OLD}, {"a.8xv", OLD}, {"prog.asm", OLD}};
   auto with = [&](std::vector<std::pair<std::string, std::string>> files) {
@@ -132,14 +131,14 @@ TEST_F(OutputsCli, NoInputOrOneOutputForTwoInputsIsRefused) {
       {"srcunpack -o, y typed", "srcunpack", olds, "-o game.asm", "y\n", 1, srcunpack_usage, ""},
       {"srcpack -F alone", "srcpack", olds, "-F", "", 1, srcpack_usage, ""},
       {"srcpack, one base name", "srcpack", with({{"a.asm", SOURCE}, {"sub/a.asm", SOURCE}}), "-F a.asm sub/a.asm",
-       "", 1, bin + "/srcpack: a.asm and sub/a.asm would both be written to a.8xv; use -o\n", ""},
+       "", 1, "srcpack: a.asm and sub/a.asm would both be written to a.8xv; use -o\n", ""},
       {"srcpack, asked", "srcpack", with({{"a.asm", SOURCE}, {"sub/a.s", SOURCE}}), "a.asm sub/a.s", "y\ny\n", 1,
-       bin + "/srcpack: a.asm and sub/a.s would both be written to a.8xv; use -o\n", ""},
+       "srcpack: a.asm and sub/a.s would both be written to a.8xv; use -o\n", ""},
       {"srcpack, standard input and out.asm", "srcpack", with({{"out.asm", SOURCE}}), "-F - out.asm", SOURCE, 1,
-       bin + "/srcpack: standard input and out.asm would both be written to out.8xv; use -o\n", ""},
+       "srcpack: standard input and out.asm would both be written to out.8xv; use -o\n", ""},
       {"srcunpack, one base name", "srcunpack", with({{"x.8xv", image}, {"sub/prog.8xv", image}, {"prog.8xv", image}}),
        "-F prog.8xv x.8xv sub/prog.8xv", "", 1,
-       bin + "/srcunpack: prog.8xv and sub/prog.8xv would both be written to prog.asm; use -o\n", ""},
+       "srcunpack: prog.8xv and sub/prog.8xv would both be written to prog.asm; use -o\n", ""},
   };
   // clang-format on
   for (const Slip& c : cases) run_case(c);

@@ -66,12 +66,12 @@ TEST_F(SrcpackCli, UsageHelpAndVersion) {
   RunResult r = srcpack("");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Usage: " + program("srcpack") + usage_tail);
+  EXPECT_EQ(r.err, "Usage: srcpack" + usage_tail);
 
   r = srcpack("--help");
   EXPECT_EQ(r.status, 0);
   // The options in their order, then the rest.
-  const std::string help = "Usage: " + program("srcpack") + help_tail;
+  const std::string help = "Usage: srcpack" + help_tail;
   ASSERT_EQ(r.out.substr(0, help.size()), help);
   const std::string more = r.out.substr(help.size());
   for (const char* named : {"\n -h, --help:", "\n --version:", " quarn ", "Without -f,", "srcunpack's text"}) {
@@ -88,7 +88,7 @@ TEST_F(SrcpackCli, UsageHelpAndVersion) {
 
 TEST_F(SrcpackCli, CommandLineErrorsWriteNothing) {
   touch("x.asm");
-  const std::string prog = program("srcpack");
+  const std::string prog = "srcpack";  // messages name the program, not its path
   struct Case {
     std::string args;
     std::string err;

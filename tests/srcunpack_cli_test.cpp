@@ -70,7 +70,7 @@ struct CliCase {
 };
 
 TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
-  const std::string prog = program("srcunpack");
+  const std::string prog = "srcunpack";  // messages name the program, not its path
   const std::string usage = "Usage: " + prog + USAGE_TAIL;
   const std::string help = "Usage: " + prog + HELP_TAIL;
   const CliCase cases[] = {
