@@ -89,18 +89,18 @@ std::string diag_format(const char* format, va_list args) {
   return text;
 }
 
-// Whether a warning at `where` is shown; one that is not is counted for the
-// summary of the open input.
-bool diag_warning_shown(const SourcePosition& where, const char* format, va_list args) {
+// Whether a warning at `where` of kind `kind` is shown; one that is not is
+// counted for the summary of the open input.
+bool diag_warning_shown(const SourcePosition& where, const char* kind_key, const char* format, va_list args) {
   if (state.input == 0 || state.verbose) return true;
   DiagWarningKind* kind = nullptr;
   for (DiagWarningKind& known : state.kinds) {
-    if (known.format == format) kind = &known;
+    if (known.format == kind_key) kind = &known;
   }
   if (kind == nullptr) {
     state.kinds.emplace_back();
     kind = &state.kinds.back();
-    kind->format = format;
+    kind->format = kind_key;
   }
   if (kind->shown < DIAG_WARNINGS_SHOWN_PER_KIND) {
     kind->shown++;
@@ -125,6 +125,16 @@ void diag_warning_summary(long long hidden, const char* file, const char* format
   va_end(args);
 }
 
+// A warning at `where`, of kind `kind`, with its text from `format` and `args`.
+void diag_warning_at(const SourcePosition& where, const char* kind, const char* format, va_list args) {
+  if (state.muted) return;
+  va_list copy;
+  va_copy(copy, args);
+  bool shown = diag_warning_shown(where, kind, format, copy);
+  va_end(copy);
+  if (shown) diag_print(DIAG_WARNING, DiagPlace{where.file, &where.line}, format, args);
+}
+
 }  // namespace
 
 #define DIAG_FORWARD(kind, place)        \
@@ -139,14 +149,16 @@ void error_at(const SourcePosition& where, const char* format, ...) {
 }
 
 void warning_at(const SourcePosition& where, const char* format, ...) {
-  if (state.muted) return;
   va_list args;
   va_start(args, format);
-  if (diag_warning_shown(where, format, args)) {
-    va_end(args);
-    va_start(args, format);
-    diag_print(DIAG_WARNING, DiagPlace{where.file, &where.line}, format, args);
-  }
+  diag_warning_at(where, format, format, args);
+  va_end(args);
+}
+
+void warning_at_kind(const SourcePosition& where, const char* kind, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  diag_warning_at(where, kind, format, args);
   va_end(args);
 }
 

@@ -1,6 +1,6 @@
 // Messages on standard error about the inputs, the outputs and the command
 // line: one function for each form, and every error and warning counted in
-// one record, which the exit status and the summaries read.
+// one record, which the summaries and incpack's line-error status read.
 //
 //   error_at(where, ...)      FILE:LINE: MESSAGE
 //   warning_at(where, ...)    FILE:LINE: warning: MESSAGE
@@ -34,7 +34,8 @@ struct SourcePosition {
   long long line = 0;
 };
 
-/// The errors and warnings given so far.
+/// The errors and warnings given so far: incpack's exit status 3 is read from
+/// the errors of an input, the tests read the rest.
 struct DiagCounts {
   long long errors = 0;
   long long warnings = 0;         // every warning, shown or only counted for a summary
@@ -57,6 +58,10 @@ constexpr int DIAG_WARNINGS_SHOWN_PER_KIND = 3;
 void error_at(const SourcePosition& where, const char* format, ...) DIAG_PRINTF(2);
 void warning_at(const SourcePosition& where, const char* format, ...) DIAG_PRINTF(2);
 void note_at(const SourcePosition& where, const char* format, ...) DIAG_PRINTF(2);
+/// warning_at for a text made before it is given (incpack puts a whole file's
+/// messages in line order first): `kind` is the format the text was made
+/// with, which the limit of each kind of warning reads in place of `format`.
+void warning_at_kind(const SourcePosition& where, const char* kind, const char* format, ...) DIAG_PRINTF(3);
 void error_in(const char* file, const char* format, ...) DIAG_PRINTF(2);
 void warning_in(const char* file, const char* format, ...) DIAG_PRINTF(2);
 void note_in(const char* file, const char* format, ...) DIAG_PRINTF(2);

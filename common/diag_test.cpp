@@ -132,6 +132,23 @@ TEST(Diag, AnOpenInputShowsThreeWarningsOfEachKindThenSummarisesTheRest) {
        "v.asm:20: warning: value 10\nv.asm:22: warning: value 11\nv.asm:24: warning: value 12\n"
        "v.asm: 3 more warnings like 'value 13' (first at line 26)\n",
        6, 3},
+      {"a text made earlier is of the kind it is given, not of its \"%s\"",
+       [] {
+         diag_begin_input();
+         for (const char* name : {"set", "res", "ret", "ab"}) {
+           std::string text = std::string("symbol '") + name + "' is too short";
+           warning_at_kind(SourcePosition{"k.inc", 7}, "symbol '%s' is too short", "%s", text.c_str());
+           warning_at_kind(SourcePosition{"k.inc", 8}, "value %lld does not fit", "%s", "value 7 does not fit");
+         }
+         warning_at(SourcePosition{"k.inc", 9}, "symbol '%s' is too short", "x");  // the same kind
+         diag_end_input();
+       },
+       "k.inc:7: warning: symbol 'set' is too short\nk.inc:8: warning: value 7 does not fit\n"
+       "k.inc:7: warning: symbol 'res' is too short\nk.inc:8: warning: value 7 does not fit\n"
+       "k.inc:7: warning: symbol 'ret' is too short\nk.inc:8: warning: value 7 does not fit\n"
+       "k.inc: 2 more warnings like 'symbol 'ab' is too short' (first at line 7)\n"
+       "k.inc: 1 more warning like 'value 7 does not fit' (first at line 8)\n",
+       9, 3},
       {"kinds are counted apart and summarised in the order they first came",
        [] {
          diag_begin_input();

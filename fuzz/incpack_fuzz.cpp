@@ -22,8 +22,7 @@ static void check_reading(const std::uint8_t* data, std::size_t size, bool stric
   std::FILE* in = fuzz_open_bytes(data, size);
   if (in == nullptr) std::abort();
   std::vector<IncDefinition> definitions;
-  bool syntax_error = false;
-  int status = incpack_read(in, "fuzz.inc", strict, &definitions, &syntax_error);
+  int status = incpack_read(in, "fuzz.inc", strict, &definitions);
   std::fclose(in);
   if (status != STATUS_DONE) std::abort();
   if (definitions.empty()) return;

@@ -2,6 +2,9 @@
 // include file, and the reading beside it while a block is open.
 #include "incpack/blocks.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "common/text.h"
 #include "incpack/incpack.h"
 
@@ -53,7 +56,7 @@ static bool blocks_line(ReaderBlocks* blocks, const std::string& code) {
 // ---- Reading lines
 
 /// Keep a message while the budget allows; past it, count it.
-static void reader_keep_message(Reader* r, long long line, const std::string& text, bool error) {
+static void reader_keep_message(Reader* r, long long line, const char* kind, std::string text, bool error) {
   if (error) r->part.error = true;
   std::size_t cost = sizeof(IncMessage) + text.size();
   if (r->budget->messages + cost > READER_MESSAGE_BUDGET) {
@@ -62,14 +65,26 @@ static void reader_keep_message(Reader* r, long long line, const std::string& te
   }
   r->budget->messages += cost;
   r->charged_messages += cost;
-  r->part.messages.push_back({line, text, error});
+  r->part.messages.push_back({line, kind, std::move(text), error});
 }
 
-void reader_message(Reader* r, long long line, const std::string& text) {
-  reader_keep_message(r, line, text, false);
+void reader_warning(Reader* r, long long line, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  text.pop_back();
+  reader_keep_message(r, line, format, std::move(text), false);
 }
 
-void reader_error(Reader* r, long long line, const std::string& text) { reader_keep_message(r, line, text, true); }
+void reader_error(Reader* r, long long line, const std::string& text) {
+  reader_keep_message(r, line, "", text, true);
+}
 
 /// Keep a definition; past the budget, reading stops.
 static void reader_keep(Reader* r, ReaderPending p) {
@@ -241,7 +256,7 @@ void reader_take_again(Reader* r) {
   long long start = r->again_start;
   ReaderBlock which = r->again_comment ? BLOCK_C_COMMENT : r->blocks.block;
   while (again != nullptr) {
-    reader_message(r, start + 1, std::string(WHAT[which]) + " has no end; the lines after it were read as usual");
+    reader_warning(r, start + 1, "%s has no end; the lines after it were read as usual", WHAT[which]);
     r->part.skipped = again->part.skipped;
     r->part.error = r->part.error || again->part.error;
     r->part.messages_left_out += again->part.messages_left_out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/diag.h"
 #include "incpack/classify.h"
 #include "incpack/reader.h"
 #include "incpack/resolve.h"
@@ -75,8 +76,9 @@ struct Reader {
   }
 };
 
-/// Keep a message about line `line`; past the budget, count it.
-void reader_message(Reader* r, long long line, const std::string& text);
+/// Keep a warning about line `line`, of the kind `format`; past the budget,
+/// count it.
+void reader_warning(Reader* r, long long line, const char* format, ...) DIAG_PRINTF(3);
 /// The same for an error, which the exit status counts.
 void reader_error(Reader* r, long long line, const std::string& text);
 /// The next line, for this reading and the one beside it.

@@ -19,17 +19,19 @@
 #include "common/platform.h"
 #include "common/text.h"
 #include "common/varfile.h"
+#include "format/builtins.h"
 #include "format/layout.h"
 #include "format/nibble.h"
 #include "format/symbol_names.h"
 
 static const ProgramText incpack_text = {
     "incpack",
-    "[-o 8xv-file] [-n name] [--strict] inc-file ...",
+    "[-o 8xv-file] [-n name] [-v] [--strict] inc-file ...",
     "",
     // What the usage line leaves out.
     " -o, --output FILE:    write the library to FILE (- is standard output)\n"
     " -n, --name NAME:      name the variable NAME (the first 8 characters are kept)\n"
+    " -v, --verbose:        print every warning (else three of a kind per file)\n"
     " --strict:             read only lines of the form 'name equ number' starting\n"
     "                       in the first column, as earlier versions did\n"
     " -h, --help:           print this help text and exit\n"
@@ -47,11 +49,12 @@ static const ProgramText incpack_text = {
 };
 
 // incpack's options, in the order they are tried; the enum follows the rows.
-enum IncOption { INC_OPTION_OUTPUT, INC_OPTION_NAME, INC_OPTION_STRICT };
+enum IncOption { INC_OPTION_OUTPUT, INC_OPTION_NAME, INC_OPTION_VERBOSE, INC_OPTION_STRICT };
 
 static const OptionRow inc_options[] = {
     {'o', "output", true},
     {'n', "name", true},
+    {'v', "verbose", false},
     {0, "strict", false},
 };
 
@@ -66,6 +69,7 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
         options->has_name = true;
         options->name = value;
         break;
+      case INC_OPTION_VERBOSE: options->verbose = true; break;
       case INC_OPTION_STRICT: options->strict = true; break;
     }
     return true;
@@ -236,10 +240,7 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   for (const IncDefinition& definition : definitions) {
     if (!definition.stored) continue;
     std::vector<std::uint8_t> packed = pack_name_text(definition.label);
-    if (packed.size() < 3) {
-      note("symbol '%s' is too short", definition.label.c_str());
-      continue;
-    }
+    if (packed.size() < 3) continue;
     unsigned long long bits = static_cast<unsigned long long>(definition.value);
     std::uint8_t value[2] = {static_cast<std::uint8_t>(bits & 0xFF),
                              static_cast<std::uint8_t>((bits >> 8) & 0xFF)};
@@ -260,14 +261,16 @@ std::unique_ptr<VarFile> incpack_build(const std::vector<IncDefinition>& definit
   return file;
 }
 
-/// Report what the whole-file reading found, in line order, then the count
-/// of lines that define nothing.
+/// Report what the whole-file reading found, in line order, and close the
+/// input with the summary of each kind of warning cut; then the count of
+/// lines that define nothing.
 static void inc_report(const std::string& input_name, const IncReading& reading) {
   for (const IncMessage& m : reading.messages) {
     SourcePosition where{input_name.c_str(), m.line};
     if (m.error) error_at(where, "%s", m.text.c_str());
-    else note_at(where, "%s", m.text.c_str());
+    else warning_at_kind(where, m.kind, "%s", m.text.c_str());
   }
+  diag_end_input();
   if (reading.skipped == 1) {
     note_in(input_name.c_str(), "1 line defines no constant and was skipped (macros, directives)");
   } else if (reading.skipped > 1) {
@@ -279,13 +282,14 @@ static void inc_report(const std::string& input_name, const IncReading& reading)
 }
 
 int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
-                 std::vector<IncDefinition>* definitions, bool* syntax_error) {
+                 std::vector<IncDefinition>* definitions) {
   std::string line;
   bool too_long = false;
   long long line_number = 0;
   IncReaderPtr reader = strict ? nullptr : incpack_reader_new();
   std::size_t kept = 0;
   bool stopped = false;
+  diag_begin_input();
   errno = 0;
   while (!stopped && read_text_line(in, &line, INC_LINE_LIMIT, &too_long)) {
     ++line_number;
@@ -299,22 +303,25 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
       case INC_LINE_EMPTY: break;
       case INC_LINE_DEFINITION:
         definition.line = line_number;
+        // Read, but not stored: it still counts as a definition.
+        if (!incpack_name_storable(definition.label)) {
+          warning_at(SourcePosition{input_name.c_str(), line_number}, INC_NAME_TOO_SHORT,
+                     definition.label.c_str());
+          definition.stored = false;
+        }
         kept += sizeof definition + definition.label.size();
         stopped = kept > INC_READING_BUDGET;
         definitions->push_back(std::move(definition));
         break;
-      case INC_LINE_ERROR:
-        error_at(SourcePosition{input_name.c_str(), line_number}, "syntax error");
-        *syntax_error = true;
-        break;
+      case INC_LINE_ERROR: error_at(SourcePosition{input_name.c_str(), line_number}, "syntax error"); break;
       case INC_LINE_TOO_LONG:
         error_at(SourcePosition{input_name.c_str(), line_number},
                  "line longer than %zu characters; it was not read", INC_LINE_LIMIT);
-        *syntax_error = true;
         break;
     }
     errno = 0;
   }
+  if (strict || std::ferror(in) != 0 || stopped) diag_end_input();
   // A read failure (a directory, say) is reported like an input that cannot be opened.
   if (std::ferror(in) != 0) {
     error_in(input_name.c_str(), "%s", std::strerror(errno != 0 ? errno : EIO));
@@ -331,7 +338,6 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
     IncReading reading;
     incpack_reader_finish(std::move(reader), &reading);
     inc_report(input_name, reading);
-    if (reading.error) *syntax_error = true;
     definitions->insert(definitions->end(), reading.definitions.begin(), reading.definitions.end());
   }
   return STATUS_DONE;
@@ -416,7 +422,7 @@ static bool incpack_names_usable(const char* input, const IncOptions& options, c
   unsigned derived = options.has_name ? 0 : DERIVE_VARIABLE | (options.has_output ? 0 : DERIVE_OUTPUT);
   if (!derived_names_usable(input, derived)) return false;
   if (var_name.empty()) {
-    error("%s: the variable name given with -n is empty", command_line.program);
+    error_in(command_line.program, "the variable name given with -n is empty");
     return false;
   }
   if (options.has_name) names_warn_given(command_line.program, var_name);
@@ -424,22 +430,46 @@ static bool incpack_names_usable(const char* input, const IncOptions& options, c
          incpack_spares_program(out_path.c_str());
 }
 
-// Make the library of one input; the exit status of that input.
+// How many of `definitions` are system equates of the calculator: names
+// srcpack knows built in, each with its built-in value.
+static long long incpack_count_system_equates(const std::vector<IncDefinition>& definitions) {
+  long long count = 0;
+  for (const IncDefinition& definition : definitions) {
+    int kind = 0, value = 0;
+    if (builtin_find(definition.label.c_str(), false, &kind, &value) &&
+        (static_cast<unsigned long long>(definition.value) & 0xFFFF) == static_cast<unsigned>(value))
+      ++count;
+  }
+  return count;
+}
+
+// Whether `input` is the calculator's system include: named so (in any case)
+// with at least half of its names system equates, or whatever its name with
+// more system equates than anyone's own file holds.
+static bool incpack_is_system_include(const char* input, long long system, std::size_t definitions) {
+  if (system >= INC_SYSTEM_EQUATES_SEEN) return true;
+  if (std::strcmp(input, "-") == 0 || system * 2 < static_cast<long long>(definitions)) return false;
+  std::string name = platform_file_name(input);
+  for (char& c : name) c = ctype_lower(c);
+  return name == "ti83plus.inc" || name == "ti84plus.inc";
+}
+
+// Make the library of one input; the exit status of that input, an error of
+// a line being read from the count of errors.
 static int incpack_one(const char* input, const IncOptions& options) {
   std::FILE* in = open_input_file(input, "r");
   if (in == nullptr) return STATUS_INPUT_ERROR;
   if (!options.has_name) names_warn_derived(input, output_variable_name(input));
 
+  std::string input_name = input_display_name(input);
+  long long errors = diag_counts().errors;
   std::vector<IncDefinition> definitions;
-  bool syntax_error = false;
-  int read_status = incpack_read(in, display_name(input), options.strict, &definitions, &syntax_error);
+  int read_status = incpack_read(in, input_name, options.strict, &definitions);
   close_input_file(in);
   if (read_status != STATUS_DONE) return read_status;
-  int status = syntax_error ? STATUS_LINE_ERROR : STATUS_DONE;
-  if (definitions.empty()) {
-    error("input file empty");
-    return STATUS_LINE_ERROR;
-  }
+  if (definitions.empty()) error_in(input_name.c_str(), "no definitions");
+  int status = diag_counts().errors > errors ? STATUS_LINE_ERROR : STATUS_DONE;
+  if (definitions.empty()) return status;
 
   incpack_store_names(&definitions, display_name(input));
   incpack_sort(&definitions);
@@ -447,8 +477,14 @@ static int incpack_one(const char* input, const IncOptions& options) {
   std::string out_path = incpack_output_path(input, options);
   incpack_warn_name_clash(out_path.c_str(), names_stored(var_name));
   std::unique_ptr<VarFile> file = incpack_build(definitions, var_name, out_path);
-  int failed = varfile_save(file.get());
-  return failed ? STATUS_OUTPUT_ERROR : status;
+  if (varfile_save(file.get()) != 0) return STATUS_OUTPUT_ERROR;
+  long long system = incpack_count_system_equates(definitions);
+  if (incpack_is_system_include(input, system, definitions.size()))
+    note_in(input_name.c_str(),
+            "these are the calculator's system equates: %lld of its %zu names are built in (in srcpack and on the "
+            "calculator), so a library of them is not needed; it was written all the same",
+            system, definitions.size());
+  return status;
 }
 
 // Each input gives its own library. The names of all are checked before any
@@ -458,6 +494,7 @@ int incpack_main(int argc, char** argv) {
   IncOptions options;
   CommandLine command_line = incpack_parse_args(argc, argv, &options);
   if (!command_line.go_on) return command_line.status;
+  diag_set_verbose(options.verbose);
   for (const char* input : command_line.inputs) {
     if (!incpack_names_usable(input, options, command_line)) return STATUS_USAGE_ERROR;
   }

@@ -16,8 +16,13 @@ struct IncOptions {
   std::string output;  // "-" is standard output
   bool has_name = false;
   std::string name;
-  bool strict = false;  // read only the simple equate lines
+  bool strict = false;   // read only the simple equate lines
+  bool verbose = false;  // -v: every warning, not three of a kind
 };
+
+/// So many system equates with their built-in values are found only in a copy
+/// of the calculator's system include (the calculator has about 1400).
+constexpr long long INC_SYSTEM_EQUATES_SEEN = 200;
 
 /// What one input line turned out to be.
 enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR, INC_LINE_TOO_LONG };
@@ -27,13 +32,14 @@ enum IncLineKind { INC_LINE_EMPTY, INC_LINE_DEFINITION, INC_LINE_ERROR, INC_LINE
 /// several inputs, or two inputs that would write one file.
 CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options);
 /// Read every line of `in` into `definitions`, in input order, and report on
-/// standard error with `input_name`; a line that could not be read sets
-/// *syntax_error. `strict` keeps to the simple equate lines only. Returns
+/// standard error with `input_name`, as one input of common/diag (three
+/// warnings of a kind, then a count); a line that could not be read is an
+/// error. `strict` keeps to the simple equate lines only. Returns
 /// STATUS_DONE; STATUS_INPUT_ERROR, after the message, when the stream could
 /// not be read; STATUS_OUTPUT_ERROR when reading stopped because the
 /// definitions already took more than INC_READING_BUDGET.
 int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
-                 std::vector<IncDefinition>* definitions, bool* syntax_error);
+                 std::vector<IncDefinition>* definitions);
 /// The simple equate line: classify it; for a definition, fill `*definition`.
 IncLineKind incpack_parse_line(const std::string& line, IncDefinition* definition);
 /// The value token forms of the simple equate line ($hex, %binary, hex h,

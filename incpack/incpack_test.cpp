@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "common/varfile.h"
 #include "tests/support/bytes.h"
+#include "tests/support/stream.h"
 
 namespace {
 
@@ -205,16 +207,19 @@ TEST(IncpackArgs, SeveralInputsWithOneNameAreRefusedWithTheReason) {
   }
 }
 
-/// Parse `lines`, sort and build; the AppVar data, with stderr in `*err`.
+/// Read `lines` as keys.inc by the simple line rules, sort and build; the
+/// AppVar data, with stderr in `*err`.
 Bytes build_library(const std::vector<std::string>& lines, std::string* err, std::uint8_t* archived = nullptr,
                     std::uint8_t* type = nullptr) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  std::FILE* in = test_stream_reading(text);
+  EXPECT_NE(in, nullptr);
   std::vector<IncDefinition> definitions;
-  for (const std::string& line : lines) {
-    IncDefinition definition;
-    if (incpack_parse_line(line, &definition) == INC_LINE_DEFINITION) definitions.push_back(definition);
-  }
-  incpack_sort(&definitions);
   testing::internal::CaptureStderr();
+  EXPECT_EQ(incpack_read(in, "keys.inc", true, &definitions), STATUS_DONE);
+  std::fclose(in);
+  incpack_sort(&definitions);
   std::unique_ptr<VarFile> file = incpack_build(definitions, "KEYS", "keys.8xv");
   *err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(file->entries.size(), 1u);
@@ -243,7 +248,7 @@ TEST(IncpackBuild, FourLineExample) {
       0x78, 0x84, 0xDF, 0xEF, 0xCE, 0x00,              // OP1
   };
   EXPECT_EQ(data, expected);
-  EXPECT_EQ(err, "symbol 'set' is too short\n");
+  EXPECT_EQ(err, "keys.inc:4: warning: symbol 'set' is too short\n");
   EXPECT_NE(archived, 0);
   EXPECT_EQ(type, 0x15);
 }
@@ -252,12 +257,12 @@ TEST(IncpackBuild, ShortLabelsAreLeftOut) {
   std::string err;
   Bytes data =
       build_library({"set equ 1", "res equ 2", "ret equ 3", "ab equ 4", "x equ 5", "abc equ 6", "AB equ 7"}, &err);
+  // In line order, three of the kind and then their count.
   EXPECT_EQ(err,
-            "symbol 'ab' is too short\n"
-            "symbol 'res' is too short\n"
-            "symbol 'ret' is too short\n"
-            "symbol 'set' is too short\n"
-            "symbol 'x' is too short\n");
+            "keys.inc:1: warning: symbol 'set' is too short\n"
+            "keys.inc:2: warning: symbol 'res' is too short\n"
+            "keys.inc:3: warning: symbol 'ret' is too short\n"
+            "keys.inc: 2 more warnings like 'symbol 'ab' is too short' (first at line 4)\n");
   // Sorted: AB, abc (set, res, ret, ab, x dropped).
   const Bytes entries = {0x07, 0x00, 0xD1, 0xD2, 0x00, 0x06, 0x00, 0x1F, 0x1F, 0x20};
   ASSERT_EQ(data.size(), 26 + entries.size());

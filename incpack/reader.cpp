@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "format/nibble.h"
 #include "incpack/blocks.h"
 #include "incpack/resolve.h"
 
@@ -49,8 +50,4 @@ void incpack_reader_finish(IncReaderPtr reader, IncReading* reading) {
                    [](const IncMessage& a, const IncMessage& b) { return a.line < b.line; });
 }
 
-void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading) {
-  IncReaderPtr reader = incpack_reader_new();
-  for (const std::string& line : lines) incpack_reader_feed(reader.get(), line);
-  incpack_reader_finish(std::move(reader), reading);
-}
+bool incpack_name_storable(const std::string& label) { return pack_name_text(label).size() >= 3; }

@@ -17,8 +17,9 @@ struct IncDefinition {
 /// One message about a line, without the "file:line: " in front.
 struct IncMessage {
   long long line = 0;
+  const char* kind = "";  // a warning's format: what makes its kind for the limit of each kind
   std::string text;
-  bool error = false;  // an error, which the exit status counts; otherwise a note
+  bool error = false;  // an error, which the exit status counts; otherwise a warning
 };
 
 /// What reading a whole include file found.
@@ -52,5 +53,7 @@ bool incpack_reader_feed_too_long(IncReader* reader);
 /// After the last line: the definitions with their values, and the messages
 /// in line order.
 void incpack_reader_finish(IncReaderPtr reader, IncReading* reading);
-/// All of `lines`, fed one by one.
-void incpack_read_lines(const std::vector<std::string>& lines, IncReading* reading);
+/// A name that packs into fewer than 3 bytes cannot be stored in a library.
+bool incpack_name_storable(const std::string& label);
+/// The warning for such a name.
+constexpr char INC_NAME_TOO_SHORT[] = "symbol '%s' is too short";

@@ -12,11 +12,16 @@
 
 namespace {
 
-IncReading read_text(const std::string& text) {
+/// All of `lines`, fed one by one.
+IncReading read_lines(const std::vector<std::string>& lines) {
   IncReading reading;
-  incpack_read_lines(split_lines(text), &reading);
+  IncReaderPtr reader = incpack_reader_new();
+  for (const std::string& line : lines) incpack_reader_feed(reader.get(), line);
+  incpack_reader_finish(std::move(reader), &reading);
   return reading;
 }
+
+IncReading read_text(const std::string& text) { return read_lines(split_lines(text)); }
 
 /// "line: text" for each message, one a line.
 std::string messages(const IncReading& reading) {
@@ -283,8 +288,7 @@ TEST(IncpackReader, BlocksWithoutAnEndAreReadAgain) {
 TEST(IncpackReader, MessagesPastTheBudgetAreCounted) {
   std::vector<std::string> lines(100000, "!bad");
   lines.push_back("good equ 1");
-  IncReading reading;
-  incpack_read_lines(lines, &reading);
+  IncReading reading = read_lines(lines);
   ASSERT_FALSE(reading.messages.empty());
   EXPECT_GT(reading.messages_left_out, 0);
   EXPECT_EQ(static_cast<long long>(reading.messages.size()) + reading.messages_left_out, 100000);

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "format/builtins.h"
-#include "format/nibble.h"
 #include "incpack/blocks.h"
 #include "incpack/classify.h"
 
@@ -140,22 +139,20 @@ void reader_collect(Reader* r) {
     if (!added) {
       const ReaderPending& old = r->pending[it->second];
       if ((static_cast<unsigned long long>(old.value) & 0xFFFF) != bits) {
-        reader_message(r, p.line,
-                       "'" + p.label + "' was defined at line " + std::to_string(old.line) +
-                           " with another value; the first definition is used");
+        reader_warning(r, p.line, "'%s' was defined at line %lld with another value; the first definition is used",
+                       p.label.c_str(), old.line);
         continue;
       }
     }
     if (p.value < -32768 || p.value > 65535) {
-      reader_message(
-          r, p.line,
-          "value " + std::to_string(p.value) + " does not fit in 16 bits; stored as " + reader_hex(bits));
+      reader_warning(r, p.line, "value %lld does not fit in 16 bits; stored as %s", p.value,
+                     reader_hex(bits).c_str());
     }
     // A name that cannot be stored still counts as a definition read, as it
     // always has: a file of only such names writes an empty library.
     bool stored = true;
-    if (pack_name_text(p.label).size() < 3) {
-      reader_message(r, p.line, "symbol '" + p.label + "' is too short");
+    if (!incpack_name_storable(p.label)) {
+      reader_warning(r, p.line, INC_NAME_TOO_SHORT, p.label.c_str());
       stored = false;
     }
     r->part.definitions.push_back({p.label, p.value, p.line, stored});

@@ -127,7 +127,7 @@ TEST_F(CommandLineCli, IncpackUsageNamesEveryOption) {
   RunResult r = run("incpack");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "Usage: incpack [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
+            "Usage: incpack [-o 8xv-file] [-n name] [-v] [--strict] inc-file ...\n"
             "Try 'incpack --help' for more information.\n");
 }
 

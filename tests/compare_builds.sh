@@ -161,6 +161,8 @@ for inc in "$work"/in/*.inc; do
   add_case incpack -o - "$base"
   add_case incpack "$base"
   add_case incpack -n Keys_2 -o - "$base"
+  add_case incpack --strict -o - "$base"
+  add_case incpack -v -o - "$base"
   add_case srcpack -F -o - "$base"
 done
 # The command line itself: help, version, usage errors, missing inputs
@@ -189,6 +191,7 @@ done
 done
 add_case srcpack -a --format=SPASM missing.file
 add_case incpack first.file missing.file
+add_case incpack -o - -
 # Refusals of the command line, whose messages begin with argv[0].
 if [ -z "$runner" ]; then
   add_case srcpack -f nasm missing.file

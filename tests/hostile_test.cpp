@@ -171,10 +171,12 @@ TEST_F(HostileTest, EndlessInputStopsWhenTheOutputCannotFit) {
       {"; one comment line after another", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"\t.db \"text\"", "srcpack", "Cannot write out.8xv: contents too large ("},
       {"ABCD equ 1", "incpack",
-       "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at "
+       "standard input: the definitions read so far take more than 12 MiB, more than any library needs; reading "
+       "stopped at "
        "line "},
       {"ABCD equ 1+1", "incpack",
-       "-: the definitions read so far take more than 12 MiB, more than any library needs; reading stopped at "
+       "standard input: the definitions read so far take more than 12 MiB, more than any library needs; reading "
+       "stopped at "
        "line "},
   };
   for (const Endless& c : cases) {

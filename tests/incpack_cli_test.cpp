@@ -51,7 +51,7 @@ const Bytes FOUR_LINE_DATA = {
 TEST_F(IncpackCli, WritesTheWholeVariableFile) {
   RunResult r = incpack("-", FOUR_LINES);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "-:4: symbol 'set' is too short\n");
+  EXPECT_EQ(r.err, "standard input:4: warning: symbol 'set' is too short\n");
   EXPECT_EQ(r.out, "");
   Bytes file = to_bytes(read_file(dir / "OUT.8xv"));
 
@@ -74,7 +74,7 @@ TEST_F(IncpackCli, WritesTheWholeVariableFile) {
 
   RunResult strict = incpack("--strict -o - -", FOUR_LINES);
   EXPECT_EQ(strict.status, 0);
-  EXPECT_EQ(strict.err, "symbol 'set' is too short\n");
+  EXPECT_EQ(strict.err, r.err);
   EXPECT_EQ(to_bytes(strict.out), expected);
 }
 
@@ -110,7 +110,7 @@ TEST_F(IncpackCli, NamesTheVariableAndOutput) {
 TEST_F(IncpackCli, CommandLineErrors) {
   const std::string p = "incpack";  // messages name the program, not its path
   const std::string usage = "Usage: " + p +
-                            " [-o 8xv-file] [-n name] [--strict] inc-file ...\n"
+                            " [-o 8xv-file] [-n name] [-v] [--strict] inc-file ...\n"
                             "Try 'incpack --help' for more information.\n";
   write_file(dir / "a.inc", "abc equ 1\n");
   write_file(dir / "b.inc", "abc equ 2\n");
@@ -144,7 +144,7 @@ TEST_F(IncpackCli, CommandLineErrors) {
 
 TEST_F(IncpackCli, HelpAndVersion) {
   const std::string p = "incpack";  // messages name the program, not its path
-  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [--strict] inc-file ...\n";
+  const std::string usage = "Usage: " + p + " [-o 8xv-file] [-n name] [-v] [--strict] inc-file ...\n";
   write_file(dir / "a.inc", "abc equ 1\n");
   for (const char* args : {"--help", "--HELP a.inc", "a.inc --help -x", "-h"}) {
     RunResult r = incpack(args);
@@ -154,8 +154,8 @@ TEST_F(IncpackCli, HelpAndVersion) {
     ASSERT_EQ(r.out.rfind(usage, 0), 0u) << args << r.out;
     std::string more = r.out.substr(usage.size());
     more.insert(0, 1, '\n');
-    for (const char* option :
-         {" -o, --output FILE:", " -n, --name NAME:", " --strict:", " -h, --help:", " --version:"})
+    for (const char* option : {" -o, --output FILE:", " -n, --name NAME:", " -v, --verbose:", " --strict:",
+                               " -h, --help:", " --version:"})
       EXPECT_NE(more.find(std::string("\n") + option), std::string::npos) << option << "\n" << more;
   }
   RunResult r = incpack("--version a.inc");
@@ -212,22 +212,27 @@ TEST_F(IncpackCli, SyntaxErrorsAreReportedAndTheRestWritten) {
             "bad.inc:7: syntax error\n"
             "bad.inc:8: syntax error\n"
             "bad.inc:10: syntax error\n"
-            "symbol 'set' is too short\n");
+            "bad.inc:11: warning: symbol 'set' is too short\n");
   EXPECT_EQ(to_bytes(test_read_one_variable(read_file(dir / "lib.8xv")).data), FOUR_LINE_DATA);
 
   r = incpack("--strict -o lib.8xv -", "x\nkEnter equ 5\r\n\r\ny\n");
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "-:1: syntax error\n-:4: syntax error\n");
+  EXPECT_EQ(r.err, "standard input:1: syntax error\nstandard input:4: syntax error\n");
 }
 
 TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
   write_file(dir / "lib.8xv", "old library");
   write_file(dir / "empty.inc", "; comments\n\n;only\n");
   write_file(dir / "zero.inc", "");
-  for (const char* args : {"-o lib.8xv empty.inc", "-o lib.8xv zero.inc", "empty.inc"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-o lib.8xv empty.inc", "empty.inc: no definitions\n"},
+      {"-o lib.8xv zero.inc", "zero.inc: no definitions\n"},
+      {"empty.inc", "empty.inc: no definitions\n"},
+  };
+  for (const auto& [args, err] : cases) {
     RunResult r = incpack(args);
     EXPECT_EQ(r.status, 3) << args;
-    EXPECT_EQ(r.err, "input file empty\n") << args;
+    EXPECT_EQ(r.err, err) << args;
   }
   EXPECT_EQ(read_file(dir / "lib.8xv"), "old library");
   EXPECT_EQ(files(), (std::vector<std::string>{"empty.inc", "lib.8xv", "zero.inc"}));
@@ -235,10 +240,12 @@ TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
   // Only errors, or only lines that define nothing: the messages, still no output.
   RunResult r = incpack("--strict -", " abc equ 1\n");
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "-:1: syntax error\ninput file empty\n");
+  EXPECT_EQ(r.err, "standard input:1: syntax error\nstandard input: no definitions\n");
   r = incpack("-", "#ifndef X\n\t.nolist\nm macro\n\tnop\n\tendm\n#endif\n");
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "-: 6 lines define no constant and were skipped (macros, directives)\ninput file empty\n");
+  EXPECT_EQ(r.err,
+            "standard input: 6 lines define no constant and were skipped (macros, directives)\n"
+            "standard input: no definitions\n");
   EXPECT_FALSE(fs::exists(dir / "OUT.8xv"));
 }
 
@@ -246,10 +253,10 @@ TEST_F(IncpackCli, OnlyNamesTooShortWriteAnEmptyLibrary) {
   // The definition is read, so the file is not empty; its name cannot be stored.
   RunResult strict = incpack("--strict -o - -", "set equ 1\n");
   EXPECT_EQ(strict.status, 0);
-  EXPECT_EQ(strict.err, "symbol 'set' is too short\n");
+  EXPECT_EQ(strict.err, "standard input:1: warning: symbol 'set' is too short\n");
   RunResult full = incpack("-o - -", "set equ 1\n");
   EXPECT_EQ(full.status, 0);
-  EXPECT_EQ(full.err, "-:1: symbol 'set' is too short\n");
+  EXPECT_EQ(full.err, strict.err);
   EXPECT_EQ(full.out, strict.out);
   // Size word, header, name block byte and constants head: no entry.
   EXPECT_EQ(to_bytes(test_read_one_variable(full.out).data).size(), 26u);
@@ -294,10 +301,10 @@ std::multimap<std::string, unsigned> read_constants(const Bytes& data, std::vect
   return constants;
 }
 
-/// The rows of a table in tests/data: tab-separated fields, '#' lines left out.
-std::vector<std::vector<std::string>> read_table(const char* name) {
+/// The rows of a table in `folder`: tab-separated fields, '#' lines left out.
+std::vector<std::vector<std::string>> read_table(const char* name, const char* folder = "tests/data") {
   std::vector<std::vector<std::string>> rows;
-  std::istringstream in(read_file(fs::path(QRN_SOURCE_DIR) / "tests" / "data" / name));
+  std::istringstream in(read_file(fs::path(QRN_SOURCE_DIR) / folder / name));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -322,25 +329,84 @@ std::multimap<std::string, unsigned> expected_keys(bool all) {
   return expected;
 }
 
+/// The system equates of data/builtins.tsv as an include file writes them,
+/// with their values: a routine with its '_', a flag bit as its bit number, a
+/// flags offset or key code as its byte.
+std::vector<std::pair<std::string, unsigned>> system_equates() {
+  std::vector<std::pair<std::string, unsigned>> rows;
+  for (const auto& row : read_table("builtins.tsv", "data")) {
+    unsigned v = static_cast<unsigned>(std::stoul(row[2], nullptr, 16));
+    if (row[0] == "0") v = (v & 0xFF) - 0xC0;
+    else if (row[0] != "64" && row[0] != "65") v &= 0xFF;
+    rows.emplace_back(row[0] == "64" ? "_" + row[1] : row[1], v);
+  }
+  return rows;
+}
+
+/// The first `count` system equates as equate lines.
+std::string builtin_equates(std::size_t count) {
+  std::string text;
+  std::vector<std::pair<std::string, unsigned>> rows = system_equates();
+  for (std::size_t n = 0; n < count && n < rows.size(); ++n)
+    text += rows[n].first + " equ " + std::to_string(rows[n].second) + "\n";
+  return text;
+}
+
+/// How many of `constants` are system equates with their values (names in any case).
+long long count_system_equates(const std::multimap<std::string, unsigned>& constants) {
+  std::map<std::string, unsigned> system;
+  for (const auto& [name, value] : system_equates()) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    system.emplace(lower, value);
+  }
+  long long count = 0;
+  for (const auto& [name, value] : constants) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto it = system.find(lower);
+    count += it != system.end() && it->second == value;
+  }
+  return count;
+}
+
+/// The closing note on a system include: `counts` is "N of its M".
+std::string system_note(const std::string& file, const std::string& counts) {
+  return file + ": these are the calculator's system equates: " + counts +
+         " names are built in (in srcpack and on the calculator), so a library of them is not needed; it was "
+         "written all the same\n";
+}
+
 // Lines of keys.inc that are not simple equates: preprocessor lines, macros,
 // indented lines, blank-only lines, expressions and names as values.
 const int KEYS_BAD_LINES[] = {6,   7,   9,   11,  12,  18,  43,  69,  71,  99,  126, 127, 128, 196,
                               212, 214, 217, 222, 238, 271, 288, 371, 495, 547, 548, 550, 551};
 
+// What the simple line rules report on keys.inc, in line order: a syntax
+// error for each of those lines, and the three names too short to store.
 std::string keys_errors(const std::string& path) {
+  std::map<int, std::string> messages = {
+      {543, "warning: symbol 'on' is too short"},
+      {544, "warning: symbol 'iso' is too short"},
+      {545, "warning: symbol 'dot' is too short"},
+  };
+  for (int n : KEYS_BAD_LINES) messages[n] = "syntax error";
   std::string err;
-  for (int n : KEYS_BAD_LINES) err += path + ":" + std::to_string(n) + ": syntax error\n";
-  return err + "symbol 'dot' is too short\nsymbol 'iso' is too short\nsymbol 'on' is too short\n";
+  for (const auto& [line, text] : messages) err += path + ":" + std::to_string(line) + ": " + text + "\n";
+  // The file is a copy of system equates: 465 names packed and 3 too short.
+  return err + system_note(path, std::to_string(count_system_equates(expected_keys(false))) + " of its 468");
 }
 
 // What reading keys.inc in full reports: the one value with a stray number,
-// the bare instruction, the value beyond 16 bits and the short names.
+// the bare instruction, the value beyond 16 bits and the short names; and
+// that it is a copy of system equates (476 names packed, 3 too short).
 std::string keys_messages(const std::string& path) {
   return path + ":222: cannot read the value '0FFFFh 1' of 'ramEnd': unexpected '1'\n" + path +
-         ":269: value 1048576 does not fit in 16 bits; stored as 0000h\n" + path + ":495: syntax error\n" + path +
-         ":543: symbol 'on' is too short\n" + path + ":544: symbol 'iso' is too short\n" + path +
-         ":545: symbol 'dot' is too short\n" + path +
-         ": 12 lines define no constant and were skipped (macros, directives)\n";
+         ":269: warning: value 1048576 does not fit in 16 bits; stored as 0000h\n" + path +
+         ":495: syntax error\n" + path + ":543: warning: symbol 'on' is too short\n" + path +
+         ":544: warning: symbol 'iso' is too short\n" + path + ":545: warning: symbol 'dot' is too short\n" +
+         path + ": 12 lines define no constant and were skipped (macros, directives)\n" +
+         system_note(path, std::to_string(count_system_equates(expected_keys(true))) + " of its 479");
 }
 
 TEST_F(IncpackCli, ReadsAWholeIncludeFile) {
@@ -431,7 +497,7 @@ TEST_F(IncpackCli, ConvertsIncludeFilesOfEveryKind) {
       {"sdk_style.inc", 0, "sdk_style.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
       {"c_header.inc", 0, "c_header.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
       {"shell_tokens.inc", 0,
-       "shell_tokens.inc:36: value 74565 does not fit in 16 bits; stored as 2345h\n"
+       "shell_tokens.inc:36: warning: value 74565 does not fit in 16 bits; stored as 2345h\n"
        "shell_tokens.inc: 7 lines define no constant and were skipped (macros, directives)\n"},
   };
   std::map<std::string, std::multimap<std::string, unsigned>> expected;
@@ -456,7 +522,7 @@ TEST_F(IncpackCli, ReadInFullTheSameLinesDefineMore) {
   EXPECT_EQ(r.err,
             "bad.inc:7: unknown name 'bar' in the value of 'foo'\n"
             "bad.inc:8: cannot read the value '5 6' of 'foo': unexpected '6'\n"
-            "bad.inc:11: symbol 'set' is too short\n");
+            "bad.inc:11: warning: symbol 'set' is too short\n");
   // kEnter twice with one value is written twice, as the simple rules write it.
   std::vector<std::string> order;
   std::multimap<std::string, unsigned> constants =
@@ -465,6 +531,75 @@ TEST_F(IncpackCli, ReadInFullTheSameLinesDefineMore) {
             (std::multimap<std::string, unsigned>{
                 {"_GetKey", 0x4972}, {"foo", 1}, {"kEnter", 5}, {"kEnter", 5}, {"neg", 0xFFFF}, {"OP1", 0x8478}}));
   EXPECT_EQ(order, (std::vector<std::string>{"_GetKey", "foo", "kEnter", "kEnter", "neg", "OP1"}));
+}
+
+// A short copy of the calculator's system include, of my own: five system
+// equates with their built-in values, a macro, and four character codes whose
+// names are too short to store (L takes two nibbles, a, d, e and i one each,
+// and the end one: two bytes).
+const char* const SMALL_SYSTEM_INCLUDE =
+    "; the system equates, shortened\n"
+    "#define bcall(xxxx) rst 28h \\ .dw xxxx\n"
+    "_PutS equ 450Ah\n"
+    "_GetKey equ 4972h\n"
+    "_ClrLCDFull equ 4540h\n"
+    "OP1 equ 8478h\n"
+    "kEnter equ 05h\n"
+    "La equ 0B0h\n"
+    "Ld equ 0B3h\n"
+    "Le equ 0B4h\n"
+    "Li equ 0B8h\n";
+
+TEST_F(IncpackCli, SaysOnceThatTheSystemIncludeIsBuiltIn) {
+  auto noted = system_note;
+  auto short_names = [](const std::string& file, bool all) {
+    std::string err = file + ":8: warning: symbol 'La' is too short\n" + file +
+                      ":9: warning: symbol 'Ld' is too short\n" + file +
+                      ":10: warning: symbol 'Le' is too short\n";
+    return err + (all ? file + ":11: warning: symbol 'Li' is too short\n"
+                      : file + ": 1 more warning like 'symbol 'Li' is too short' (first at line 11)\n");
+  };
+  const std::string skipped = ": 1 line defines no constant and was skipped (macros, directives)\n";
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+    const char* options;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"named so, in any case", "Ti83Plus.inc", SMALL_SYSTEM_INCLUDE, "", 0,
+       short_names("Ti83Plus.inc", false) + "Ti83Plus.inc" + skipped + noted("Ti83Plus.inc", "5 of its 9")},
+      {"every warning with -v", "TI84PLUS.INC", SMALL_SYSTEM_INCLUDE, "-v ", 0,
+       short_names("TI84PLUS.INC", true) + "TI84PLUS.INC" + skipped + noted("TI84PLUS.INC", "5 of its 9")},
+      {"by the simple line rules", "ti83plus.inc", SMALL_SYSTEM_INCLUDE, "--strict ", 3,
+       "ti83plus.inc:2: syntax error\n" + short_names("ti83plus.inc", false) +
+           noted("ti83plus.inc", "5 of its 9")},
+      {"the same lines under another name", "mine.inc", SMALL_SYSTEM_INCLUDE, "", 0,
+       short_names("mine.inc", false) + "mine.inc" + skipped},
+      {"one's own file named so", "ti83plus.inc", "myLevel equ 1\nmyScore equ 2\n_PutS equ 450Ah\n", "", 0, ""},
+      {"a system equate with another value", "ti83plus.inc", "_PutS equ 1\nOP1 equ 2\n", "", 0, ""},
+      {"200 system equates, whatever the name", "equates.inc", builtin_equates(200) + "myLevel equ 1\n", "", 0,
+       noted("equates.inc", "200 of its 201")},
+      {"199 are not enough", "equates.inc", builtin_equates(199), "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / c.file, c.text);
+    RunResult r = incpack(std::string(c.options) + "-o lib.8xv " + c.file);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    // The library is made all the same.
+    EXPECT_TRUE(fs::exists(dir / "lib.8xv")) << c.what;
+    fs::remove(dir / "lib.8xv");
+    fs::remove(dir / c.file);
+  }
+  // The library holds the names that can be stored, in the calculator's order.
+  write_file(dir / "ti83plus.inc", SMALL_SYSTEM_INCLUDE);
+  ASSERT_EQ(incpack("-o lib.8xv ti83plus.inc").status, 0);
+  std::vector<std::string> order;
+  read_constants(to_bytes(test_read_one_variable(read_file(dir / "lib.8xv")).data), &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"_ClrLCDFull", "_GetKey", "_PutS", "kEnter", "OP1"}));
 }
 
 }  // namespace

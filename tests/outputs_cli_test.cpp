@@ -237,7 +237,7 @@ TEST_F(OutputsCli, ControlCharactersInFileNames) {
       {"srcunpack -o", "srcunpack", {{nl + ".8xv", "*"}}, "-F -o x.asm a?b.8xv", "", 2,
        "a\\nb.8xv: not a valid 8xv file\n", ""},
       {"incpack -n", "incpack", {{"k\x01\t.inc", "x y\n"}}, "-n K -o - k??.inc", "", 3,
-       "k\\x01\\t.inc:1: syntax error\ninput file empty\n", ""},
+       "k\\x01\\t.inc:1: syntax error\nk\\x01\\t.inc: no definitions\n", ""},
       {"missing", "srcpack", {}, "-F -o x.8xv 'dir\x1b[2J/x.asm'", "", 2,
        "dir\\x1b[2J/x.asm: No such file or directory\n", ""},
   };
