@@ -33,7 +33,7 @@ self.QRN_EXPLANATIONS = [
       'and nothing was written. Split the file, or check that it is assembly source.',
   },
   {
-    message: 'this is a calculator variable file, not assembly source',
+    message: 'this is a calculator variable file (srcunpack prints it)',
     short: 'a calculator variable file, not source',
     text: 'This file is already a calculator variable. To see the source inside a .8xv, let the page print ' +
       'it (What to do: Automatic, or Print a .8xv).',

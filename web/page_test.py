@@ -567,7 +567,7 @@ def explanation_fixtures(greet, cut_8xv):
         ("more warnings like", {"long-comments": True}, "srcpack", "repeats.asm", long_comment * 5),
         ("contents too large", {}, "srcpack", "huge.asm", b"        .db \"%s\"\n" % (b"x" * 60) * 1400),
         ("a variable cannot hold it, reading stopped", {}, "srcpack", "longline.asm", b"; " + b"x" * (1 << 20) + b"\n"),
-        ("this is a calculator variable file, not assembly source", {"mode": "pack"}, "srcpack", "given.asm", greet),
+        ("this is a calculator variable file (srcunpack prints it)", {"mode": "pack"}, "srcpack", "given.asm", greet),
         ("this does not look like assembly source", {"mode": "auto"}, None, "blob.asm", BINARY),
         ("the file name gives no variable name", {}, "srcpack", ".asm", b"        ret\n"),
         ("the variable is named", {}, "srcpack", "platformer_level1.asm", b"        ret\n"),
