@@ -316,6 +316,9 @@ TEST_F(HostileTest, StandardStreamsClosedOrTheOutputOrTheAnswer) {
       {"srcpack a.asm -", "srcpack", {{"a.asm", "\tret\n"}}, "a.asm -", 1, {unanswerable("a.8xv")}, "a.8xv", "", ""},
       {"srcunpack -o all.asm -", "srcunpack", {}, "-o all.asm -", 1, {unanswerable("all.asm")}, "all.asm", "", ""},
       {"srcunpack a.8xv -", "srcunpack", {{"a.8xv", image}}, "a.8xv -", 1, {unanswerable("a.asm")}, "a.asm", "", ""},
+      // The files of --split are known once the source is read: refused then.
+      {"srcunpack --split d -", "srcunpack", {{"a.8xv", image}, {"d/", ""}}, "--split d -", 1,
+       {unanswerable("d/YES.asm")}, "d/YES.asm", "", "0<a.8xv"},
   };
   // clang-format on
   for (const Hostile& c : cases) run_case(c);

@@ -327,7 +327,14 @@ ExitStatus split_program(const char* folder, const char* input, const VarFileRea
     error("cannot read back the text of %s from a temporary file", input_name.c_str());
     return STATUS_OUTPUT_ERROR;
   }
-  return split_write(folder, split_text(text, main_file, input_name.c_str()), force);
+  std::vector<SplitFile> files = split_text(text, main_file, input_name.c_str());
+  // Standard input, read as the source, cannot answer a question: an existing
+  // file is refused with a message, not kept as if it were declined.
+  for (std::size_t i = 0; !force && i < files.size(); i++) {
+    if (!overwrite_answerable((std::string(folder) + "/" + files[i].path).c_str(), {input}))
+      return STATUS_USAGE_ERROR;
+  }
+  return split_write(folder, files, force);
 }
 
 }  // namespace
