@@ -81,6 +81,12 @@ static bool find_format(const char* name, unsigned* bits) {
   return false;
 }
 
+std::vector<std::string> srcpack_dialect_names() {
+  std::vector<std::string> names;
+  for (const Dialect& dialect : dialects) names.push_back(dialect.names[0]);
+  return names;
+}
+
 unsigned srcpack_dialect_flags(const char* format) {
   unsigned bits = DEFAULT_DIALECT_FLAGS;
   if (format != nullptr && !find_format(format, &bits)) return 0;

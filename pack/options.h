@@ -1,5 +1,6 @@
 // srcpack's command line: the help text, the dialects of -f and the option rows.
 #pragma once
+#include <string>
 #include <vector>
 #include "common/options.h"
 
@@ -21,6 +22,9 @@ struct PackOptions {
 /// case, short names too) and no other option; null: without -f. 0 for a
 /// format srcpack does not know.
 unsigned srcpack_dialect_flags(const char* format);
+/// The first name of each dialect of -f, in the table's order: the names the
+/// help, the manual, the page and the completion offer.
+std::vector<std::string> srcpack_dialect_names();
 
 /// Read all options of argv into `options`, and the inputs into the result;
 /// its `go_on` is false after --help, --version and command-line errors.
