@@ -408,9 +408,10 @@
   // Why a file was not converted, in a few words: the decisive message's
   // explanation, what the file is, or what the exit status means.
   function reasonOf(result) {
+    const identity = result.identity;
+    if (identity && identity.kind !== 'sources' && identity.kind !== 'group') return identity.text;
     const decisive = result.explanations.find((row) => row.decisive && row.short);
     if (decisive) return decisive.short;
-    if (result.identity && result.identity.kind !== 'sources') return result.identity.text;
     return {
       1: 'the options are not right', 2: result.program === 'srcunpack' ? 'not a file srcunpack reads' : 'the file could not be read',
       3: 'no definitions read', 4: 'the output could not be written',

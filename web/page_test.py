@@ -121,8 +121,9 @@ def native(bin_dir, program, args, files):
         for name, data in files.items():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)
-        run = subprocess.run([os.path.join(bin_dir, program)] + args, cwd=work, stdin=subprocess.DEVNULL,
-                             capture_output=True, timeout=60)
+        # Started by its name alone, as the page starts it: messages that name the program match.
+        run = subprocess.run([program] + args, executable=os.path.join(bin_dir, program), cwd=work,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         outputs = {}
         for name in sorted(os.listdir(work)):
             with open(os.path.join(work, name), "rb") as f:
@@ -431,10 +432,11 @@ def watched(driver):
     return first_ms, w["longTasks"], w["summaries"]
 
 
-def varfile(name, data, archived=False):
-    """A TI-83 Plus variable file holding one AppVar, laid out by hand:
-    55-byte header, 17-byte entry header, data, 16-bit sum of the entries."""
-    entry = struct.pack("<HHB8sBBH", 13, len(data), 0x15, name, 0, 0x80 if archived else 0, len(data)) + data
+def varfile(name, data, archived=False, type_=0x15):
+    """A TI-83 Plus variable file holding one variable (an AppVar unless
+    `type_` says otherwise), laid out by hand: 55-byte header, 17-byte entry
+    header, data, 16-bit sum of the entries."""
+    entry = struct.pack("<HHB8sBBH", 13, len(data), type_, name, 0, 0x80 if archived else 0, len(data)) + data
     header = b"**TI83F*\x1a\x0a\x00" + b"made by the page test".ljust(42, b"\0") + struct.pack("<H", len(entry))
     return header + entry + struct.pack("<H", sum(entry) & 0xFFFF)
 
@@ -630,6 +632,186 @@ def explanation_fixtures(greet, cut_8xv):
     ]
 
 
+def student_cases(driver, page, args, fixture, hello, greet, cut_8xv):
+    """The cases of a student's session; returns the bytes compared."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    compared = 0
+
+    def native_pack(name, data, extra=()):
+        return native(args.bin, "srcpack", ["-F", *extra, name], {name: data})
+
+    # The reason first: a source too large for one variable, with many line
+    # errors before it, shows the size message first, with its plain words.
+    huge = b"        frobnicate\n" * 30 + b"        .db \"%s\"\n" % (b"x" * 60) * 1400
+    result = page.upload([fixture("huge.asm", huge)], expand=False)
+    want = native_pack("huge.asm", huge)
+    cards = card_info(driver)
+    check(want[0] == 4 and want[1][-1].startswith("Cannot write huge.8xv: contents too large"),
+          f"the huge fixture ends with the size message: {want[0]} {want[1][-1:]}")
+    check(cards and cards[0]["messages"][0]["text"] == want[1][-1] and "decisive" in cards[0]["messages"][0]["classes"]
+          and cards[0]["badge"] == "Not converted: too large for one variable: split the file"
+          and cards[0]["reason"] and "split" in cards[0]["reason"][0].lower(),
+          f"the decisive message comes first, explained: {cards and (cards[0]['badge'], cards[0]['messages'][:1], cards[0]['reason'])}")
+    compared += expect_same("too large", page.results(), [want])
+
+    # Counts of what happened, not "converted" for files that wrote nothing.
+    program = varfile(b"HI", b"\x02\x00\xc9\x00", type_=0x06)
+    unread = [("blob.asm", BINARY), ("cut.8xv", cut_8xv), ("short.8xv", b"**TI83F"), ("HI.8xp", program)]
+    page.upload([fixture("blob.asm", BINARY)])
+    summary = driver.execute_script("return document.getElementById('summary').textContent;")
+    check(summary == "0 of 1 converted, 1 could not be read", f"one binary file: {summary!r}")
+    page.upload([fixture(n, d) for n, d in unread])
+    summary = driver.execute_script("return document.getElementById('summary').textContent;")
+    check(summary == "0 of 4 converted, 4 could not be read", f"four files that wrote nothing: {summary!r}")
+    badges = [c["badge"] for c in card_info(driver)]
+    check(badges[0] == "Not converted: not a source file" and badges[1] == "Not converted: the file is cut short"
+          and badges[3] == "Not converted: a TI-83 Plus program named HI",
+          f"badges say why in words: {badges}")
+
+    # Badges in words, never exit statuses; the system include alone is green, a note.
+    system = b'#include "ti83plus.inc"\n        ret\n'
+    page.upload([fixture("hello1.asm", system), fixture("errors.asm", ERRORS_ASM)])
+    cards = card_info(driver)
+    want = [native_pack("hello1.asm", system), native_pack("errors.asm", ERRORS_ASM)]
+    error_lines = {line.split(":")[1] for line in want[1][1] if message_kind(line) == "error"}
+    check([c["badge"] for c in cards] == ["Packed", f"Packed; {len(error_lines)} lines kept as comments "
+                                           "(they need fixing on the calculator)"] and len(error_lines) == 3,
+          f"badges in words: {[c['badge'] for c in cards]}, native error lines {error_lines}")
+    check(cards and "ok" in cards[0]["kind"].split() and [m["kind"] for m in cards[0]["messages"]] == ["note"]
+          and cards[0]["messages"][0]["background"] != cards[1]["messages"][0]["background"]
+          and "exit status" not in driver.find_element(By.ID, "outputs").text,
+          f"the system include: a green card, its note shown as a note: {cards and (cards[0]['kind'], cards[0]['messages'])}")
+    compared += expect_same("system include", page.results(), want)
+
+    # What an unexpected file is: by its header and type bytes.
+    w = lambda n: struct.pack("<H", n)
+
+    def multi(entries, signature=b"**TI83F*"):
+        data = b"".join(struct.pack("<HHB8sBBH", 13, len(d), t, n, 0, 0, len(d)) + d for t, n, d in entries)
+        return signature + b"\x1a\x0a\x00" + b"made by the page test".ljust(42, b"\0") + w(len(data)) + data \
+            + w(sum(data) & 0xFFFF)
+    appvar = greet[72:-2]
+    kinds = [
+        ("HI.8xp", program, "a TI-83 Plus program named HI"),
+        ("L1.8xl", multi([(0x01, b"\x5d\x00", b"\x01\x00" + bytes(9))]), "a TI-83 Plus list named L1"),
+        ("Pic1.8xi", multi([(0x07, b"\x60\x00", w(756) + bytes(756))]), "a TI-83 Plus picture named Pic1"),
+        ("prog.86p", multi([(0x12, b"PROG", b"\x00\x00")], b"**TI86**"), "a file for the TI-86"),
+        ("SET.8xg", multi([(0x15, b"HELLO", appvar), (0x05, b"GAME", b"\x01\x00\xc9")]),
+         "a TI-83 Plus group of 2 variables: HELLO (AppVar), GAME (program)"),
+    ]
+    page.upload([fixture(n, d) for n, d, _ in kinds])
+    cards = card_info(driver)
+    for (name, data, text), card in zip(kinds, cards):
+        check(card["identity"] and card["identity"][0].startswith(f"What this file is: {text}."),
+              f"{name}: named for what it is: {card['identity']}")
+    want = [native(args.bin, "srcunpack", ["-F", n], {n: d}) for n, d, _ in kinds]
+    check(want[-1][0] == 0 and "SET.asm" in want[-1][2], f"srcunpack prints the source in a group: {want[-1][:2]}")
+    compared += expect_same("calculator files of every kind", page.results(), want)
+    accept = driver.find_element(By.ID, "files").get_attribute("accept").split(",")
+    check(".8xg" in accept and ".8xp" in accept, f"the picker offers .8xg and .8xp: {accept}")
+
+    # Names that would clash on the calculator, said on both cards; each
+    # card's own name, checked by srcpack as -n is.
+    level = b"        ret\n"
+    pair = [fixture("platformer_level1.asm", level), fixture("platformer_level2.asm", level + level)]
+    page.upload(pair)
+    clash = ("platformer_level1.asm and platformer_level2.asm both become the variable PLATFORM on the calculator; "
+             "the second replaces the first. Give one of them another name.")
+    cards = card_info(driver)
+    check([c["clashes"] for c in cards] == [[clash], [clash]], f"both cards say they clash: {[c['clashes'] for c in cards]}")
+    check([c["ownName"] for c in cards] == [["PLATFORM"], ["PLATFORM"]], f"each card's name: {[c['ownName'] for c in cards]}")
+    for typed, extra in (("LEVEL2", ["-n", "LEVEL2"]), ("level two", ["-n", "level two"])):
+        box = driver.find_elements(By.CSS_SELECTOR, "#outputs .card .own-name input")[1]
+        box.clear()
+        before = page.settle()
+        box.send_keys(typed + "\n")
+        result = page.wait_after(before)
+        want = [native_pack("platformer_level1.asm", level), native_pack("platformer_level2.asm", level + level, extra)]
+        compared += expect_same(f"the second card named {typed!r}", result, want)
+        cards = card_info(driver)
+        check([c["clashes"] for c in cards] == [[], []], f"{typed}: no clash once renamed: {[c['clashes'] for c in cards]}")
+        focused = driver.execute_script("const c = document.activeElement.closest('.card'); return c && c.querySelector('h3').textContent;")
+        check(focused == "platformer_level2.asm", f"{typed}: the focus stays in the renamed card: {focused}")
+    check(any("the variable is named 'level tw', cut from 'level two'" in m["text"] and m["kind"] == "warning"
+              for m in cards[1]["messages"]),
+          f"a name with a space gets srcpack's warning: {cards[1]['messages']}")
+    # One name for every file, and two files of one name.
+    page.set_options({"name": "KERMMART"})
+    page.upload(pair)
+    cards = card_info(driver)
+    check(all(c["clashes"] and "both become the variable KERMMART" in c["clashes"][0] for c in cards),
+          f"one name for every file: both cards say so: {[c['clashes'] for c in cards]}")
+    page.set_options({})
+    page.upload([fixture("a/main.asm", hello), fixture("b/main.asm", level)])
+    cards = card_info(driver)
+    check(all(c["clashes"] == ["main.asm and main.asm both become the variable MAIN on the calculator; the second "
+                               "replaces the first. Give one of them another name."] and c["duplicate"] for c in cards),
+          f"two main.asm: one variable and one download name: {[(c['clashes'], c['duplicate']) for c in cards]}")
+
+    # A spasm source offers to convert it again as spasm source.
+    spasmish = b"_:\n        djnz -_\n        ret\n"
+    page.upload([fixture("spasmish.asm", spasmish)])
+    cards = card_info(driver)
+    check(cards and cards[0]["retry"] == ["Convert again as spasm source"], f"the retry button: {cards and cards[0]['retry']}")
+    before = page.settle()
+    driver.find_element(By.CSS_SELECTOR, "#outputs button.retry").click()
+    result = page.wait_after(before)
+    compared += expect_same("converted again as spasm source", result, [native_pack("spasmish.asm", spasmish, ["-f", "spasm"])])
+    check(card_info(driver)[0]["retry"] == [], "no retry button once converted as spasm source")
+    options = [o.text for o in driver.find_elements(By.CSS_SELECTOR, "#format option")]
+    guide = driver.find_element(By.ID, "format-guide")
+    check(any(o.startswith("Brass") for o in options) and any(o.startswith("Not sure") for o in options)
+          and "Brass" in guide.get_attribute("textContent") and "not sure" in guide.get_attribute("textContent"),
+          f"-f offers Brass and not sure, with a guide: {options}")
+    page.set_options({"format": "brass"})
+    compared += expect_same("Brass: no -f", page.upload([fixture("hello.asm", hello)]), [native_pack("hello.asm", hello)])
+    page.set_options({})
+
+    # Show all, by keyboard: the focus stays in the card.
+    many = b"".join(b"        frobnicate %d\n" % i for i in range(25))
+    page.upload([fixture("many.asm", many), fixture("hello.asm", hello)], expand=False)
+    more = driver.find_element(By.CSS_SELECTOR, "#outputs button.more")
+    driver.execute_script("arguments[0].focus();", more)
+    more.send_keys(Keys.ENTER)
+    from selenium.webdriver.support.ui import WebDriverWait
+    WebDriverWait(driver, args.timeout).until(lambda d: d.execute_script("return document.querySelector('#outputs button.more') === null;"))
+    focus = driver.execute_script("""const a = document.activeElement;
+        return {card: !!a.closest('.card'), msg: a.classList.contains('msg'), text: a.textContent};""")
+    check(focus["card"] and focus["msg"] and "many.asm:21:" in focus["text"],
+          f"after Show all the focus is on the first message shown: {focus}")
+    driver.switch_to.active_element.send_keys(Keys.TAB)
+    after = driver.execute_script("const c = document.activeElement.closest('.card');"
+                                  "return c ? c.querySelector('h3').textContent : document.activeElement.id;")
+    check(after == "hello.asm", f"Tab goes on to the next card, not back to the file picker: {after!r}")
+
+    # Small things: offline and installable said; Tab indents in the paste
+    # box, Esc then Tab leaves it; no ZIP for one file.
+    header = driver.find_element(By.TAG_NAME, "header").text.lower()
+    check("offline" in header and "install" in header, f"the page says it works offline and installs: {header}")
+    page.upload([fixture("hello.asm", hello)])
+    check(driver.execute_script("return document.getElementById('download-all').offsetParent === null;"),
+          "one file: no ZIP button")
+    box = driver.find_element(By.CSS_SELECTOR, "#paste-box summary")
+    box.click()
+    paste = driver.find_element(By.ID, "paste")
+    paste.clear()
+    paste.send_keys("start:", Keys.TAB, "ret")
+    check(paste.get_attribute("value") == "start:\tret", f"Tab indents: {paste.get_attribute('value')!r}")
+    paste.send_keys(Keys.ESCAPE, Keys.TAB)
+    check(driver.execute_script("return document.activeElement.id;") == "paste-name", "Esc, then Tab, leaves the box")
+    check("Esc" in driver.find_element(By.ID, "paste-keys").text and
+          "paste-keys" in paste.get_attribute("aria-describedby"), "the way out is announced")
+    paste.clear()
+    box.click()
+    # The focus ring of the file picker sits on its button.
+    ring = driver.execute_script("""const f = document.getElementById('files'); f.focus();
+        return [getComputedStyle(f).outlineStyle, getComputedStyle(f, '::file-selector-button').outlineStyle,
+                f.matches(':focus-visible')];""")
+    check(ring[0] == "none" and (ring[1] == "solid" or not ring[2]), f"the focus ring on the button: {ring}")
+    return compared
+
+
 def fixture_args(program, options):
     """The native arguments for a fixture of the explanation table."""
     if program == "incpack":
@@ -672,6 +854,7 @@ def main():
 
     def fixture(name, data):
         path = os.path.join(fixtures, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(data)
         return path
@@ -983,10 +1166,20 @@ def main():
             check(archived == bool(options.get("archive")) and name == options.get("name", "HELLO"),
                   f"native srcpack {options}: variable {name}, archived flag {archived}")
             variables = card_info(driver)[0]["variables"]
+            # The size the calculator counts: the entry's data length, bytes 57-58 of the file.
+            size = struct.unpack("<H", data[57:59])[0]
+            check(size == len(data) - 55 - 17 - 2, f"native srcpack {options}: the entry's data length {size}")
             check(len(variables) == 1 and variables[0]["name"] == name and variables[0]["archived"] == archived
+                  and f"{size:,} bytes" in variables[0]["text"]
                   and ("archived" if archived else "in RAM") in variables[0]["text"]
                   and "Quarn" in variables[0]["text"] and "hello.8xv" in variables[0]["text"],
                   f"{options}: the card names {name}, {'archived' if archived else 'in RAM'}, and the next step: {variables}")
+        page.set_options({})
+
+        # What a student meets, card by card: the reason first, counts of what
+        # happened, badges in words, what an odd file is, names that would
+        # clash on the calculator, each card's own name, -f offered again.
+        compared += student_cases(driver, page, args, fixture, hello, greet, cut_8xv)
         page.set_options({})
 
         # The summary beside the picker, and the focus on the failed file.

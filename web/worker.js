@@ -241,25 +241,30 @@ function variableName(type, raw) {
 // What a calculator file is, by its first bytes and the type bytes of its
 // variables: null for a file that is not one.
 // {kind: 'sources' | 'programs' | 'group' | 'others' | 'other calculator', text, what}
-function identify(bytes, variables) {
+function identify(bytes, variables, fileName) {
+  const group = /\.8xg$/i.test(fileName);
   for (const [signature, text] of OTHER_SIGNATURES) {
     if (startsWith(bytes, signature)) return { kind: 'other calculator', text };
   }
   if (!startsWithSignature(bytes)) return null;
   const named = (v) => `${VARIABLE_TYPES[v.type] ? '' : 'a variable of type '}${VARIABLE_TYPES[v.type] || v.type.toString(16).toUpperCase().padStart(2, '0') + 'h'} named ${v.name}`;
-  if (variables.length === 0) return { kind: 'others', text: 'a TI-83 Plus variable file that holds no variable' };
-  if (variables.every((v) => v.type === APPVAR_TYPE)) {
+  if (variables.length === 0) {
+    // Cut short before its first variable: srcunpack's message says so.
+    const empty = bytes.length >= 57 && bytes[53] === 0 && bytes[54] === 0;
+    return empty ? { kind: 'others', text: 'a TI-83 Plus variable file that holds no variable' } : null;
+  }
+  if (variables.every((v) => v.type === APPVAR_TYPE) && !group) {
     return { kind: 'sources', text: variables.length === 1 ? `a TI-83 Plus AppVar named ${variables[0].name}`
       : `a TI-83 Plus file of ${variables.length} AppVars (${variables.map((v) => v.name).join(', ')})` };
   }
   if (variables.length === 1 && PROGRAM_TYPES.includes(variables[0].type)) {
     return { kind: 'programs', text: `a TI-83 Plus program named ${variables[0].name}` };
   }
-  if (variables.length === 1) {
+  if (variables.length === 1 && !group) {
     const v = variables[0];
     return { kind: v.type === 0x17 ? 'group' : 'others', text: `a TI-83 Plus ${named(v).replace(/^a variable/, 'variable')}` };
   }
-  return { kind: 'group', text: `a TI-83 Plus group of ${variables.length} variables: ` +
+  return { kind: 'group', text: `a TI-83 Plus group of ${variables.length} variable${variables.length === 1 ? '' : 's'}: ` +
     variables.map((v) => `${v.name} (${VARIABLE_TYPES[v.type] || 'type ' + v.type.toString(16).toUpperCase() + 'h'})`).join(', ') };
 }
 
@@ -397,6 +402,7 @@ function explanationsFor(messages, decisive) {
     if (!counts.has(row)) continue;
     const item = { message: row.message, text: row.text, count: counts.get(row), decisive: row === first };
     if (row.retry) item.retry = row.retry;
+    if (row.short) item.short = row.short;
     if (row === first) found.unshift(item);
     else found.push(item);
   }
@@ -424,7 +430,7 @@ async function convert(file, settings) {
   const args = argumentsFor(mode, settings, file.own);
   // A name that begins with '-' would be read as an option.
   args.push(file.name.startsWith('-') ? './' + file.name : file.name);
-  const identity = identify(file.bytes, variablesOf(file.bytes));
+  const identity = identify(file.bytes, variablesOf(file.bytes), file.name);
   if (mode === 'pack' && !identity && looksBinary(file.bytes)) {
     const messages = [pageMessage(`${file.name}: this does not look like assembly source`)];
     return {
