@@ -294,10 +294,10 @@ self.QRN_EXPLANATIONS = [
   },
   // incpack.
   {
-    message: 'input file empty',
-    short: 'no definitions in it',
-    text: 'incpack found no line of the form name equ value, so there is no library to build. Choose the ' +
-      'include file that holds your equates, or pack this file as source.',
+    message: "these are the calculator's system equates",
+    text: 'The file is the calculator\'s own include file of system equates, which Quarn and srcpack have ' +
+      'built in: programs use these names without a library. The library was written all the same; you ' +
+      'need not send it.',
   },
   {
     message: 'no definitions',

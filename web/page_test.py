@@ -316,7 +316,8 @@ NOTE_TEXTS = re.compile(r": note: |: \d+ lines? defines? no constant and (was|we
                         r"symbol '.*' is too short$|: \d+ more messages were left out$|"
                         r"has no end; the lines after it were read as usual$|"
                         r"with another value; the first definition is used$|does not fit in 16 bits; stored as |"
-                        r": \d+ names? (is|are) stored under (another name|other names), as |: kept(: .*)?$")
+                        r": \d+ names? (is|are) stored under (another name|other names), as |: kept(: .*)?$|"
+                        r": these are the calculator's system equates: ")
 WARNING_SUMMARY = re.compile(r": \d+ more warnings? like '.*' \(first at line \d+\)$")
 
 
@@ -549,7 +550,6 @@ NOT_MADE = {
     "more than a variable can need; reading stopped": "16 MiB of lines with new names",
     "more than any library needs; reading stopped": "12 MiB of definitions",
     "could not be read (a folder, or a file that is no longer there)": "a folder dropped on the page",
-    "no definitions": "given once incpack prints it",
     "too many symbols": "more names than a variable of at most 64 KB is reached with",
     "more messages were left out": "megabytes of messages",
 }
@@ -617,7 +617,9 @@ def explanation_fixtures(greet, cut_8xv):
         ("the file ends before its checksum", {}, "srcunpack", "nosum.8xv", greet[:-2]),
         ("Input file corrupted", {}, "srcunpack", "damaged.8xv", varfile(b"DAMAGED", w(len(damaged)) + damaged)),
         ("overlaps section", {}, "srcunpack", "overlap.8xv", varfile(b"OVERLAP", w(len(overlap)) + overlap)),
-        ("input file empty", {"mode": "incpack"}, "incpack", "empty.inc", b""),
+        ("no definitions", {"mode": "incpack"}, "incpack", "empty.inc", b""),
+        ("these are the calculator's system equates", {"mode": "incpack"}, "incpack", "ti83plus.inc",
+         b"".join(b"%s equ %d\n" % (n, v) for n, v in ((b"kEnter", 5), (b"kClear", 9), (b"kUp", 3), (b"kDown", 4)))),
         ("no value given for", {"mode": "incpack"}, "incpack", "noval.inc", b"abc equ 5\nabd equ\n"),
         ("cannot read the value", {"mode": "incpack"}, "incpack", "badval.inc", b"abc equ 5 5\n"),
         ("refers to itself", {"mode": "incpack"}, "incpack", "self.inc", b"abc equ def\ndef equ abc\n"),
