@@ -110,8 +110,8 @@ void pack_report_renamed_symbols(const PackContext* context);
 /// Body length of the variable so far (data length minus the size word).
 int pack_body_length(const PackContext* context);
 
-/// The longest source line read: a line's cost stays a few times this. Longer
-/// lines are reported and left out.
+/// The longest source line read: a line's cost stays a few times this. A
+/// longer line is reported, and reading the input stops there.
 constexpr std::size_t PACK_LINE_LIMIT = std::size_t(1) << 20;
 
 /// The symbol table keeps each name whole: reading stops when the lines that
