@@ -13,45 +13,21 @@
 #include "format/expr_code.h"
 #include "format/instructions.h"
 #include "format/records.h"
+#include "pack/blocks.h"
 #include "pack/comments.h"
 #include "pack/context.h"
+#include "pack/define.h"
 #include "pack/directives.h"
 #include "pack/encode.h"
 #include "pack/include.h"
 #include "pack/labels.h"
+#include "pack/line.h"
 #include "pack/matcher.h"
 #include "pack/parser.h"
 #include "pack/symtab.h"
 #include "pack/words.h"
 
 namespace {
-
-/// A character of a label field: a word character, '@', '$', '.' or any byte above 127.
-bool is_label_char(unsigned char c) {
-  return ctype_is_word_char(static_cast<char>(c)) || c == '@' || c == '$' || c == '.' || c >= 0x80;
-}
-
-bool is_mnemonic_char(unsigned char c) { return is_label_char(c) || c == '#'; }
-
-/// Where a statement may end: a comment field, the next statement or the end.
-bool ends_statement(char c) { return c == '\0' || c == ';' || c == '\\'; }
-
-bool at_space(const char* p) { return ctype_is_space(*p); }
-
-const char* skip_space(const char* p) {
-  while (at_space(p)) p++;
-  return p;
-}
-
-/// Copy of `length` bytes of `text` with only 'A'-'Z' lowered.
-std::string lower_copy(const char* text, std::size_t length) {
-  return ctype_lower_copy(std::string_view(text, length));
-}
-
-/// True when a lower-case word is an instruction's or a directive's, never a label.
-bool is_keyword(const std::string& lower_word) {
-  return find_mnemonic(lower_word.c_str()) != 0 || word_is_keyword(word_find(lower_word));
-}
 
 bool is_register(const ExprNode* node, int code) {
   return node != nullptr && node->kind == EX_REGISTER && node->left != nullptr && node->left->value == code;
@@ -63,49 +39,8 @@ bool is_equate(const Word& word) { return word_is(word, WORD_EQUATE) || word_is(
 /// cursor passes over "f," so that no symbol 'f' is made of it.
 const char* skip_in_flags(const char* cursor) {
   if (*cursor != 'f' && *cursor != 'F') return cursor;
-  const char* after = skip_space(cursor + 1);
-  return *after == ',' ? skip_space(after + 1) : cursor;
-}
-
-bool is_define_name_start(char c) { return ctype_is_letter(c) || c == '_' || c == '.'; }
-bool is_define_name_char(char c) { return is_define_name_start(c) || ctype_is_digit(c); }
-
-bool same_name(const std::string& a, const std::string& b, bool ignore_case) {
-  return ignore_case ? ctype_equal_ignoring_case(a, b) : a == b;
-}
-
-/// True when the symbol `name` (in calculator codes) occurs in the tree.
-bool uses_symbol(const ExprNode* node, const std::string& name, bool ignore_case) {
-  for (; node != nullptr; node = node->right.get()) {
-    if (node->kind == EX_SYMBOL && node->symbol != nullptr &&
-        same_name(node->symbol->source_name, name, ignore_case))
-      return true;
-    if (uses_symbol(node->left.get(), name, ignore_case)) return true;
-  }
-  return false;
-}
-
-/// True when a symbol of the tree is named as an instruction or a word of
-/// the dialects ("nop", "equ", ".end").
-bool uses_word(const ExprNode* node) {
-  for (; node != nullptr; node = node->right.get()) {
-    if (node->kind == EX_SYMBOL && node->symbol != nullptr) {
-      std::string name = calc_to_ascii(node->symbol->source_name);
-      std::string lower = lower_copy(name.data(), name.size());
-      if (find_mnemonic(lower.c_str()) != 0 || word_find(lower).row != nullptr) return true;
-    }
-    if (uses_word(node->left.get())) return true;
-  }
-  return false;
-}
-
-/// True when '$', '$$' or an anonymous label occurs in the tree.
-bool uses_position(const ExprNode* node) {
-  for (; node != nullptr; node = node->right.get()) {
-    if (node->kind >= EX_PC && node->kind <= EX_ANON_FWD) return true;
-    if (uses_position(node->left.get())) return true;
-  }
-  return false;
+  const char* after = line_skip_space(cursor + 1);
+  return *after == ',' ? line_skip_space(after + 1) : cursor;
 }
 
 /// Working state of one statement.
@@ -185,41 +120,6 @@ bool translate_equate(const Statement& s, const ExprNode* operands, unsigned ope
   return true;
 }
 
-/// "#define NAME" alone: a flag for the conditions, which is not stored.
-/// Returns the name, or an empty string when the definition is no such flag.
-std::string define_flag(const char* cursor) {
-  const char* end = cursor;
-  if (!is_define_name_start(*end)) return {};
-  while (is_define_name_char(*end)) end++;
-  return ends_statement(*skip_space(end)) ? std::string(cursor, end) : std::string();
-}
-
-/// A condition on a flag whose "#define" was not stored takes, on the
-/// calculator, the other branch than the author's assembler: said at the
-/// condition. A condition before the definition (an include guard) tests the
-/// flag where it is not yet defined, as the author's assembler does.
-void report_refused_flag(const Statement& s, const ExprNode* operand) {
-  PackContext* context = s.context;
-  if (context->refused_flags.empty() || operand == nullptr || operand->kind != EX_SYMBOL ||
-      operand->symbol == nullptr)
-    return;
-  const SymbolNode* symbol = operand->symbol;
-  // A label or an equate of the name defines it on the calculator too.
-  if (static_cast<std::size_t>(symbol->id) < context->definitions.size() &&
-      context->definitions[symbol->id].line != 0)
-    return;
-  bool ignore_case = context->symbols->mode != SymbolCase::SENSITIVE;
-  for (const auto& [name, line] : context->refused_flags) {
-    if (!same_name(symbol->source_name, name, ignore_case)) continue;
-    std::string written = calc_to_ascii(name);
-    error_at(context->position,
-             "'%s' is set by the '#define %s' of line %lld, which is not stored: on the calculator this condition "
-             "takes the other branch; define the flag as '%s = 1'",
-             written.c_str(), written.c_str(), line, written.c_str());
-    return;
-  }
-}
-
 /// Instructions and directives, after the label record. False when kept as a comment.
 bool translate_operation(Statement& s, const ExprNode* operands, unsigned operand_flags, const char* cursor) {
   if (!label_recorded(&s)) {
@@ -234,7 +134,8 @@ bool translate_operation(Statement& s, const ExprNode* operands, unsigned operan
     kept = translate_instruction(s, first, operands);
   } else if (row != nullptr && (row->role == WORD_DIRECTIVE || row->role == WORD_BCALL)) {
     kept = translate_directive(s.context, row->code, s.mnemonic.c_str(), operands, operand_flags);
-    if (kept && (row->code == DIR_IFDEF || row->code == DIR_IFNDEF)) report_refused_flag(s, operands);
+    if (kept && (row->code == DIR_IFDEF || row->code == DIR_IFNDEF))
+      define_report_refused_flag(s.context, operands);
     if (kept) label_note_condition(s.context, row->code);
   } else if (row != nullptr && row->role == WORD_IGNORED) {
     return false;
@@ -256,20 +157,20 @@ bool translate_operation(Statement& s, const ExprNode* operands, unsigned operan
 bool names_equate(const char* p) {
   if (*p == '=') return true;
   const char* end = p;
-  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-  return (at_space(end) || ends_statement(*end)) &&
-         is_equate(word_find(lower_copy(p, static_cast<std::size_t>(end - p))));
+  while (line_is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+  return (line_at_space(end) || line_ends_statement(*end)) &&
+         is_equate(word_find(line_lower_copy(p, static_cast<std::size_t>(end - p))));
 }
 
 /// Read the label field at `cursor`; returns the position after it.
 const char* read_label(Statement* s, const char* cursor) {
-  const char* word = skip_space(cursor);
+  const char* word = line_skip_space(cursor);
   if ((s->flags & DIALECT_SIGN_LABELS) && (*word == '-' || *word == '+')) {
     // Brass's reusable labels: "-:", "++:", or the run alone in the label column.
     const char* end = word;
     while (*end == *word) end++;
-    const char* after = skip_space(end);
-    bool alone = word == cursor && (at_space(end) || ends_statement(*end));
+    const char* after = line_skip_space(end);
+    bool alone = word == cursor && (line_at_space(end) || line_ends_statement(*end));
     if (*after != ':' && !alone) return word;
     s->has_label = true;
     s->label.assign(word, end);
@@ -277,9 +178,9 @@ const char* read_label(Statement* s, const char* cursor) {
     return *after == ':' ? after + 1 : after;
   }
   const char* end = word;
-  while (is_label_char(static_cast<unsigned char>(*end))) end++;
+  while (line_is_label_char(static_cast<unsigned char>(*end))) end++;
   if (end == word) return word;
-  const char* after = skip_space(end);
+  const char* after = line_skip_space(end);
   if (*after == ':') {
     s->has_label = true;
     s->label.assign(word, end);
@@ -290,10 +191,10 @@ const char* read_label(Statement* s, const char* cursor) {
   // nor is a word run into other text ("name?:", "WAIT(5)"), which would be a
   // label that the source does not define.
   // An equate's name may be indented ("    PORT .equ 0").
-  bool whole_word = at_space(end) || ends_statement(*end) || *end == '=';
+  bool whole_word = line_at_space(end) || line_ends_statement(*end) || *end == '=';
   bool equate_name = names_equate(after);
   if ((word != cursor && !equate_name) || (*word == '.' && !equate_name) || !whole_word ||
-      is_keyword(lower_copy(word, static_cast<std::size_t>(end - word))))
+      line_is_keyword(line_lower_copy(word, static_cast<std::size_t>(end - word))))
     return cursor;
   s->has_label = true;
   s->label.assign(word, end);
@@ -306,10 +207,12 @@ const char* read_label(Statement* s, const char* cursor) {
 /// any other text.
 const char* misnamed_label(const char* word, char* odd) {
   const char* end = word;
-  while (is_label_char(static_cast<unsigned char>(*end))) end++;
-  if (end == word || at_space(end) || ends_statement(*end) || *end == ':') return nullptr;
+  while (line_is_label_char(static_cast<unsigned char>(*end))) end++;
+  if (end == word || line_at_space(end) || line_ends_statement(*end) || *end == ':') return nullptr;
   *odd = *end;
-  while (!at_space(end) && !ends_statement(*end) && *end != ':' && std::strchr("(),'\"=", *end) == nullptr) end++;
+  while (!line_at_space(end) && !line_ends_statement(*end) && *end != ':' &&
+         std::strchr("(),'\"=", *end) == nullptr)
+    end++;
   return *end == ':' ? end : nullptr;
 }
 
@@ -333,12 +236,12 @@ bool dot_label_without_colon(const Statement& s, const char* line_column, const 
       s.word.row != nullptr)
     return false;
   for (char c : word) {
-    if (!is_label_char(static_cast<unsigned char>(c))) return false;
+    if (!line_is_label_char(static_cast<unsigned char>(c))) return false;
   }
-  if (ends_statement(*operands)) return true;
+  if (line_ends_statement(*operands)) return true;
   const char* end = operands;
-  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-  return find_mnemonic(lower_copy(operands, static_cast<std::size_t>(end - operands)).c_str()) != 0;
+  while (line_is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+  return find_mnemonic(line_lower_copy(operands, static_cast<std::size_t>(end - operands)).c_str()) != 0;
 }
 
 /// ".equ NAME VALUE" and ".equ NAME, VALUE": the name after the equate word,
@@ -346,12 +249,13 @@ bool dot_label_without_colon(const Statement& s, const char* line_column, const 
 /// begins, or `cursor` when no such name stands there.
 const char* read_equate_name(Statement* s, const char* cursor) {
   const char* end = cursor;
-  while (is_label_char(static_cast<unsigned char>(*end))) end++;
+  while (line_is_label_char(static_cast<unsigned char>(*end))) end++;
   if (end == cursor) return cursor;
-  const char* value = skip_space(end);
-  if (*value == ',') value = skip_space(value + 1);
+  const char* value = line_skip_space(end);
+  if (*value == ',') value = line_skip_space(value + 1);
   else if (value == end) return cursor;  // run into other text
-  if (ends_statement(*value) || is_keyword(lower_copy(cursor, static_cast<std::size_t>(end - cursor))))
+  if (line_ends_statement(*value) ||
+      line_is_keyword(line_lower_copy(cursor, static_cast<std::size_t>(end - cursor))))
     return cursor;
   s->has_label = true;
   s->label.assign(cursor, end);
@@ -360,80 +264,17 @@ const char* read_equate_name(Statement* s, const char* cursor) {
   return value;
 }
 
-/// The fasmg block ends that name what they end ("end repeat"); "end if" is endif.
-bool is_block_end(std::string_view word) {
-  for (std::string_view block :
-       {"repeat", "rept", "while", "iterate", "irp", "irpv", "match", "rmatch", "rawmatch", "namespace", "virtual",
-        "struc", "postpone", "calminstruction", "macro"}) {
-    if (word == block) return true;
-  }
-  return false;
-}
-
-/// The lower-case word at `p` (mnemonic characters), and in *end where it ends.
-std::string word_at(const char* p, const char** end) {
-  *end = p;
-  while (is_mnemonic_char(static_cast<unsigned char>(**end))) (*end)++;
-  return lower_copy(p, static_cast<std::size_t>(*end - p));
-}
-
-/// "#define NAME value" whose value is one constant that does not use NAME:
-/// the equate "NAME equ value". Returns the cursor after the value, or null
-/// when the line is no such definition (it is then refused as before). An
-/// equate that cannot be stored is kept whole, after its message.
-const char* translate_define(Statement* s, const char* cursor, unsigned flags) {
-  if (s->has_label) return nullptr;  // a label, then a definition: refused as before
-  const char* name_start = cursor;
-  const char* name_end = name_start;
-  if (!is_define_name_start(*name_end)) return nullptr;
-  while (is_define_name_char(*name_end)) name_end++;
-  // "NAME(" is a macro with parameters; a name alone is a flag for #ifdef.
-  if (!at_space(name_end)) return nullptr;
-  const char* value = skip_space(name_end);
-  if (ends_statement(*value)) return nullptr;
-  PackContext* context = s->context;
-  const char* end = value;
-  ExprPtr operands;
-  {
-    // Text that is no expression is the preprocessor's: refused with its own message.
-    DiagMute quiet;
-    operands = parse_expression_list(&end, context->symbols.get(), flags, context->position);
-  }
-  // '$' and the anonymous labels would be read where the macro is used; a
-  // directive's or an instruction's name alone is a word to substitute
-  // (#define end .end), not a value.
-  if (!operands || *end == '\\' || operands->kind == TOK_COMMA || !is_plain_value(operands.get()) ||
-      uses_position(operands.get()))
-    return nullptr;
-  if (operands->kind == EX_SYMBOL) {
-    std::string word = lower_copy(value, static_cast<std::size_t>(end - value));
-    while (!word.empty() && at_space(&word.back())) word.pop_back();
-    if (word[0] == '.' || word[0] == '#' || is_keyword(word)) return nullptr;
-  }
-  // Nor is a value that uses such a word ("1+nop", "equ"): text for the preprocessor.
-  if (uses_word(operands.get())) return nullptr;
-  std::string name(name_start, name_end);
-  // An instruction's or directive's name would read back as that word, not as a label.
-  if (is_keyword(lower_copy(name_start, name.size()))) return nullptr;
-  bool ignore_case = (flags & (DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE)) != 0;
-  if (uses_symbol(operands.get(), ascii_to_calc(name), ignore_case)) return nullptr;
-  if (!encode_equate(context, name.c_str(), s->mnemonic.c_str(), operands.get(), flags)) {
-    keep_as_comment(*s, end);
-  }
-  return end;
-}
-
 /// For an include of a system equates file (the name alone or ending a path,
 /// in quotes, angle brackets or bare, in any case), a note or warning in place
 /// of the refusal, once per input. False for any other include.
 bool system_include_told(PackContext* context, const char* operand) {
-  const char* p = skip_space(operand);
+  const char* p = line_skip_space(operand);
   char close = *p == '"' ? '"' : (*p == '<' ? '>' : '\0');
   if (close != '\0') p++;
   const char* end = p;
-  while (*end != '\0' && (close != '\0' ? *end != close : !at_space(end) && *end != ';')) end++;
+  while (*end != '\0' && (close != '\0' ? *end != close : !line_at_space(end) && *end != ';')) end++;
   if (close != '\0' && *end != close) return false;
-  const char* after = skip_space(close != '\0' ? end + 1 : end);
+  const char* after = line_skip_space(close != '\0' ? end + 1 : end);
   if (*after != '\0' && *after != ';') return false;
   const char* base = end;
   while (base > p && base[-1] != '/' && base[-1] != '\\') base--;
@@ -460,9 +301,9 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   Statement s;
   s.context = context;
   s.flags = flags;
-  if (char odd = 0; const char* colon = misnamed_label(skip_space(cursor), &odd)) {
+  if (char odd = 0; const char* colon = misnamed_label(line_skip_space(cursor), &odd)) {
     // Kept from the label on, as a statement that cannot be read.
-    s.start = skip_space(cursor);
+    s.start = line_skip_space(cursor);
     error_at(context->position,
              "'%.*s' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '%c'; rename the "
              "label",
@@ -473,7 +314,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   const char* line_column = cursor;
   cursor = read_label(&s, cursor);
 
-  cursor = skip_space(cursor);
+  cursor = line_skip_space(cursor);
   s.start = cursor;
   bool has_mnemonic = true;
   if (*cursor == '=') {
@@ -481,11 +322,11 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     cursor++;
   } else {
     const char* end = cursor;
-    while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
+    while (line_is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
     has_mnemonic = end != cursor;
     if (has_mnemonic) {
-      s.mnemonic = lower_copy(cursor, static_cast<std::size_t>(end - cursor));
-      cursor = skip_space(end);
+      s.mnemonic = line_lower_copy(cursor, static_cast<std::size_t>(end - cursor));
+      cursor = line_skip_space(end);
     }
   }
   s.word = word_find(s.mnemonic);
@@ -493,10 +334,10 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   if (!has_mnemonic) {
     if (!label_recorded(&s)) {
       // The label's message is the statement's only one; the statement is kept from the label on.
-      const char* end = ends_statement(*cursor) ? cursor : line_end;
+      const char* end = line_ends_statement(*cursor) ? cursor : line_end;
       keep_as_comment(s, end);
       if (end == line_end) return line_end;
-    } else if (!ends_statement(*cursor)) {
+    } else if (!line_ends_statement(*cursor)) {
       // Not a statement this translator knows: its text is kept, label aside.
       error_at(s.context->position, "Unexpected '%c' in instruction", *cursor);
       keep_as_comment(s, line_end);
@@ -516,7 +357,9 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     keep_as_comment(s, line_end);
     context->comment_block_line = context->position.line;
     return line_end;
-  } else if (const char* after = word_is(s.word, WORD_DEFINE) ? translate_define(&s, cursor, flags) : nullptr;
+  } else if (const char* after = word_is(s.word, WORD_DEFINE)
+                                     ? define_translate(context, s.has_label, s.mnemonic, s.start, cursor, flags)
+                                     : nullptr;
              after != nullptr) {
     cursor = after;  // stored as an equate; the comment field follows
   } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_DEFINE)) {
@@ -534,7 +377,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     std::string word(s.start, s.mnemonic.size());
     error_at(context->position, "'%s' in the label column is no label here; write '%s:'", word.c_str(),
              word.c_str());
-    if (!ends_statement(*cursor)) {
+    if (!line_ends_statement(*cursor)) {
       keep_as_comment(s, line_end);
       return line_end;
     }
@@ -545,17 +388,17 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
       // fasmg's "end if" is endif; "end repeat" and the other block ends are
       // reported as their start is.
       const char* after = nullptr;
-      std::string block = word_at(cursor, &after);
-      if ((block == "if" || is_block_end(block)) && (at_space(after) || ends_statement(*after))) {
+      std::string block = line_word_at(cursor, &after);
+      if ((block == "if" || blocks_is_end_word(block)) && (line_at_space(after) || line_ends_statement(*after))) {
         s.mnemonic += " " + block;
         s.word = block == "if" ? word_find("endif") : block == "macro" ? word_find("endm") : Word{};
-        cursor = skip_space(after);
+        cursor = line_skip_space(after);
       }
     }
     unsigned operand_flags = flags | word_operand_flags(s.word);
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
-    if (!ends_statement(*cursor)) {
+    if (!line_ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols.get(), operand_flags, context->position);
       if (operands &&
           !label_references_reachable(context, s.has_label ? &s.label : nullptr, flags, operands.get(), &s.ahead))
@@ -581,7 +424,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   }
 
   // A parsed operand field ends at ';', '\\' or the end of the line.
-  cursor = skip_space(cursor);
+  cursor = line_skip_space(cursor);
   if (*cursor == ';') {
     take_comment(context, cursor, flags);
     return line_end;
@@ -590,61 +433,20 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   return line_end;
 }
 
-/// A line inside a macro definition: kept whole as a '*' comment; an end
-/// word ends the definition.
-void translate_macro_line(PackContext* context, const char* line) {
-  const char* text = skip_space(line);
-  // The end word stands first, or after the label column's word.
-  const char* word = text;
-  for (int field = 0; field < 2; field++) {
-    const char* end = nullptr;
-    std::string lower = word_at(word, &end);
-    const char* next_end = nullptr;
-    // fasmg ends a macro with "end macro".
-    if (word_is(word_find(lower), WORD_MACRO_END) ||
-        (lower == "end" && at_space(end) && word_at(skip_space(end), &next_end) == "macro")) {
-      context->macro_line = 0;
-      break;
-    }
-    if (*end == ':') end++;
-    word = skip_space(end);
-  }
-  std::size_t length = std::strlen(text);
-  while (length > 0 && at_space(text + length - 1)) length--;
-  emit_source_comment(context, text, static_cast<int>(length));
-}
-
-/// A line of a #comment block: a comment record of its text, or the
-/// #endcomment line, which ends the block, as a '*' comment.
-void translate_comment_block_line(PackContext* context, const char* line) {
-  const char* text = skip_space(line);
-  std::size_t length = std::strlen(text);
-  while (length > 0 && at_space(text + length - 1)) length--;
-  const char* end = text;
-  while (is_mnemonic_char(static_cast<unsigned char>(*end))) end++;
-  if (word_is(word_find(lower_copy(text, static_cast<std::size_t>(end - text))), WORD_BLOCK_END)) {
-    context->comment_block_line = 0;
-    emit_source_comment(context, text, static_cast<int>(length));
-    return;
-  }
-  flush_comment(context);
-  emit_comment(context, std::string(text, length).c_str());
-}
-
 }  // namespace
 
 void translate_line(PackContext* context, const char* line, long long line_number, unsigned flags) {
   context->position.line = line_number;
-  if (*skip_space(line) == '\0') {
+  if (*line_skip_space(line) == '\0') {
     take_blank_line(context, flags);
     return;
   }
   if (context->macro_line != 0) {
-    translate_macro_line(context, line);
+    blocks_macro_line(context, line);
     return;
   }
   if (context->comment_block_line != 0) {
-    translate_comment_block_line(context, line);
+    blocks_comment_line(context, line);
     return;
   }
   const char* line_end = line + std::strlen(line);
@@ -654,14 +456,7 @@ void translate_line(PackContext* context, const char* line, long long line_numbe
 
 void translate_end(PackContext* context) {
   flush_comment(context);
-  if (context->macro_line != 0) {
-    error_at(SourcePosition{context->position.file, context->macro_line},
-             "this macro definition has no end; the lines to the end of the file are kept as comments");
-  }
-  if (context->comment_block_line != 0) {
-    warning_at(SourcePosition{context->position.file, context->comment_block_line},
-               "this #comment block has no #endcomment; the lines to the end of the file are kept as comments");
-  }
+  blocks_end(context);
   label_end(context);
   report_replaced_characters(context);
   pack_report_renamed_symbols(context);
