@@ -396,7 +396,8 @@ bad_input "srcunpack, second input missing" "$work/bad" "$src/none.8xv" \
 bad_input "srcpack, second input missing" "$work/bad" "$src/none.asm" \
   "$bin/srcpack" -F -o out "$src/big.asm" "$src/none.asm"
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
-  # The first read of the input fails.
+  # Every read of the input fails (a first look at what kind of file it is may
+  # fail without harm, when the reading that follows succeeds).
   for program in $programs; do
     case $program in
       srcpack) input=$src/big.asm ;;
@@ -407,7 +408,7 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
     only_reasons='Input/output error'
     # shellcheck disable=SC2046
     bad_input "$program, reading its input fails" "$work/bad" "$input" \
-      strace -qq -o /dev/null -P "$input" -e trace=read -e inject=read:error=EIO:when=1 $(command_for "$program" out)
+      strace -qq -o /dev/null -P "$input" -e trace=read -e inject=read:error=EIO:when=1+ $(command_for "$program" out)
     only_reasons=
   done
 fi
@@ -488,17 +489,17 @@ import os, pty, select, sys, time
 pid, fd = pty.fork()
 if pid == 0:
     os.execv(sys.argv[1], sys.argv[1:])
-said, end = b"", time.time() + 10
+said, end, open_end = b"", time.time() + 10, True
 while time.time() < end:
-    ready, _, _ = select.select([fd], [], [], 0.2)
-    if ready:
+    if open_end and select.select([fd], [], [], 0.2)[0]:
         try:
             chunk = os.read(fd, 4096)
         except OSError:
             chunk = b""
-        if not chunk:
-            break
         said += chunk
+        open_end = bool(chunk)
+    elif not open_end:
+        time.sleep(0.1)
     if os.waitpid(pid, os.WNOHANG)[0] == pid:
         sys.stderr.write(said.decode(errors="replace"))
         sys.exit(0)
