@@ -147,7 +147,12 @@ bool output_names_distinct(const char* program, const std::vector<const char*>& 
   for (std::size_t i = 0; i < outputs.size(); i++) {
     if (outputs[i] == "-") continue;
     for (std::size_t j = 0; j < i; j++) {
+#if defined(_WIN32) || defined(__APPLE__)
+      // Names that differ only in case are one file there.
+      if (!ctype_equal_ignoring_case(outputs[j], outputs[i])) continue;
+#else
       if (outputs[j] != outputs[i]) continue;
+#endif
       error_in(program, "%s and %s would both be written to %s; use -o", input_display_name(inputs[j]).c_str(),
                input_display_name(inputs[i]).c_str(), display_name(outputs[i].c_str()).c_str());
       return false;
