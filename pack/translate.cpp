@@ -265,11 +265,11 @@ const char* read_equate_name(Statement* s, const char* cursor) {
 }
 
 /// For an include of a system equates file (the name alone or ending a path,
-/// in quotes, angle brackets or bare, in any case), a note or warning in place
+/// in quotes of either kind, angle brackets or bare, in any case), a note or warning in place
 /// of the refusal, once per input. False for any other include.
 bool system_include_told(PackContext* context, const char* operand) {
   const char* p = line_skip_space(operand);
-  char close = *p == '"' ? '"' : (*p == '<' ? '>' : '\0');
+  char close = *p == '"' ? '"' : (*p == '<' ? '>' : (*p == '\'' ? '\'' : '\0'));
   if (close != '\0') p++;
   const char* end = p;
   while (*end != '\0' && (close != '\0' ? *end != close : !line_at_space(end) && *end != ';')) end++;

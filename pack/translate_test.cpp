@@ -252,6 +252,7 @@ TEST(TranslateLine, IncludesOfTheSystemEquates) {
       {" .include <TI83PLUS.INC>", built_in("TI83PLUS.INC")},
       {"#include \"..\\..\\ti83plus.inc\" ; the system", built_in("ti83plus.inc")},
       {" include include/Ti84Plus.inc", built_in("Ti84Plus.inc")},
+      {"#include 'ti83plus.inc'", built_in("ti83plus.inc")},
       {"#include \"ti84pcse.inc\"", other("ti84pcse.inc")},
       {"#include \"mine.inc\"", ""},
       {"#include \"my_ti83plus.inc\"", ""},
