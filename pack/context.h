@@ -67,6 +67,7 @@ struct PackContext {
   std::vector<std::uint8_t> data_records;     // a data statement's records until all are encoded
   long long macro_line = 0;                   // line of a macro definition not yet ended; 0: none
   std::vector<SymbolDefinition> definitions;  // by symbol ID: its first label or equate
+  bool precedence_told = false;               // the note on the precedence rule was given
   std::vector<ConditionArm> arms;             // the conditions open at this line
   int conditions = 0;                         // conditions begun so far
   // Flags set by "#define NAME" alone, which are not stored: the name in

@@ -125,5 +125,6 @@ const char* define_translate(PackContext* context, bool has_label, const std::st
   if (uses_symbol(operands.get(), ascii_to_calc(name), ignore_case)) return nullptr;
   if (!encode_equate(context, name.c_str(), mnemonic.c_str(), operands.get(), flags))
     emit_source_comment(context, statement, static_cast<int>(end - statement));
+  else parse_note_precedence(context, value, end, operands.get(), flags);
   return end;
 }

@@ -6,13 +6,16 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "common/charset.h"
 #include "common/ctype.h"
 #include "common/diag.h"
 #include "format/builtins.h"
 #include "format/expr_code.h"
 #include "pack/context.h"
 #include "pack/lexer.h"
+#include "pack/symtab.h"
 
 namespace {
 
@@ -402,4 +405,172 @@ ExprPtr parse_label(const char* text, SymbolTable* symbols, unsigned flags, cons
     report_system_name(text, kind, value, use, where);  // a flag bit name
   else error_at(where, "invalid label syntax");
   return nullptr;
+}
+
+namespace {
+
+bool is_binary(const ExprNode* node) { return node != nullptr && node->kind >= EX_MUL && node->kind <= EX_OR; }
+
+/// Whether binary operators of two precedence levels occur in the tree: only
+/// then can the two rules group it otherwise.
+bool mixes_levels(const ExprNode* root) {
+  // Most operands are a name, a number or a register: a local stack, and a
+  // vector only for what a long expression adds.
+  const ExprNode* near[32];
+  std::size_t near_count = 0;
+  std::vector<const ExprNode*> far;
+  auto push = [&](const ExprNode* node) {
+    if (node == nullptr) return;
+    if (near_count < std::size(near)) near[near_count++] = node;
+    else far.push_back(node);
+  };
+  push(root);
+  int seen = 0;
+  while (near_count > 0 || !far.empty()) {
+    const ExprNode* node;
+    if (!far.empty()) {
+      node = far.back();
+      far.pop_back();
+    } else {
+      node = near[--near_count];
+    }
+    if (is_binary(node)) {
+      int level = binary_operators[node->kind - EX_MUL].level;
+      if (seen != 0 && level != seen) return true;
+      seen = level;
+    }
+    push(node->left.get());
+    push(node->right.get());
+  }
+  return false;
+}
+
+bool same_tree(const ExprNode* a, const ExprNode* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->kind == b->kind && a->value == b->value && a->symbol == b->symbol && a->text == b->text &&
+         same_tree(a->left.get(), b->left.get()) && same_tree(a->right.get(), b->right.get());
+}
+
+/// An expression as text, every binary operand that is itself an operation in
+/// parentheses, so that the grouping shows.
+void render(const ExprNode* node, std::string* out) {
+  if (node == nullptr) return;
+  int kind = node->kind;
+  char number[40];
+  if (is_binary(node)) {
+    for (const ExprNode* side : {node->left.get(), node->right.get()}) {
+      if (side != node->left.get()) out->append(" ").append(binary_operators[kind - EX_MUL].text).append(" ");
+      if (is_binary(side)) out->append("(");
+      render(side, out);
+      if (is_binary(side)) out->append(")");
+    }
+    return;
+  }
+  switch (kind) {
+    case EX_SYMBOL:
+      if (node->symbol != nullptr) out->append(calc_to_ascii(node->symbol->source_name));
+      return;
+    case EX_PC: out->append("$"); return;
+    case EX_LPC: out->append("$$"); return;
+    case EX_ANON_BACK: out->append("@b"); return;
+    case EX_ANON_FWD: out->append("@f"); return;
+    case EX_PAREN:
+      out->append("(");
+      render(node->left.get(), out);
+      out->append(")");
+      return;
+    case EX_REGISTER:
+      if (node->left && register_name(node->left->value) != nullptr) out->append(register_name(node->left->value));
+      return;
+    case EX_NEG: out->append("-"); break;
+    case EX_NOT: out->append("~"); break;
+    case EX_LNOT: out->append("!"); break;
+    case EX_LSB:
+    case EX_MSB:
+      out->append(kind == EX_LSB ? "lsb(" : "msb(");
+      render(node->left.get(), out);
+      out->append(")");
+      return;
+    case TOK_STRING:
+    case EX_CHAR:
+      out->append("'").append(kind == TOK_STRING ? node->text : std::string(1, static_cast<char>(node->value)));
+      out->append("'");
+      return;
+    case TOK_COMMA:
+      render(node->left.get(), out);
+      out->append(", ");
+      render(node->right.get(), out);
+      return;
+    default:
+      if (kind == EX_HEX8 || kind == EX_HEX16) {
+        std::snprintf(number, sizeof number, "%Xh", static_cast<unsigned>(node->value) & 0xFFFF);
+        if (!ctype_is_digit(number[0])) out->append("0");
+      } else if (const char* name = builtin_name(kind, static_cast<unsigned>(node->value));
+                 name != nullptr && kind != EX_SMALL) {
+        std::snprintf(number, sizeof number, "%s%s", kind == BUILTIN_BCALL ? "_" : "", name);
+      } else {
+        std::snprintf(number, sizeof number, "%d", node->value);
+      }
+      out->append(number);
+      return;
+  }
+  // The unary operators above: their operand follows.
+  render(node->left.get(), out);
+}
+
+}  // namespace
+
+bool parse_groups_otherwise(const char* start, const char* end, const ExprNode* list, SymbolTable* symbols,
+                            unsigned flags, const SourcePosition& where, std::string* as_read,
+                            std::string* other) {
+  if (list == nullptr || !mixes_levels(list)) return false;
+  std::string text(start, end);
+  const char* cursor = text.c_str();
+  ExprPtr again;
+  {
+    DiagMute quiet;
+    again = parse_expression_list(&cursor, symbols, flags ^ DIALECT_NO_PRECEDENCE, where);
+  }
+  if (!again) return false;
+  // The first item of the list that the two rules group otherwise.
+  const ExprNode* a = list;
+  const ExprNode* b = again.get();
+  while (a != nullptr && b != nullptr) {
+    bool a_more = a->kind == TOK_COMMA, b_more = b->kind == TOK_COMMA;
+    if (a_more != b_more) return false;
+    const ExprNode* item_a = a_more ? a->left.get() : a;
+    const ExprNode* item_b = b_more ? b->left.get() : b;
+    if (!same_tree(item_a, item_b)) {
+      as_read->clear();
+      other->clear();
+      render(item_a, as_read);
+      render(item_b, other);
+      return true;
+    }
+    if (!a_more) return false;
+    a = a->right.get();
+    b = b->right.get();
+  }
+  return false;
+}
+
+void parse_note_precedence(PackContext* context, const char* start, const char* end, const ExprNode* operands,
+                           unsigned flags) {
+  if (context->precedence_told || context->roundtrip || (flags & DIALECT_PRINTED_TEXT)) return;
+  std::string as_read, other;
+  if (!parse_groups_otherwise(start, end, operands, context->symbols.get(), flags, context->position, &as_read,
+                              &other))
+    return;
+  context->precedence_told = true;
+  if (flags & DIALECT_NO_PRECEDENCE) {
+    note_at(context->position,
+            "operators group from left to right in this format, so this reads as %s; by the usual precedence it "
+            "is %s, which --normal-precedence chooses (said once per input)",
+            as_read.c_str(), other.c_str());
+  } else {
+    note_at(context->position,
+            "the usual operator precedence reads this as %s; TASM and spasm group from left to right, as %s, "
+            "which -f tasm, -f spasm or --no-precedence chooses (said once per input)",
+            as_read.c_str(), other.c_str());
+  }
 }

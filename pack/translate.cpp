@@ -398,6 +398,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     unsigned operand_flags = flags | word_operand_flags(s.word);
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
+    const char* operand_start = cursor;
     if (!line_ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols.get(), operand_flags, context->position);
       if (operands &&
@@ -413,6 +414,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     }
     bool stored = is_equate(s.word) ? translate_equate(s, operands.get(), operand_flags, cursor)
                                     : translate_operation(s, operands.get(), operand_flags, cursor);
+    if (stored) parse_note_precedence(context, operand_start, cursor, operands.get(), operand_flags);
     if (stored) {
       // One message for a line however often it names the label.
       for (int run : s.ahead) {

@@ -142,6 +142,54 @@ TEST(TranslateLine, Equates) {
   });
 }
 
+// The first stored expression that the other precedence rule groups
+// otherwise is told once per input: which rule read it, and how the other
+// reads it and is chosen.
+TEST(TranslateLine, PrecedenceThatDecidesAValueIsToldOnce) {
+  struct Case {
+    std::vector<std::string> lines;
+    unsigned flags;
+    Bytes records;
+    const char* messages;
+  };
+  const Case cases[] = {
+      // if (12h) of AND $ (GT 255 0), endif (11h)
+      {{"#if $&255>0", "#endif"},
+       FLAGS_DEFAULT,
+       hex("C6 12 AD 40 A7 50 FF C0 C0 11"),
+       "t.asm:1: the usual operator precedence reads this as $ & (255 > 0); TASM and spasm group from left to "
+       "right, as ($ & 255) > 0, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n"},
+      // u*v+2 is one value by both rules; u+v*2 is not, and is told once: equ of MUL (ADD u v) 2
+      {{"x = u*v+2", "y = u+v*2", "t = u+v*2"},
+       FLAGS_SPASM,
+       hex("C9 09 00 02 A3 A0 00 00 00 01 C2 C9 09 00 03 A0 A3 00 00 00 01 C2 C9 09 00 04 A0 A3 00 00 00 01 C2"),
+       "t.asm:2: operators group from left to right in this format, so this reads as (u + v) * 2; by the usual "
+       "precedence it is u + (v * 2), which --normal-precedence chooses (said once per input)\n"},
+      // the item of a list that differs: db (0Fh) 1, MUL (ADD 2 3) 4
+      {{" db 1, 2+3*4"},
+       FLAGS_TASM,
+       hex("C6 0F C1 A0 A3 C2 C3 C4"),
+       "t.asm:1: operators group from left to right in this format, so this reads as (2 + 3) * 4; by the usual "
+       "precedence it is 2 + (3 * 4), which --normal-precedence chooses (said once per input)\n"},
+      // the value of a #define stored as an equate: ADD 1 (MUL 2 3)
+      {{"#define W 1+2*3"},
+       FLAGS_DEFAULT,
+       hex("C7 09 00 00 A3 C1 A0 C2 C3"),
+       "t.asm:1: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from left to "
+       "right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n"},
+      // parentheses decide alike under both
+      {{"x = (1+2)*3"}, FLAGS_DEFAULT, hex("C7 09 00 00 A0 A3 C1 C2 C3"), ""},
+      {{"x = (1+2)*3"}, FLAGS_TASM, hex("C7 09 00 00 A0 A3 C1 C2 C3"), ""},
+  };
+  for (const Case& c : cases) {
+    Packed p = pack_lines(c.lines, c.flags);
+    EXPECT_EQ(p.records, c.records) << c.lines[0];
+    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
+  }
+}
+
+// A name the calculator cannot hold is stored under another one; the input's
+// one note lists each stored so, in the order the source first uses them.
 TEST(TranslateLine, NamesStoredUnderOtherNames) {
   struct Case {
     std::vector<std::string> lines;
@@ -382,8 +430,17 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
   const Outcome plus_refused{comment_record("*jr +_"), spasm_hint + "\n" + plus};
   const Outcome minus_minus{hex("04 34 92 92 00 00"), spasm_hint};
   const Outcome octal{hex("03 83 C7 52 0F"), ""};
-  const Outcome precedence{hex("06 83 C7 A3 C1 A0 C2 C3"), ""};
-  const Outcome left_to_right{hex("06 83 C7 A0 A3 C1 C2 C3"), ""};
+  // with the note on the rule that decided it
+  const Outcome precedence{
+      hex("06 83 C7 A3 C1 A0 C2 C3"),
+      "the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from left "
+      "to right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said once "
+      "per input)"};
+  const Outcome left_to_right{
+      hex("06 83 C7 A0 A3 C1 C2 C3"),
+      "operators group from left to right in this format, so this reads as (1 + 2) * 3; by "
+      "the usual precedence it is 1 + (2 * 3), which --normal-precedence chooses (said once "
+      "per input)"};
   const Outcome dollars{hex("40 43 00 90"), zmasm_hint};
   const Outcome org{hex("C3 15 61 95 9D"), ""};
   const Outcome symbol_jump{hex("03 55 E8 00 00"), ""};

@@ -38,7 +38,12 @@ TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
 
   RunResult pack = run_command(program("srcpack") + " -F -o o.8xv '" + source + "'", dir);
   ASSERT_EQ(pack.status, 0) << pack.err;
-  EXPECT_EQ(pack.err, "");
+  // Only the note that the usual precedence decided '1+2*3'.
+  EXPECT_EQ(pack.err,
+            source +
+                ":37: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from "
+                "left to right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said "
+                "once per input)\n");
   RunResult unpack = run_command(program("srcunpack") + " -F -o back.asm o.8xv", dir);
   ASSERT_EQ(unpack.status, 0) << unpack.err;
   write_file(dir / "back2.asm", colon_equates(read_file(dir / "back.asm")));

@@ -35,7 +35,8 @@ const Dialect dialects[] = {
      "start:  ld b, @17\n"
      "loop    djnz loop\n"
      "        jp start+1*2\n",
-     "",
+     "plain.asm:4: the usual operator precedence reads this as start + (1 * 2); TASM and spasm group from left to "
+     "right, as (start + 1) * 2, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n",
      // data section length 62h = 17 + 51h
      "62 00"
      // entry header: 0D 00, data length 51h, AppVar, "PLAIN", version 0, flag 0, length again
@@ -60,7 +61,9 @@ const Dialect dialects[] = {
      "main:   ld    a, COUNT\n"
      "        .db   \"Hi\", 0\n"
      "        .end\n",
-     "tasm.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n",
+     "tasm.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n"
+     "tasm.asm:2: operators group from left to right in this format, so this reads as (1 + 2) * 3; by the usual "
+     "precedence it is 1 + (2 * 3), which --normal-precedence chooses (said once per input)\n",
      "7D 00"
      "0D 00 6C 00 15 54 41 53 4D 00 00 00 00 00 00 6C 00"
      "6A 00"  // body of 106 bytes
@@ -111,7 +114,8 @@ const Dialect dialects[] = {
      "        ld a, @17\n"
      "$$:     ret\n"
      "table:  dw 1+2*3\n",
-     "",
+     "zmasm.asm:6: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from left to "
+     "right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n",
      "69 00"
      "0D 00 58 00 15 5A 4D 41 53 4D 00 00 00 00 00 58 00"
      "56 00"  // body of 86 bytes
