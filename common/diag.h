@@ -1,6 +1,7 @@
 // Messages on standard error about the inputs, the outputs and the command
 // line: one function for each form, and every error and warning counted in
-// one record, which the summaries and incpack's line-error status read.
+// one record, which the summaries and the line-error status (incpack's, and
+// srcpack's with --strict) read.
 //
 //   error_at(where, ...)      FILE:LINE: MESSAGE
 //   warning_at(where, ...)    FILE:LINE: warning: MESSAGE
@@ -34,8 +35,8 @@ struct SourcePosition {
   long long line = 0;
 };
 
-/// The errors and warnings given so far: incpack's exit status 3 is read from
-/// the errors of an input, the tests read the rest.
+/// The errors and warnings given so far: exit status 3 of incpack and of
+/// srcpack --strict is read from the errors, the tests read the rest.
 struct DiagCounts {
   long long errors = 0;
   long long warnings = 0;         // every warning, shown or only counted for a summary

@@ -449,8 +449,7 @@ static long long incpack_count_system_equates(const std::vector<IncDefinition>& 
 static bool incpack_is_system_include(const char* input, long long system, std::size_t definitions) {
   if (system >= INC_SYSTEM_EQUATES_SEEN) return true;
   if (std::strcmp(input, "-") == 0 || system * 2 < static_cast<long long>(definitions)) return false;
-  std::string name = platform_file_name(input);
-  for (char& c : name) c = ctype_lower(c);
+  std::string name = ctype_lower_copy(platform_file_name(input));
   return name == "ti83plus.inc" || name == "ti84plus.inc";
 }
 
