@@ -65,7 +65,7 @@ _srcunpack() {
   _qrn_complete "-o --output -F --force --split -h --help --version" "-o --output --split" "8xv" "asm|txt"
 }
 _incpack() {
-  _qrn_complete "-o -n --output --name --strict -h --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"
+  _qrn_complete "-o -n -v --output --name --verbose --strict -h --help --version" "-o -n --output --name" "inc|asm|h|z80" "8xv"
 }
 
 complete -F _srcpack srcpack

@@ -54,6 +54,7 @@ expect "PROG2.ASM keys.inc prog.asm sub" _incpack incpack ""
 expect "prog.8xv sub" _incpack incpack -o ""
 expect "" _incpack incpack -n ""
 expect "--name" _incpack incpack --n
+expect "--verbose --version" _incpack incpack --ve
 expect "-h" _srcpack srcpack -h
 expect "" _srcpack srcpack -n ""
 # After "--" a word that begins with '-' is a file name.
