@@ -414,7 +414,7 @@ static bool pack_names_usable(const CommandLine& command_line, const PackOptions
   const std::vector<const char*>& inputs = command_line.inputs;
   if (options.variable_name != nullptr) {
     if (options.variable_name[0] == '\0') {
-      error("%s: the variable name given with -n is empty", command_line.program);
+      error_in(command_line.program, "the variable name given with -n is empty");
       return false;
     }
     if (options.output_path != nullptr && inputs.size() > 1) {
