@@ -21,7 +21,7 @@
 namespace {
 
 // srcpack without options.
-constexpr unsigned DEFAULT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS | DIALECT_AT_OCTAL;
+constexpr unsigned DEFAULT_FLAGS = DIALECT_AT_OCTAL;
 
 // Blocks of 20 lines: a comment, a label, instructions of several forms, a
 // loop back to the label and blank lines. Dense enough to be realistic, small

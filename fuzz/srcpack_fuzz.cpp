@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<VarFile> file = varfile_new("fuzz.8xv");
   VarEntry* entry = varfile_add(file.get(), APPVAR_TYPE, "FUZZ", false);
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
-  std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
+  std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry, options.comments);
   context->position.file = "fuzz.asm";
   ReadOutcome read = srcpack_translate_stream(context.get(), in, options.flags);
   std::fclose(in);

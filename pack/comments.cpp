@@ -164,7 +164,7 @@ void flush_comment(PackContext* context) {
   context->pending_line = 0;
 }
 
-void take_comment(PackContext* context, const char* field, unsigned flags) {
+void take_comment(PackContext* context, const char* field) {
   if (context->roundtrip) {
     // Text printed by srcunpack: one record per line, as the printer wrote it.
     flush_comment(context);
@@ -192,12 +192,12 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
   }
   if (*text == '\0') {
     flush_comment(context);
-    if (flags & DIALECT_EMPTY_COMMENTS) emit_comment(context, "");
+    emit_comment(context, "");
     return;
   }
   std::size_t length = std::strlen(text);
   while (length > 0 && ctype_is_space(text[length - 1])) length--;
-  if ((flags & DIALECT_WRAP_COMMENTS) && !has_tab) {
+  if (context->comments.wrap && !has_tab) {
     if (semicolons != context->pending_semicolons || indent < context->pending_indent || text[0] == '-' ||
         text[0] == '*') {
       flush_comment(context);
@@ -214,9 +214,9 @@ void take_comment(PackContext* context, const char* field, unsigned flags) {
   emit_text(context, text, length, context->position.line);
 }
 
-void take_blank_line(PackContext* context, unsigned flags) {
+void take_blank_line(PackContext* context) {
   flush_comment(context);
-  if (flags & DIALECT_BLANK_LINES) emit_comment(context, "");
+  if (context->comments.blank_lines) emit_comment(context, "");
 }
 
 bool comment_is_one_record(const char* text) {

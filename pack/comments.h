@@ -13,8 +13,11 @@ void emit_source_comment(PackContext* context, const char* text, int length);
 void flush_comment(PackContext* context);
 /// The comment field of a line, from its first ';' to the end. For text printed
 /// by srcunpack it is one record of the text after the ';' and one blank.
-void take_comment(PackContext* context, const char* field, unsigned flags);
-void take_blank_line(PackContext* context, unsigned flags);
+/// A comment with no text is an empty comment record; with the context's
+/// `comments.wrap`, comment lines are joined into paragraphs and wrapped.
+void take_comment(PackContext* context, const char* field);
+/// An empty comment record with the context's `comments.blank_lines`.
+void take_blank_line(PackContext* context);
 /// True when `text` is stored as one comment record as it is: every character
 /// has a form in the calculator's comments, and its nibble text fits a record.
 bool comment_is_one_record(const char* text);

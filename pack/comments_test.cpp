@@ -13,8 +13,10 @@
 
 namespace {
 
-constexpr unsigned WRAP = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
-constexpr unsigned LONG = DIALECT_EMPTY_COMMENTS;
+// The comment options: wrapped (the default), -l, and -b.
+constexpr CommentOptions WRAP{false, true};
+constexpr CommentOptions LONG{false, false};
+constexpr CommentOptions WRAP_BLANK{true, true};
 
 class Comments : public ::testing::Test {
  protected:
@@ -23,12 +25,13 @@ class Comments : public ::testing::Test {
 
   void SetUp() override { context->position = {"c.asm", 1}; }
 
-  void lines(std::initializer_list<const char*> fields, unsigned flags) {
+  void lines(std::initializer_list<const char*> fields, const CommentOptions& options) {
+    context->comments = options;
     for (const char* field : fields) {
       if (field[0] == '\0') {
-        take_blank_line(context.get(), flags);
+        take_blank_line(context.get());
       } else {
-        take_comment(context.get(), field, flags);
+        take_comment(context.get(), field);
       }
     }
   }
@@ -113,7 +116,7 @@ TEST_F(Comments, EmptyCommentsAndBlankLines) {
 
   var.data.clear();
   context->last_was_empty_comment = false;
-  lines({"", ""}, WRAP | DIALECT_BLANK_LINES);
+  lines({"", ""}, WRAP_BLANK);
   EXPECT_EQ(var.data, (Bytes{0x80, 0x00}));
 
   // Without -b a blank line adds nothing but still ends the paragraph.
@@ -201,7 +204,7 @@ TEST_F(Comments, UnbreakableWordIsSplitWhenFlushed) {
   lines({("; " + std::string(100, 'w')).c_str()}, WRAP);
   context->position.line = 4;
   testing::internal::CaptureStderr();
-  take_blank_line(context.get(), WRAP);
+  take_blank_line(context.get());
   // the warning names the line where the comment begins, not the one that flushed it
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "c.asm:3: warning: comment line too long\n");
   EXPECT_EQ(texts(), (std::vector<std::string>{std::string(64, 'w'), std::string(36, 'w')}));

@@ -17,9 +17,10 @@ PackContext::~PackContext() {
   diag_drop_input(diag_input);  // a file not read to its end: no summary
 }
 
-std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var) {
+std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var, const CommentOptions& comments) {
   std::unique_ptr<PackContext> context = std::make_unique<PackContext>();
   context->symbols = symtab_new(mode);
+  context->comments = comments;
   context->var = var;
   context->diag_input = diag_begin_input();
   return context;

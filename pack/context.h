@@ -13,21 +13,31 @@
 #include "format/layout.h"
 #include "pack/symtab.h"
 
-/// Dialect flag word passed with every line.
+/// Dialect flag word passed with every line: the rules of the source's
+/// assembler, from -f and the precedence and case options.
 enum DialectFlags : unsigned {
-  DIALECT_BLANK_LINES = 0x001,
-  DIALECT_EMPTY_COMMENTS = 0x002,
-  DIALECT_WRAP_COMMENTS = 0x004,
   DIALECT_DOLLAR_LOCALS = 0x008,
   DIALECT_AT_OCTAL = 0x010,
   DIALECT_NO_PRECEDENCE = 0x020,
-  DIALECT_BCALL_OPERAND = 0x040,
   DIALECT_ORG_IS_RORG = 0x080,
   DIALECT_CASE_INSENSITIVE = 0x100,
   DIALECT_FOLD_CASE = 0x200,
   DIALECT_REUSABLE_LABELS = 0x400,  // spasm: '_' defines an anonymous label, -_, +_ and '_' refer to one
   DIALECT_PRINTED_TEXT = 0x800,     // srcunpack's text: no hint about other dialects
   DIALECT_SIGN_LABELS = 0x1000,     // Brass: '-:', '+:', '--:' are anonymous labels, {-}, {+}, {--} refer to them
+};
+
+/// What the translator adds to the dialect flags for the operands of one
+/// statement; no option sets it.
+enum StatementFlags : unsigned {
+  STATEMENT_BCALL_OPERAND = 0x040,  // system routine names without their '_': the operand of bcall
+};
+
+/// What the comment options of the command line ask for; the same for every
+/// dialect.
+struct CommentOptions {
+  bool blank_lines = false;  // -b: a blank line is an empty comment record
+  bool wrap = true;          // -l clears it: comment lines are joined and wrapped to the screen
 };
 
 struct IncludeSearch;
@@ -49,6 +59,7 @@ struct SymbolDefinition {
 /// State of one input file while it is packed.
 struct PackContext {
   SymbolTablePtr symbols;   // the symbols of this input
+  CommentOptions comments;  // how its comments and blank lines are stored
   SourcePosition position;  // the input and the line being translated
   std::vector<std::uint32_t> ref_counts = std::vector<std::uint32_t>(SYMBOL_ID_LIMIT);
   std::string pending_text;  // empty: no paragraph pending
@@ -96,8 +107,10 @@ struct PackContext {
 };
 
 /// Create a context for a new file: symbol table in `mode`, counters zero,
-/// `var` as output, and an input opened for its warnings (diag_begin_input).
-std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var);
+/// `var` as output, comments stored as `comments` asks, and an input opened
+/// for its warnings (diag_begin_input).
+std::unique_ptr<PackContext> pack_context_new(SymbolCase mode, VarEntry* var,
+                                              const CommentOptions& comments = CommentOptions());
 
 /// Append one record (first byte = header) to context->var, dropping an empty
 /// comment record that follows another, and count its symbol references.

@@ -103,7 +103,7 @@ static ReadOutcome read_included(PackContext* context, const std::string& line, 
     emit_source_comment(context, line.c_str() + line.find_first_not_of(" \t"), static_cast<int>(line.size()));
     return READ_COMPLETE;
   }
-  if (comment < line.size()) take_comment(context, line.c_str() + comment, flags);
+  if (comment < line.size()) take_comment(context, line.c_str() + comment);
   flush_comment(context);
   emit_comment_record(context, begin.c_str());
   search->open.push_back({found, id});
@@ -336,7 +336,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
   VarEntry* entry = varfile_add(file, APPVAR_TYPE, pack_variable_name(path, options).c_str(), options.archive);
   varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
 
-  std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry);
+  std::unique_ptr<PackContext> context = pack_context_new(symtab_case_for(options.flags), entry, options.comments);
   std::string display = input_display_name(path);
   context->position.file = display.c_str();
   // With --inline, included files are looked for from the input's folder.
@@ -378,7 +378,7 @@ static int pack_input(const char* path, const PackOptions& options, VarFile* sha
     srcpack_complete_variable(current);
     entry = varfile_add(file, APPVAR_TYPE, name.c_str(), archived);
     varentry_append(entry, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
-    context = pack_context_new(symtab_case_for(options.flags), entry);
+    context = pack_context_new(symtab_case_for(options.flags), entry, options.comments);
     context->position.file = display.c_str();
     if (options.inline_includes) context->includes = &search;
     context->other_data = varfile_data_length(file) - VARFILE_ENTRY_HEADER_SIZE - entry->data.size();

@@ -46,8 +46,8 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
   };
   const Case cases[] = {
       {{"x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
-      {{"-l", "x.asm"}, FLAGS_DEFAULT & ~DIALECT_WRAP_COMMENTS, SymbolCase::SENSITIVE},
-      {{"-b", "x.asm"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES, SymbolCase::SENSITIVE},
+      {{"-l", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
+      {{"-b", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
       {{"-f", "SPASM", "x.asm"}, FLAGS_SPASM, SymbolCase::INSENSITIVE},
       {{"-f", "spasm", "-s", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, SymbolCase::SENSITIVE},
       {{"-s", "-f", "spasm", "x.asm"}, FLAGS_SPASM & ~DIALECT_CASE_INSENSITIVE, SymbolCase::SENSITIVE},
@@ -65,11 +65,9 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
        SymbolCase::INSENSITIVE},  // the last case option wins
       {{"-i", "-s", "x.asm"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE},
       {{"--format=Zds", "x.asm"}, FLAGS_ZMASM, SymbolCase::SENSITIVE},
-      {{"-fquarn", "x.asm"}, DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS, SymbolCase::SENSITIVE},
+      {{"-fquarn", "x.asm"}, 0, SymbolCase::SENSITIVE},
       {{"-f", "m", "-f", "s", "x.asm"}, FLAGS_SPASM, SymbolCase::INSENSITIVE},  // the last format wins
-      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"},
-       FLAGS_DEFAULT | DIALECT_FOLD_CASE | DIALECT_BLANK_LINES,
-       SymbolCase::FOLD},
+      {{"--FOLD-CASE", "--Blank-Lines", "x.asm"}, FLAGS_DEFAULT | DIALECT_FOLD_CASE, SymbolCase::FOLD},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -78,6 +76,22 @@ TEST(ReadOptions, DialectFlagsAndTableMode) {
     EXPECT_TRUE(parsed.command_line.go_on) << joined;
     EXPECT_EQ(parsed.options.flags, c.flags) << joined;
     EXPECT_EQ(symtab_case_for(parsed.options.flags), c.mode) << joined;
+  }
+  // -b and -l are comment options, whatever the dialect; the last -f does not undo them.
+  struct CommentCase {
+    std::vector<std::string> args;
+    bool blank_lines, wrap;
+  };
+  const CommentCase comment_cases[] = {
+      {{"x.asm"}, false, true},
+      {{"-l", "x.asm"}, false, false},
+      {{"-b", "-f", "spasm", "x.asm"}, true, true},
+      {{"--long-comments", "--Blank-Lines", "-f", "quarn", "x.asm"}, true, false},
+  };
+  for (const CommentCase& c : comment_cases) {
+    ParsedOptions parsed = parse(c.args);
+    EXPECT_EQ(parsed.options.comments.blank_lines, c.blank_lines) << c.args[0];
+    EXPECT_EQ(parsed.options.comments.wrap, c.wrap) << c.args[0];
   }
 }
 
@@ -93,7 +107,7 @@ TEST(ReadOptions, DialectFlagsOfAFormatAreThoseOfItsOption) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(parse({"-f", "nasm", "x.asm"}).command_line.status, STATUS_USAGE_ERROR);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(srcpack_dialect_flags("nasm"), 0u);
+  EXPECT_FALSE(srcpack_dialect_flags("nasm").has_value());
 }
 
 TEST(ReadOptions, OutputForceAndArchive) {

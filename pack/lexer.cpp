@@ -437,6 +437,6 @@ const char* token_name(int kind) {
 ExprPtr lookup_builtin(const char* name, unsigned flags) {
   int kind = 0;
   int value = 0;
-  if (!builtin_find(name, (flags & DIALECT_BCALL_OPERAND) != 0, &kind, &value)) return nullptr;
+  if (!builtin_find(name, (flags & STATEMENT_BCALL_OPERAND) != 0, &kind, &value)) return nullptr;
   return expr_new_value(kind, value);
 }

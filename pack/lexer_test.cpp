@@ -142,7 +142,7 @@ TEST_F(LexerTest, TokensKindsValuesAndCursor) {
       // builtins
       {"_GetKey", OPERAND, 0, 0x64, 0x4972, ""},
       {"_GETKEY", OPERAND, 0, 0x64, 0x4972, ""},
-      {"GetKey", OPERAND, DIALECT_BCALL_OPERAND, 0x64, 0x4972, ""},
+      {"GetKey", OPERAND, STATEMENT_BCALL_OPERAND, 0x64, 0x4972, ""},
       {"op1", OPERAND, 0, 0x65, 0x8478, ""},
       {"kEnter", OPERAND, 0, 0x58, 0x05, ""},
       {"textFlags", OPERAND, 0, 0x55, 0x05, ""},
@@ -243,7 +243,7 @@ TEST_F(LexerTest, NamesBecomeUserSymbols) {
       {"@17", 0, "[17"},
       {"@18", DIALECT_AT_OCTAL, "[18"},
       {"GetKey", 0, "GetKey"},
-      {"__GetKey", DIALECT_BCALL_OPERAND, "__GetKey"},
+      {"__GetKey", STATEMENT_BCALL_OPERAND, "__GetKey"},
       {"Kbd.Scan_2", 0, "Kbd.Scan_2"},
   };
   for (const Case& c : cases) {

@@ -66,9 +66,6 @@ static const Dialect dialects[] = {
 /// The flags without -f.
 constexpr unsigned DEFAULT_DIALECT_FLAGS = DIALECT_AT_OCTAL | DIALECT_SIGN_LABELS;
 
-/// The flags of every run before its options, whatever the dialect.
-constexpr unsigned BASE_DIALECT_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_WRAP_COMMENTS;
-
 static bool find_format(const char* name, unsigned* bits) {
   for (const Dialect& dialect : dialects) {
     for (const char* known : dialect.names) {
@@ -87,10 +84,10 @@ std::vector<std::string> srcpack_dialect_names() {
   return names;
 }
 
-unsigned srcpack_dialect_flags(const char* format) {
+std::optional<unsigned> srcpack_dialect_flags(const char* format) {
   unsigned bits = DEFAULT_DIALECT_FLAGS;
-  if (format != nullptr && !find_format(format, &bits)) return 0;
-  return BASE_DIALECT_FLAGS | bits;
+  if (format != nullptr && !find_format(format, &bits)) return std::nullopt;
+  return bits;
 }
 
 // srcpack's options, in the order they are tried; the enum follows the rows.
@@ -127,7 +124,7 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
   const char* program = option_program_name(argc, argv, srcpack_text.name);
   // The flags of the format, and what the other options set and keep from it.
   unsigned format_bits = DEFAULT_DIALECT_FLAGS;
-  unsigned base = BASE_DIALECT_FLAGS;
+  unsigned base = 0;
   unsigned mask = 0xFFFFFFFFu;
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
   CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
@@ -141,8 +138,8 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
         break;
       case PACK_OPTION_FORCE: options->force = true; break;
       case PACK_OPTION_ARCHIVE: options->archive = true; break;
-      case PACK_OPTION_BLANK_LINES: base |= DIALECT_BLANK_LINES; break;
-      case PACK_OPTION_LONG_COMMENTS: base &= ~DIALECT_WRAP_COMMENTS; break;
+      case PACK_OPTION_BLANK_LINES: options->comments.blank_lines = true; break;
+      case PACK_OPTION_LONG_COMMENTS: options->comments.wrap = false; break;
       case PACK_OPTION_NO_PRECEDENCE:
         mask &= ~DIALECT_NO_PRECEDENCE;
         base |= DIALECT_NO_PRECEDENCE;

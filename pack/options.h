@@ -1,8 +1,11 @@
 // srcpack's command line: the help text, the dialects of -f and the option rows.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
+
 #include "common/options.h"
+#include "pack/context.h"
 
 /// What srcpack's options decided.
 struct PackOptions {
@@ -16,12 +19,13 @@ struct PackOptions {
   std::vector<const char*> include_folders;  // --include-dir, in the order given
   unsigned flags = 0;                        // dialect flags passed with every line; symtab_case_for
                                              // reads the symbol case from them
+  CommentOptions comments;                   // -b and -l
 };
 
 /// The dialect flags srcpack passes with every line after `-f format` (any
-/// case, short names too) and no other option; null: without -f. 0 for a
+/// case, short names too) and no other option; null: without -f. None for a
 /// format srcpack does not know.
-unsigned srcpack_dialect_flags(const char* format);
+std::optional<unsigned> srcpack_dialect_flags(const char* format);
 /// The first name of each dialect of -f, in the table's order: the names the
 /// help, the manual, the page and the completion offer.
 std::vector<std::string> srcpack_dialect_names();

@@ -8,7 +8,7 @@
 
 /// Dialect flags of the text srcunpack prints: normal precedence, no '@'
 /// octal constants (a name may begin with '@'), case-sensitive symbols.
-constexpr unsigned ROUNDTRIP_FLAGS = DIALECT_EMPTY_COMMENTS | DIALECT_PRINTED_TEXT;
+constexpr unsigned ROUNDTRIP_FLAGS = DIALECT_PRINTED_TEXT;
 
 /// True for a line of nothing but white space.
 bool roundtrip_is_blank(const char* line);

@@ -161,8 +161,8 @@ TEST(RoundtripPack, PrintedTextGivesItsSectionsAndImports) {
           "82 1C 00 1C 00 44 61 74 61 00 00 00 00"  // 94: DISABLED_DATA "Data", empty
           "01 1C 00 2C 00 4D 41 49 4E 00 00 00 00"  // 107: CODE "MAIN" 28..44
       );
-  unsigned flags = FLAGS_DEFAULT | DIALECT_BLANK_LINES | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
-  EXPECT_EQ(pack_source(text, flags, SymbolCase::FOLD), expected);
+  unsigned flags = FLAGS_DEFAULT | DIALECT_NO_PRECEDENCE | DIALECT_FOLD_CASE;
+  EXPECT_EQ(pack_source(text, flags, SymbolCase::FOLD, nullptr, CommentOptions{true, true}), expected);
 }
 
 // Comment lines of printed text: each its own record of the text after "; ",
@@ -260,24 +260,29 @@ TEST(RoundtripPack, OrdinarySourceMentioningAHeadingPacksAsBefore) {
   struct Case {
     const char* what;
     std::string text;
-    unsigned flags;
+    bool blank_lines;  // -b
     std::string body;
   };
   const Case cases[] = {
-      {"no blank line", "; see\n;#SECTION \"a\", CODE\n\tret\n", FLAGS_DEFAULT,
+      {"no blank line", "; see\n;#SECTION \"a\", CODE\n\tret\n", false,
        "51 72 6E 53 01 01 00 00  2B 00 2B 00 2C 00 2C 00 2C 00 39 00"
        "81 93 30" +                        // "see", flushed by the smaller indent
            std::string(heading_comment) +  // the heading as text, flushed by ret
            "00 A9  00"
            "01 14 00 2B 00 4D 41 49 4E 00 00 00 00"},
-      {"-b and a blank first line", "\n; see\n;#SECTION \"a\", CODE\n\tret\n", FLAGS_DEFAULT | DIALECT_BLANK_LINES,
+      {"-b and a blank first line", "\n; see\n;#SECTION \"a\", CODE\n\tret\n", true,
        "51 72 6E 53 01 01 00 00  2D 00 2D 00 2E 00 2E 00 2E 00 3B 00"
        "80 00  81 93 30" +
            std::string(heading_comment) +
            "00 A9  00"
            "01 14 00 2D 00 4D 41 49 4E 00 00 00 00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(pack_source(c.text, c.flags), hex(c.body.c_str())) << c.what;
+  for (const Case& c : cases) {
+    CommentOptions comments;
+    comments.blank_lines = c.blank_lines;
+    EXPECT_EQ(pack_source(c.text, FLAGS_DEFAULT, SymbolCase::SENSITIVE, nullptr, comments), hex(c.body.c_str()))
+        << c.what;
+  }
 }
 
 }  // namespace

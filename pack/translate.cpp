@@ -428,7 +428,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   // A parsed operand field ends at ';', '\\' or the end of the line.
   cursor = line_skip_space(cursor);
   if (*cursor == ';') {
-    take_comment(context, cursor, flags);
+    take_comment(context, cursor);
     return line_end;
   }
   if (*cursor == '\\') return cursor + 1;
@@ -440,7 +440,7 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
 void translate_line(PackContext* context, const char* line, long long line_number, unsigned flags) {
   context->position.line = line_number;
   if (*line_skip_space(line) == '\0') {
-    take_blank_line(context, flags);
+    take_blank_line(context);
     return;
   }
   if (context->macro_line != 0) {

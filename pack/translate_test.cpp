@@ -567,7 +567,8 @@ TEST(TranslateLine, StatementNotReadToItsEndIsKeptWhole) {
 
 TEST(TranslateLine, BlankLinesAndCommentFields) {
   EXPECT_EQ(pack_lines({"", " \t\r"}).records, Bytes());
-  EXPECT_EQ(pack_lines({"", " \t"}, FLAGS_DEFAULT | DIALECT_BLANK_LINES).records, hex("80 00"));
+  EXPECT_EQ(pack_lines({"", " \t"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE, CommentOptions{true, true}).records,
+            hex("80 00"));
   EXPECT_EQ(pack_lines({";"}).records, hex("80 00"));
   // a blank line ends the paragraph; a statement flushes it before its records
   EXPECT_EQ(pack_lines({"; one", "", "; two", "x: nop"}).records,

@@ -148,7 +148,7 @@ Word word_find(std::string_view lower_word) {
 
 unsigned word_operand_flags(const Word& word) {
   // The system routine rule holds for the words as the calculator's own sources write them.
-  return word_is(word, WORD_BCALL) && !word.prefixed ? DIALECT_BCALL_OPERAND : 0u;
+  return word_is(word, WORD_BCALL) && !word.prefixed ? STATEMENT_BCALL_OPERAND : 0u;
 }
 
 bool word_is_keyword(const Word& word) { return word.row != nullptr && !word.row->may_be_label; }

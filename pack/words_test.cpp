@@ -68,8 +68,8 @@ TEST(WordTable, WordsWithOneOptionalPrefix) {
 
 TEST(WordTable, WhatAWordAddsAndWhetherItMayBeALabel) {
   // Only the bcall words as written without a prefix read a system routine without '_'.
-  EXPECT_EQ(word_operand_flags(word_find("bcall")), unsigned{DIALECT_BCALL_OPERAND});
-  EXPECT_EQ(word_operand_flags(word_find("b_jump")), unsigned{DIALECT_BCALL_OPERAND});
+  EXPECT_EQ(word_operand_flags(word_find("bcall")), unsigned{STATEMENT_BCALL_OPERAND});
+  EXPECT_EQ(word_operand_flags(word_find("b_jump")), unsigned{STATEMENT_BCALL_OPERAND});
   EXPECT_EQ(word_operand_flags(word_find("#bcall")), 0u);
   EXPECT_EQ(word_operand_flags(word_find("call")), 0u);
   EXPECT_EQ(word_operand_flags(word_find("db")), 0u);

@@ -59,7 +59,8 @@ TEST(DialectNames, EveryPlaceThatNamesTheDialectsOffersTheTablesOwn) {
     std::set<std::string> offered;
     for (const std::string& name : p.names) {
       // Short names (t, zds...) are fine where a place tries them; an unknown name is not.
-      EXPECT_NE(srcpack_dialect_flags(name.c_str()), 0u) << p.place << " names '" << name << "', no dialect";
+      EXPECT_TRUE(srcpack_dialect_flags(name.c_str()).has_value())
+          << p.place << " names '" << name << "', no dialect";
       if (primary.count(name) != 0) offered.insert(name);
     }
     EXPECT_EQ(offered, primary) << p.place << " does not offer every dialect";

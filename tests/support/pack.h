@@ -25,10 +25,10 @@
 
 /// The dialect flags of srcpack without options and with -f tasm, spasm,
 /// zmasm, as the driver's dialect table gives them.
-inline const unsigned FLAGS_DEFAULT = srcpack_dialect_flags(nullptr);
-inline const unsigned FLAGS_TASM = srcpack_dialect_flags("tasm");
-inline const unsigned FLAGS_SPASM = srcpack_dialect_flags("spasm");
-inline const unsigned FLAGS_ZMASM = srcpack_dialect_flags("zmasm");
+inline const unsigned FLAGS_DEFAULT = *srcpack_dialect_flags(nullptr);
+inline const unsigned FLAGS_TASM = *srcpack_dialect_flags("tasm");
+inline const unsigned FLAGS_SPASM = *srcpack_dialect_flags("spasm");
+inline const unsigned FLAGS_ZMASM = *srcpack_dialect_flags("zmasm");
 
 /// Where the helpers' messages point: t.asm, line 1 unless a test says otherwise.
 inline const char TEST_FILE[] = "t.asm";
@@ -37,9 +37,9 @@ inline const char TEST_FILE[] = "t.asm";
 struct TestPacker {
   VarEntry var;
   std::unique_ptr<PackContext> context;
-  explicit TestPacker(SymbolCase mode = SymbolCase::SENSITIVE) {
+  explicit TestPacker(SymbolCase mode = SymbolCase::SENSITIVE, const CommentOptions& comments = CommentOptions()) {
     varentry_append(&var, nullptr, APPVAR_SIZE_WORD + SOURCE_HEADER_SIZE);
-    context = pack_context_new(mode, &var);
+    context = pack_context_new(mode, &var, comments);
     context->position = {TEST_FILE, 1};
   }
   /// Everything appended after the size word and the header.
@@ -55,8 +55,9 @@ struct Packed {
 /// Translate `lines` (numbered from 1) into a fresh variable as the driver
 /// does, then end the input as it does.
 inline Packed pack_lines(const std::vector<std::string>& lines, unsigned flags = FLAGS_DEFAULT,
-                         SymbolCase mode = SymbolCase::SENSITIVE) {
-  TestPacker p(mode);
+                         SymbolCase mode = SymbolCase::SENSITIVE,
+                         const CommentOptions& comments = CommentOptions()) {
+  TestPacker p(mode, comments);
   testing::internal::CaptureStderr();
   int line_number = 1;
   for (const std::string& line : lines) translate_line(p.context.get(), line.c_str(), line_number++, flags);
@@ -123,8 +124,9 @@ inline Bytes comment_record(std::string text) {
 /// `mode`: read as the driver reads a file, then completed. Standard error goes
 /// to *messages, or must be empty when that is null.
 inline Bytes pack_source(const std::string& text, unsigned flags = FLAGS_DEFAULT,
-                         SymbolCase mode = SymbolCase::SENSITIVE, std::string* messages = nullptr) {
-  TestPacker p(mode);
+                         SymbolCase mode = SymbolCase::SENSITIVE, std::string* messages = nullptr,
+                         const CommentOptions& comments = CommentOptions()) {
+  TestPacker p(mode, comments);
   std::string input = text;
   std::FILE* stream = test_stream_reading(input);
   EXPECT_NE(stream, nullptr);
