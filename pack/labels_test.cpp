@@ -211,4 +211,17 @@ TEST(LabelRecord, SymbolIdHighByteComesFirst) {
   EXPECT_EQ(p.context->ref_counts[300], 1u);
 }
 
+TEST(TranslateLine, LabelCaseGoesToTheSymbolTable) {
+  // case-sensitive: two symbols; case-insensitive: one, named as first written
+  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE).records,
+            hex("41 00 00 00 90 41 00 01 00 90"));
+  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::INSENSITIVE).records,
+            hex("41 00 00 00 90 41 00 00 00 90"));
+  TestPacker p(SymbolCase::INSENSITIVE);
+  translate_line(p.context.get(), "Loop: nop", 1, FLAGS_DEFAULT);
+  SymbolNode* node = symtab_map_name(p.context->symbols.get(), "loop", p.context->position);
+  ASSERT_NE(node, nullptr);
+  EXPECT_STREQ(node->calc_name, "Loop");
+}
+
 }  // namespace

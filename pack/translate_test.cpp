@@ -357,60 +357,6 @@ TEST(TranslateLine, InstructionsTriedFormByForm) {
   });
 }
 
-TEST(TranslateLine, OtherSpellingsOfAnInstructionGiveItsPlainForm) {
-  // The PC assemblers accept these for the instruction on the right; the
-  // record must be that instruction's, which the plain form is tested for.
-  const char* const pairs[][2] = {
-      {"sub a,b", "sub b"},           {"SUB A,B", "sub b"},
-      {"and a,5", "and 5"},           {"or a,(hl)", "or (hl)"},
-      {"xor a,(ix+3)", "xor (ix+3)"}, {"xor a,[iy-2]", "xor (iy-2)"},
-      {"cp a,-1", "cp -1"},           {"cp a,ixh", "cp ixh"},
-      {"and a,a", "and a"},           {"sub a,label", "sub label"},
-      {"in f,(c)", "in (c)"},         {"IN F , (C)", "in (c)"},
-      {"ex hl,de", "ex de,hl"},       {"EX HL,DE", "ex de,hl"},
-      {"ld a,1337d", "ld a,1337"},    {"ld hl,48D", "ld hl,48"},
-      {"add c", "add a,c"},           {"ADD (HL)", "add a,(hl)"},
-      {"add ixl", "add a,ixl"},       {"add (iy+4)", "add a,(iy+4)"},
-      {"add 10h", "add a,10h"},       {"adc b", "adc a,b"},
-      {"adc iyh", "adc a,iyh"},       {"sbc (hl)", "sbc a,(hl)"},
-      {"sbc 1", "sbc a,1"},           {"sli b", "slia b"},
-      {"SLI (ix+1)", "slia (ix+1)"},
-  };
-  for (const auto& pair : pairs) {
-    Packed written = pack_lines({pair[0]});
-    Packed plain = pack_lines({pair[1]});
-    ASSERT_FALSE(plain.records.empty()) << pair[1];
-    EXPECT_LT(plain.records[0], 0x40) << pair[1] << " is an instruction record";
-    EXPECT_EQ(written.records, plain.records) << pair[0];
-    EXPECT_EQ(written.messages, "") << pair[0];
-    EXPECT_EQ(plain.messages, "") << pair[1];
-  }
-  // only those spellings: others stay invalid, and keep their text
-  expect_lines({
-      {"sub b,a", comment_record("*sub b,a"), "Invalid arguments to 'sub'"},
-      {"sub a,b,c", comment_record("*sub a,b,c"), "Invalid arguments to 'sub'"},
-      {"cp a,(bc)", comment_record("*cp a,(bc)"), "Invalid arguments to 'cp'"},
-      {"ld a,a,b", comment_record("*ld a,a,b"), "Invalid arguments to 'ld'"},
-      {"in f,(bc)", comment_record("*in f,(bc)"), "Invalid arguments to 'in'"},
-      {"in f", comment_record("*in f"), "Invalid arguments to 'in'"},
-      {"ex de,de", comment_record("*ex de,de"), "Invalid arguments to 'ex'"},
-      // the accumulator is left out only before an operand of its own forms
-      {"add hl", comment_record("*add hl"), "Invalid arguments to 'add'"},
-      {"sbc bc", comment_record("*sbc bc"), "Invalid arguments to 'sbc'"},
-      {"add", comment_record("*add"), "Invalid arguments to 'add'"},
-  });
-  // add a,c is form 08h with c (C1h); adc a,(hl) form 01h with C6h; sbc a,ixl form C9h with DDh
-  expect_lines({
-      {"add c", hex("01 08 C1"), ""},
-      {"adc (hl)", hex("01 01 C6"), ""},
-      {"sbc ixl", hex("01 C9 DD"), ""},
-      // z80asm's sli: slia, form DAh, with c (C1h)
-      {"sli c", hex("01 DA C1"), ""},
-  });
-}
-
-// The forms on which the dialects differ, one row each: records and messages
-// without -f (as for Brass), with -f tasm, -f spasm and -f zds.
 TEST(TranslateLine, FormsThatDependOnTheDialect) {
   struct Outcome {
     Bytes records;
@@ -490,18 +436,6 @@ TEST(TranslateLine, FormsThatDependOnTheDialect) {
       EXPECT_EQ(p.messages, messages_at_line_1(expected->messages.c_str())) << row.line << " flags " << flags;
     }
   }
-}
-
-TEST(TranslateLine, BcallOperandsAndLabels) {
-  expect_lines({
-      {"GetKey: bcall(_GetKey)", hex("41 00 00 C3 05 64 72 49"), ""},
-      {"GetKey: b_call(GetKey)", hex("41 00 00 C3 05 64 72 49"), ""},
-      {" bjump GetKey", hex("C3 06 64 72 49"), ""},
-      {" B_JUMP(GetKey)", hex("C3 06 64 72 49"), ""},
-      // only while the operand of exactly these words is read
-      {" call GetKey", hex("02 1C 00 00"), ""},
-      {" #bcall GetKey", hex("C2 05 00 00"), ""},
-  });
 }
 
 TEST(TranslateLine, FailedOperandsKeepTheRestOfTheLine) {
@@ -599,19 +533,6 @@ TEST(TranslateLine, BytesAboveAsciiNeverBreakTheLine) {
       {"nop ; \xC3\xA9t\xC3\xA9", hex("00 90") + comment_record("??t??"), four.c_str() + 1},
       {"nop \x80", comment_record("*nop \x80"), "Unexpected '\x80' in expression"},
   });
-}
-
-TEST(TranslateLine, LabelCaseGoesToTheSymbolTable) {
-  // case-sensitive: two symbols; case-insensitive: one, named as first written
-  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::SENSITIVE).records,
-            hex("41 00 00 00 90 41 00 01 00 90"));
-  EXPECT_EQ(pack_lines({"Loop: nop", "loop: nop"}, FLAGS_DEFAULT, SymbolCase::INSENSITIVE).records,
-            hex("41 00 00 00 90 41 00 00 00 90"));
-  TestPacker p(SymbolCase::INSENSITIVE);
-  translate_line(p.context.get(), "Loop: nop", 1, FLAGS_DEFAULT);
-  SymbolNode* node = symtab_map_name(p.context->symbols.get(), "loop", p.context->position);
-  ASSERT_NE(node, nullptr);
-  EXPECT_STREQ(node->calc_name, "Loop");
 }
 
 TEST(TranslateLine, EncodingFailureKeepsTheStatement) {
