@@ -1,6 +1,7 @@
 #include "pack/define.h"
 
 #include <string>
+#include <vector>
 
 #include "common/charset.h"
 #include "common/ctype.h"
@@ -64,6 +65,14 @@ std::string define_flag(const char* cursor) {
   if (!is_define_name_start(*end)) return {};
   while (is_define_name_char(*end)) end++;
   return line_ends_statement(*line_skip_space(end)) ? std::string(cursor, end) : std::string();
+}
+
+void define_forget_flag(PackContext* context, const char* cursor) {
+  std::string flag = ascii_to_calc(define_flag(cursor));
+  if (flag.empty()) return;
+  bool ignore_case = context->symbols->mode != SymbolCase::SENSITIVE;
+  std::erase_if(context->refused_flags,
+                [&](const auto& entry) { return same_name(entry.first, flag, ignore_case); });
 }
 
 void define_report_refused_flag(PackContext* context, const ExprNode* operand) {

@@ -10,6 +10,9 @@ struct PackContext;
 /// "#define NAME" alone: a flag for the conditions, which is not stored.
 /// Returns the name, or an empty string when the definition is no such flag.
 std::string define_flag(const char* cursor);
+/// "#undef NAME": the flag is undefined for the author's assembler as well,
+/// so later conditions on it agree with the calculator again.
+void define_forget_flag(PackContext* context, const char* cursor);
 /// A condition on a flag whose "#define" was not stored takes, on the
 /// calculator, the other branch than the author's assembler: said at the
 /// condition. A condition before the definition (an include guard) tests the

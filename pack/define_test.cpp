@@ -57,6 +57,11 @@ TEST(DefineLine, ConditionsOnAFlagThatIsNotStored) {
        SymbolCase::SENSITIVE,
        comment_record("*#define FAST") + hex("C2 14 00 00"),
        "t.asm:1: #DEFINE directive is not supported\n"},
+      // after "#undef FAST" neither assembler has the flag
+      {{"#define FAST", "#undef FAST", "#ifdef FAST"},
+       SymbolCase::SENSITIVE,
+       comment_record("*#define FAST") + comment_record("*#undef FAST") + hex("C2 13 00 00"),
+       "t.asm:1: #DEFINE directive is not supported\nt.asm:2: Unknown instruction '#undef'\n"},
   };
   for (const Case& c : cases) {
     Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
@@ -67,8 +72,6 @@ TEST(DefineLine, ConditionsOnAFlagThatIsNotStored) {
   }
 }
 
-// A name the calculator cannot hold is stored under another one; the input's
-// one note lists each stored so, in the order the source first uses them.
 TEST(DefineLine, DefinesOfConstantsAreEquates) {
   // `name equ value` records: C0h + operand bytes, 09h, the name's ID, the value
   expect_lines({

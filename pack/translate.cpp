@@ -395,6 +395,8 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
         cursor = line_skip_space(after);
       }
     }
+    // "#undef NAME" is not stored, but undefines a flag for both assemblers alike.
+    if (s.mnemonic == "#undef" && !s.has_label) define_forget_flag(context, cursor);
     unsigned operand_flags = flags | word_operand_flags(s.word);
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
