@@ -321,6 +321,8 @@ int incpack_read(std::FILE* in, const std::string& input_name, bool strict,
     }
     errno = 0;
   }
+  // The simple rules gave their messages as they read; the summaries close
+  // the input. The full reading gives its messages, then closes, in inc_report.
   if (strict || std::ferror(in) != 0 || stopped) diag_end_input();
   // A read failure (a directory, say) is reported like an input that cannot be opened.
   if (std::ferror(in) != 0) {
