@@ -42,7 +42,7 @@ bool include_line_path(const char* line, std::string* path, std::size_t* comment
   // The word and the prefixes it takes are the word table's.
   std::string lower = ctype_lower_copy(std::string_view(word, static_cast<std::size_t>(p - word)));
   Word found = word_find(lower);
-  if (found.row == nullptr || word_without_prefix(lower) != "include") return false;
+  if (!word_is(found, WORD_INCLUDE)) return false;
   if (!ctype_is_space(*p)) return false;
   while (ctype_is_space(*p)) p++;
   const char* start = p;

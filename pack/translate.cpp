@@ -362,9 +362,9 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
                                      : nullptr;
              after != nullptr) {
     cursor = after;  // stored as an equate; the comment field follows
-  } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_DEFINE)) {
+  } else if (word_is(s.word, WORD_REFUSED_LINE) || word_is(s.word, WORD_INCLUDE) || word_is(s.word, WORD_DEFINE)) {
     // Refused: the rest of the line, from the directive word on, is kept.
-    bool include = word_without_prefix(s.mnemonic) == "include";
+    bool include = word_is(s.word, WORD_INCLUDE);
     if (word_is(s.word, WORD_DEFINE) && !s.has_label) {
       std::string flag = define_flag(cursor);
       if (!flag.empty()) context->refused_flags.emplace_back(ascii_to_calc(flag), context->position.line);

@@ -63,7 +63,7 @@ constexpr WordRow rows[] = {
     {"elif",       PREFIX_ANY,  WORD_REFUSED,      0, UNKNOWN_INSTRUCTION},
     {"echo",       PREFIX_ANY,  WORD_REFUSED,      0, ECHO_REFUSED},
     {"echoln",     PREFIX_ANY,  WORD_REFUSED,      0, ECHO_REFUSED},
-    {"include",    PREFIX_ANY,  WORD_REFUSED_LINE, 0, INCLUDE_REFUSED},
+    {"include",    PREFIX_ANY,  WORD_INCLUDE,      0, INCLUDE_REFUSED},
     {"defcont",    PREFIX_HASH, WORD_REFUSED_LINE, 0, DEFINE_REFUSED},
     {"define",     PREFIX_HASH, WORD_DEFINE,       0, DEFINE_REFUSED},
     // Equates.

@@ -11,6 +11,7 @@ enum WordRole {
   WORD_END,           // dropped; an entry point after it is kept as a comment
   WORD_REFUSED,       // `text`, the message (the word as written for its %s); the statement is kept
   WORD_REFUSED_LINE,  // `text`, the message; the line is kept from the word on
+  WORD_INCLUDE,       // an include: as WORD_REFUSED_LINE, but a note for the system equates' file
   WORD_DEFINE,        // a one-constant definition is an equate; any other is WORD_REFUSED_LINE
   WORD_EQUATE,        // NAME equ VALUE
   WORD_SET,           // NAME .set VALUE: stored as an equate, with a warning

@@ -39,7 +39,7 @@ TEST(WordTable, WordsWithOneOptionalPrefix) {
       {"end", WORD_END, 0},            {"#end", WORD_END, 0},           {"processor", WORD_IGNORED, 0},
       {"nolist", WORD_IGNORED, 0},     {".list", WORD_IGNORED, 0},      {"elif", WORD_REFUSED, 0},
       {"define", WORD_REFUSED, 0},     {".define", WORD_REFUSED, 0},    {"#define", WORD_DEFINE, 0},
-      {"include", WORD_REFUSED_LINE, 0}, {".include", WORD_REFUSED_LINE, 0}, {"#defcont", WORD_REFUSED_LINE, 0},
+      {"include", WORD_INCLUDE, 0}, {".include", WORD_INCLUDE, 0}, {"#defcont", WORD_REFUSED_LINE, 0},
       {"macro", WORD_MACRO_START, 0},  {"#macro", WORD_MACRO_START, 0}, {"#endm", WORD_MACRO_END, 0},
       {".endmacro", WORD_MACRO_END, 0}, {"#comment", WORD_BLOCK_START, 0}, {"#endcomment", WORD_BLOCK_END, 0},
       // equates: equ and .equ, .set
