@@ -79,6 +79,7 @@ TEST_F(ConfirmOverwrite, AnswersOneLineFromStandardInput) {
 
 // A failed read is no answer and no refusal: the caller stops with an error.
 TEST_F(ConfirmOverwrite, AnAnswerThatCannotBeReadIsReported) {
+  if (windows) GTEST_SKIP() << "a directory cannot be opened as a stream on Windows";
   // Reading a directory fails (EISDIR) where opening it does not.
   ASSERT_NE(std::freopen(dir_.path.string().c_str(), "rb", stdin), nullptr);
   testing::internal::CaptureStderr();
