@@ -91,8 +91,8 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
       std::string first = output_variable_name(command_line.inputs[j]);
       if (first != output_variable_name(command_line.inputs[i])) continue;
       error_in(command_line.program, "%s and %s would both be written to %s.8xv; run incpack once for each",
-               display_name(command_line.inputs[j]).c_str(), display_name(command_line.inputs[i]).c_str(),
-               display_name(first.c_str()).c_str());
+               input_display_name(command_line.inputs[j]).c_str(),
+               input_display_name(command_line.inputs[i]).c_str(), display_name(first.c_str()).c_str());
       command_line.go_on = false;
       command_line.status = STATUS_USAGE_ERROR;
       return command_line;
@@ -472,7 +472,7 @@ static int incpack_one(const char* input, const IncOptions& options) {
   int status = diag_counts().errors > errors ? STATUS_LINE_ERROR : STATUS_DONE;
   if (definitions.empty()) return status;
 
-  incpack_store_names(&definitions, display_name(input));
+  incpack_store_names(&definitions, input_name);
   incpack_sort(&definitions);
   std::string var_name = incpack_variable_name(input, options);
   std::string out_path = incpack_output_path(input, options);

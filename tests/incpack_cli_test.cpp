@@ -231,6 +231,31 @@ TEST_F(IncpackCli, NoDefinitionsWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "OUT.8xv"));
 }
 
+// Every message about standard input calls it so, as srcpack's and srcunpack's do.
+TEST_F(IncpackCli, StandardInputIsNamedSoInEveryMessage) {
+  const std::string long_name = "PORT4_w_HARDWARE_TIMER_FREQ_MODE3_gc";
+  struct Case {
+    const char* args;
+    std::string typed;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"-o - -", "x equ 1\n", 0, "standard input:1: warning: symbol 'x' is too short\n"},
+      {"-o - -", "", 3, "standard input: no definitions\n"},
+      {"- out.inc", "", 1,
+       "incpack: standard input and out.inc would both be written to OUT.8xv; run incpack once for each\n"},
+      {"-o - -", long_name + " equ 1\n", 0,
+       "standard input: 1 name is stored under another name, as srcpack stores it in a program: '" + long_name +
+           "' as 'P_4_w_H_T_F_M_3_gc_000'\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = incpack(c.args, c.typed);
+    EXPECT_EQ(r.status, c.status) << c.args << " " << c.typed;
+    EXPECT_EQ(r.err, c.err) << c.args << " " << c.typed;
+  }
+}
+
 TEST_F(IncpackCli, OnlyNamesTooShortWriteAnEmptyLibrary) {
   // The definition is read, so the file is not empty; its name cannot be stored.
   RunResult strict = incpack("--strict -o - -", "set equ 1\n");
