@@ -242,8 +242,10 @@ TEST(Multifile, SplitWritesThroughNoLinkAndReplacesOnlyWhenAsked) {
 
 TEST(Multifile, TheMainFileAssemblesToTheBytesOfTheInlinedText) {
   if (windows) GTEST_SKIP() << "the independent assemblers are programs of the build machine";
+  int assembled = 0;
   for (const char* assembler : {"z80asm", "pasmo"}) {
     if (std::system((std::string("command -v ") + assembler + " >/dev/null 2>&1").c_str()) != 0) continue;
+    assembled++;
     SCOPED_TRACE(assembler);
     TempDir dir;
     fs::create_directory(dir / "lib");
@@ -262,6 +264,7 @@ TEST(Multifile, TheMainFileAssemblesToTheBytesOfTheInlinedText) {
     EXPECT_EQ(read_file(dir / "a.bin"), std::string("\xCD\x04\x00\xC9\x3E\x01\x01\x02\x03\xC9", 10));
     EXPECT_EQ(read_file(dir / "b.bin"), read_file(dir / "a.bin"));
   }
+  if (assembled == 0) GTEST_SKIP() << "neither z80asm nor pasmo is installed";
 }
 
 }  // namespace
