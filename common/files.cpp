@@ -15,6 +15,16 @@ static void files_report_output(const std::string& name, int code) {
   error("cannot write %s: %s", name.c_str(), std::strerror(code));
 }
 
+// False after a message when Windows would take `path` for a device.
+static bool files_names_no_device(const char* path) {
+  std::string device = platform_device_name(path);
+  if (device.empty()) return true;
+  error_in(display_name(path).c_str(),
+           "Windows takes this name for the device %s; rename the file, or write \\\\.\\%s for the device",
+           device.c_str(), device.c_str());
+  return false;
+}
+
 std::FILE* open_input_file(const char* path, const char* mode) {
   if (std::strcmp(path, "-") == 0) {
     // A closed standard input would read as an empty file.
@@ -22,6 +32,7 @@ std::FILE* open_input_file(const char* path, const char* mode) {
     error_in("standard input", "%s (it is closed)", std::strerror(EBADF));
     return nullptr;
   }
+  if (!files_names_no_device(path)) return nullptr;
   std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) {
     files_report(display_name(path), errno);
@@ -136,6 +147,12 @@ const char* output_replaced_input(const char* path, const std::vector<const char
 }
 
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
+  if (std::strcmp(path, "-") == 0) return true;
+  if (!files_names_no_device(path)) return false;
+  if (platform_output_target(path).kind == PLATFORM_TARGET_DIRECTORY) {
+    error_in(display_name(path).c_str(), "is a directory");
+    return false;
+  }
   const char* input = output_replaced_input(path, inputs);
   if (input == nullptr) return true;
   error_in(input_display_name(input).c_str(), "the output would replace this input; choose another name with -o");
@@ -161,6 +178,10 @@ bool output_names_distinct(const char* program, const std::vector<const char*>& 
   return true;
 }
 
+bool output_replaces_file(const char* path) {
+  return std::strcmp(path, "-") != 0 && platform_output_target(path).kind == PLATFORM_TARGET_FILE;
+}
+
 bool output_spares_terminal(const char* path) {
   if (std::strcmp(path, "-") != 0 || !platform_is_terminal(stdout)) return true;
   error("refusing to write a variable file to a terminal; use -o FILE or a pipe");
@@ -172,6 +193,7 @@ bool output_spares_terminal(const char* path) {
 static bool stdout_failure_reported = false;
 
 void output_report_write_error(std::FILE* stream, const std::string& name, int code) {
+  platform_end_if_reader_gone(stream, code);
   if (stream == stdout) {
     if (stdout_failure_reported) return;
     stdout_failure_reported = true;
@@ -187,6 +209,49 @@ static void output_fail(OutputFile* output, int code) {
 // A folder that takes no new file, where the file itself may still be written.
 static bool temp_refused(int code) { return code == EACCES || code == EPERM; }
 
+// A temporary that cannot be removed is named, with the reason.
+static void files_remove_temp(const std::string& temp) {
+  if (!platform_remove(temp.c_str()))
+    error("cannot remove the temporary file %s: %s", display_name(temp.c_str()).c_str(), std::strerror(errno));
+}
+
+// What became of an attempt to open a temporary.
+enum TempOpened { TEMP_FAILED, TEMP_OPEN, TEMP_REFUSED_BY_FOLDER };
+
+// Open the temporary of `output`, for the existing file `old` (null: a new
+// one). TEMP_FAILED after a message; TEMP_REFUSED_BY_FOLDER (no message,
+// errno set) when text may be written in place.
+static TempOpened output_open_temp(OutputFile* output, const PlatformFileInfo* old, const char* stdio_mode) {
+  PlatformTempTrouble trouble;
+  output->stream = platform_open_temp(output->target, old, stdio_mode, &output->temp, &trouble);
+  if (output->stream != nullptr) {
+    if (!trouble.attributes_lost.empty())
+      warning_in(output->name.c_str(), "its extended attributes %s are not kept (%s)",
+                 display_name(trouble.attributes_lost.c_str()).c_str(), std::strerror(trouble.attributes_error));
+    return TEMP_OPEN;
+  }
+  int code = errno;
+  output->temp.clear();
+  if (trouble.step == PLATFORM_TEMP_MODE) {
+    error(
+        "cannot write %s: the new file cannot get the old one's permissions (%s); the old file is left as it was",
+        output->name.c_str(), std::strerror(code));
+  } else if (trouble.step == PLATFORM_TEMP_ACL) {
+    error(
+        "cannot write %s: the new file cannot get the old one's access control list (%s); the old file is left "
+        "as it was",
+        output->name.c_str(), std::strerror(code));
+  } else if (output->kind == OUTPUT_WHOLE || old == nullptr || !temp_refused(code)) {
+    // A variable file is never written in place over an existing one, and a
+    // new file that cannot be made beside its name cannot be made at all.
+    files_report_output(output->name, code);
+  } else {
+    errno = code;
+    return TEMP_REFUSED_BY_FOLDER;
+  }
+  return TEMP_FAILED;
+}
+
 bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   *output = OutputFile();
   output->kind = kind;
@@ -201,37 +266,37 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
     output->stream = stdout;
     return true;
   }
-  bool whole = kind == OUTPUT_WHOLE;
-  const char* stdio_mode = whole ? "wb" : "w";
-  output->target = path;
-  bool is_link = false;
-  bool resolved = platform_link_target(path, &output->target, &is_link);
-  PlatformFileInfo info = platform_file_info(output->target.c_str());
-  bool exists = info.exists;
-  // A link that cannot be resolved, a device or a FIFO is written in place.
-  bool in_place = (is_link && !resolved) || (exists && !info.regular);
-  if (!in_place) {
-    // A file the user may not write to is refused as opening it would be.
-    if (exists && !platform_may_write(output->target.c_str())) {
-      files_report_output(output->name, errno);
-      return false;
-    }
-    unsigned mode = exists ? info.mode : platform_new_file_mode();
-    // The mode of a file that is replaced must be kept: who may read it stays the same.
-    output->stream = platform_open_temp(output->target, mode, whole || exists, stdio_mode, &output->temp);
-    if (output->stream != nullptr) return true;
-    int code = errno;
-    output->temp.clear();
-    // A variable file is never written in place over an existing one, and a
-    // new file that cannot be made beside its name cannot be made at all.
-    if (whole || !exists || !temp_refused(code)) {
-      files_report_output(output->name, code);
-      return false;
-    }
-    warning_in(output->name.c_str(), "no temporary file can be made in its folder (%s); writing the file in place",
-               std::strerror(code));
+  const char* stdio_mode = kind == OUTPUT_WHOLE ? "wb" : "w";
+  if (!files_names_no_device(path)) return false;
+  PlatformTarget target = platform_output_target(path);
+  switch (target.kind) {
+    case PLATFORM_TARGET_UNKNOWN: files_report_output(output->name, target.error); return false;
+    case PLATFORM_TARGET_DIRECTORY: files_report_output(output->name, EISDIR); return false;
+    case PLATFORM_TARGET_STREAM:
+    case PLATFORM_TARGET_DESCRIPTOR:
+      // Written as it is: a device, a pipe, a socket or what an open
+      // descriptor leads to is never replaced or emptied.
+      output->stream = platform_open_stream(path, target, stdio_mode);
+      if (output->stream == nullptr) files_report_output(output->name, errno);
+      return output->stream != nullptr;
+    case PLATFORM_TARGET_NEW:
+      output->target = target.file;
+      output->must_be_new = true;
+      return output_open_temp(output, nullptr, stdio_mode) == TEMP_OPEN;
+    case PLATFORM_TARGET_FILE: break;
   }
-  output->stream = platform_fopen(path, stdio_mode);
+  output->target = target.file;
+  // A file the user may not write to is refused as opening it would be.
+  if (!platform_may_write(output->target.c_str())) {
+    files_report_output(output->name, errno);
+    return false;
+  }
+  TempOpened opened = output_open_temp(output, &target.info, stdio_mode);
+  if (opened != TEMP_REFUSED_BY_FOLDER) return opened == TEMP_OPEN;
+  // Text whose folder takes no new file is written in place.
+  warning_in(output->name.c_str(), "no temporary file can be made in its folder (%s); writing the file in place",
+             std::strerror(errno));
+  output->stream = platform_fopen(output->target.c_str(), stdio_mode);
   if (output->stream == nullptr) {
     files_report_output(output->name, errno);
     return false;
@@ -248,34 +313,31 @@ bool output_close(OutputFile* output, bool keep) {
   std::FILE* stream = output->stream;
   if (stream == nullptr) return !output->failed;
   bool failed = output->failed;
-  int code = 0;
   if (keep && !failed) {
     errno = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
       failed = true;
-      code = errno;
+      output_fail(output, errno);
     }
   }
-  if (stream == stdout) {
-    if (failed && !output->failed) output_fail(output, code);
-    output->stream = nullptr;
-    return !failed;
-  }
+  output->stream = nullptr;
+  if (stream == stdout) return !failed;
   errno = 0;
   if (std::fclose(stream) != 0 && keep && !failed) {
     failed = true;
-    code = errno;
-  }
-  output->stream = nullptr;
-  bool has_temp = !output->temp.empty();
-  if (failed && !output->failed) {
     output->failed = true;
-    output_report_write_error(stream, output->name, code);
-  } else if (keep && !failed && has_temp && !platform_replace(output->temp.c_str(), output->target.c_str())) {
-    failed = true;
-    files_report_output(output->name, errno != 0 ? errno : EIO);
+    output_report_write_error(nullptr, output->name, errno);
   }
-  if (has_temp && (failed || !keep)) platform_remove(output->temp.c_str());
+  bool has_temp = !output->temp.empty();
+  if (keep && !failed && has_temp &&
+      !platform_replace(output->temp.c_str(), output->target.c_str(), output->must_be_new)) {
+    failed = true;
+    if (errno == EEXIST)
+      error("cannot write %s: a file of this name appeared while it was written, and is left as it was",
+            output->name.c_str());
+    else files_report_output(output->name, errno != 0 ? errno : EIO);
+  }
+  if (has_temp && (failed || !keep)) files_remove_temp(output->temp);
   return !failed;
 }
 
@@ -292,6 +354,7 @@ int output_finish(int status) {
   errno = 0;
   bool ok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
   int code = errno;
+  if (!ok) platform_end_if_reader_gone(stdout, code);
   if (std::fclose(stdout) != 0 && ok) {
     ok = false;
     code = errno;

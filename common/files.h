@@ -58,13 +58,20 @@ bool derived_names_usable(const char* path, unsigned derived);
 const char* output_replaced_input(const char* path, const std::vector<const char*>& inputs);
 /// False, after "INPUT: the output would replace this input; choose another
 /// name with -o", when the output `path` is one of `inputs` (the same file,
-/// through links and other spellings too). "-" is never a named file.
+/// through links and other spellings too); and after "PATH: is a directory"
+/// when it is a directory, or a message when Windows would take it for a
+/// device. "-" is never a named file.
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs);
 /// False, after "PROGRAM: A and B would both be written to OUT; use -o", when
 /// two inputs give one output name (`outputs[i]` is the output of
 /// `inputs[i]`; "-", standard output, may be shared).
 bool output_names_distinct(const char* program, const std::vector<const char*>& inputs,
                            const std::vector<std::string>& outputs);
+/// True when writing `path` would replace a file: it names an existing
+/// regular file (through links), not standard output, a device, a FIFO, a
+/// socket or an open descriptor (/dev/stdout), which are written as they are.
+/// Only the path is looked at: nothing is opened.
+bool output_replaces_file(const char* path);
 /// False, after "refusing to write a variable file to a terminal; use -o FILE
 /// or a pipe", when `path` is "-" and standard output is a terminal.
 bool output_spares_terminal(const char* path);
@@ -80,31 +87,38 @@ enum OutputKind {
 struct OutputFile {
   std::FILE* stream = nullptr;
   OutputKind kind = OUTPUT_TEXT;
-  std::string name;     // for messages
-  std::string target;   // the file the temporary replaces (a link's target)
-  std::string temp;     // empty: written in place
-  bool failed = false;  // the writer failed and said so
+  std::string name;          // for messages
+  std::string target;        // the file the temporary replaces (a link's target)
+  std::string temp;          // empty: written in place
+  bool must_be_new = false;  // there was no file `target`: one that appears meanwhile is kept
+  bool failed = false;       // the writer failed and said so
 };
 
 /// Open `path` for writing; "-" is standard output. A regular file, new or
-/// existing, is written into a temporary `.NAME.tmp-XXXXXX` beside it (with
-/// the existing file's permission bits), after a check of the user's right to
-/// write an existing one; devices and FIFOs are written in place. Text whose
-/// folder takes no new file (a read-only folder, a writable file) is written in
-/// place after a warning that says so. Call it only when what is to be written
-/// is known to be good. False after "cannot write NAME: system error text" on standard error.
+/// existing (at the end of its links, a dangling link's target too), is
+/// written into a temporary `.NAME.tmp-XXXXXX` beside it, which gets the
+/// existing file's permission bits, owner, group, ACL and extended attributes
+/// (platform_open_temp), after a check of the user's right to write an
+/// existing one. Devices, FIFOs, sockets and names of open descriptors are
+/// written as they are, never replaced. Text whose folder takes no new file
+/// (a read-only folder, a writable file) is written in place after a warning
+/// that says so. Call it only when what is to be written is known to be good.
+/// False after "cannot write NAME: system error text" (or what could not be
+/// kept) on standard error.
 bool output_open(OutputFile* output, const char* path, OutputKind kind);
 /// False after "Error writing NAME: reason" when a write to the output has
 /// failed; called after each part written, while errno still tells why.
 bool output_check(OutputFile* output);
 /// Finish an output. With `keep` the temporary replaces its target (standard
 /// output is flushed); without, it is dropped and the target stays as it was.
+/// A temporary that cannot be removed is reported.
 /// False after "Error writing NAME: reason" when the bytes did not all reach
 /// the file (a failure of the writer, marked in `failed`, is not reported again).
 bool output_close(OutputFile* output, bool keep);
 /// "Error writing NAME: reason" on standard error, NAME as given (a display
-/// name), for a failed write to `stream`; standard output's failure is
-/// reported once.
+/// name), for a failed write to `stream` (null: a stream closed already);
+/// standard output's failure is reported once. A pipe whose reader has gone
+/// ends the program without a message (platform_end_if_reader_gone).
 void output_report_write_error(std::FILE* stream, const std::string& name, int error);
 
 /// Write through `writer` into `path` as an OUTPUT_WHOLE file: on failure an

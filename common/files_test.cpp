@@ -103,6 +103,37 @@ TEST(TempNames, BesideTheTargetAndNamedAfterIt) {
   for (const auto& [target, temp] : cases) EXPECT_EQ(platform_temp_pattern(target), temp) << target;
 }
 
+// A name too long to take the 12 more bytes is cut to fit, never inside a
+// character of UTF-8, and ends in '~'.
+TEST(TempNames, LongNamesAreCutToFit) {
+  const std::string accents = "\xC3\xA9\xC3\xA9\xC3\xA9";  // three two-byte characters
+  struct Case {
+    std::string target;
+    std::size_t name_max;
+    std::string folder, kept, cut;  // the temporary: FOLDER.KEPT[~].tmp-XXXXXX
+  };
+  const Case cases[] = {
+      // 243 + 12 = 255: fits as it is.
+      {std::string(243, 'a'), 255, "", std::string(243, 'a'), ""},
+      // 244 + 12 = 256: 242 bytes, the '~' and the 12.
+      {"dir/" + std::string(244, 'b'), 255, "dir/", std::string(242, 'b'), "~"},
+      {std::string(255, 'c'), 255, "", std::string(242, 'c'), "~"},
+      // Room for 5 bytes: two characters of two bytes, not two and a half.
+      {accents + "x", 18, "", accents.substr(0, 4), "~"},
+      {accents, 19, "", accents, ""},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.folder;
+    expected += '.';
+    expected += c.kept;
+    expected += c.cut;
+    expected += ".tmp-XXXXXX";
+    std::string temp = platform_temp_pattern(c.target, c.name_max);
+    EXPECT_EQ(temp, expected) << c.target.size();
+    EXPECT_LE(std::string(platform_file_name(temp.c_str())).size(), c.name_max) << c.target.size();
+  }
+}
+
 // A scratch directory for the file tests.
 class Files : public testing::Test {
  protected:

@@ -8,10 +8,12 @@
 /// Called first by each program. Every standard stream that is closed gets the
 /// null device, so that no file opened later takes its place: the prompt would
 /// read its answer from that file, and diagnostics would be written into it.
-/// On Windows the standard streams are put in binary mode, so that the bytes
-/// read and written are the same as on POSIX systems, and the arguments are
-/// replaced by their UTF-8 form (the command line is read as UTF-16), with
-/// '*' and '?' expanded as a POSIX shell would.
+/// On POSIX systems SIGXFSZ is ignored (a file grown past the size limit is a
+/// write error, "File too large"). On Windows the standard streams are put in
+/// binary mode, so that the bytes read and written are the same as on POSIX
+/// systems, and the arguments are replaced by their UTF-8 form (the command
+/// line is read as UTF-16), with '*' and '?' expanded as a POSIX shell would;
+/// Ctrl-C and Ctrl-Break end the program with the interrupted status.
 void platform_start(int* argc, char*** argv);
 /// True when the standard stream `fd` (0, 1 or 2) was closed when the program
 /// started: it reads or writes the null device now, which is no input or
@@ -27,18 +29,45 @@ std::FILE* platform_fopen(const char* path, const char* mode);
 /// after the last '\\'. On Windows either separator and a drive's ':' count.
 const char* platform_file_name(const char* path);
 
+/// The device a file name stands for on Windows wherever it is ("AUX" for
+/// aux.asm, dir/Con.txt or lpt1), empty for any other name and on other
+/// systems. A device is meant when it is named as \\.\NAME.
+std::string platform_device_name(const char* path);
+
 /// What is at a path, following links.
 struct PlatformFileInfo {
   bool exists = false;
   bool regular = false;  // a plain file (not a directory, device, FIFO)
   bool directory = false;
-  unsigned mode = 0;  // permission bits (POSIX)
+  unsigned mode = 0;     // permission bits (POSIX)
+  long long owner = -1;  // user and group (POSIX)
+  long long group = -1;
 };
 PlatformFileInfo platform_file_info(const char* path);
 
-/// The file a symbolic link at `path` points to: false when `path` is no link
-/// or its target cannot be resolved (*is_link tells which).
-bool platform_link_target(const char* path, std::string* target, bool* is_link);
+/// What an output path names, its links followed one at a time.
+enum PlatformTargetKind {
+  PLATFORM_TARGET_NEW,         // nothing yet: `file` is the name to create (a dangling link's target)
+  PLATFORM_TARGET_FILE,        // a regular file: `file` is its name at the end of the links
+  PLATFORM_TARGET_DIRECTORY,   // a directory
+  PLATFORM_TARGET_STREAM,      // a character device, a FIFO or a socket
+  PLATFORM_TARGET_DESCRIPTOR,  // a name of an open descriptor (/dev/stdout, /proc/self/fd/N)
+  PLATFORM_TARGET_UNKNOWN,     // cannot be told: the system's reason in `error`
+};
+struct PlatformTarget {
+  PlatformTargetKind kind = PLATFORM_TARGET_UNKNOWN;
+  std::string file;
+  PlatformFileInfo info;  // FILE: the file's
+  int descriptor = -1;    // DESCRIPTOR: this process's descriptor, -1 for another process's
+  int error = 0;
+};
+/// Looks at the path only: nothing is opened.
+PlatformTarget platform_output_target(const char* path);
+/// Open a STREAM or DESCRIPTOR target for writing as it is: no file is
+/// created, emptied or replaced there (a name of standard output gives stdout
+/// itself). Null with errno set.
+std::FILE* platform_open_stream(const char* path, const PlatformTarget& target, const char* stdio_mode);
+
 /// The identity of the file at `path`, following links (device and inode;
 /// on Windows the volume and file index): two names of one file give equal
 /// identities. `exists` is false when there is no file.
@@ -58,26 +87,57 @@ bool platform_is_terminal(std::FILE* stream);
 
 /// True when the user may write to the existing file `path`; else false with errno set.
 bool platform_may_write(const char* path);
-/// The permission bits of a new file (0666 less the file creation mask).
-unsigned platform_new_file_mode();
+
 /// The characters after which a path's last component begins in
 /// platform_temp_pattern: "/" on POSIX systems; "/", "\\" and a drive's ":" on Windows.
 extern const char PLATFORM_FOLDER_SEPARATORS[];
+/// The longest name, in bytes, a temporary gets at first; shorter where the
+/// folder's file system takes less.
+constexpr std::size_t PLATFORM_NAME_MAX = 255;
 /// The name a temporary for `target` gets: `.NAME.tmp-XXXXXX` in the folder of
-/// `target`, so that a user who finds one left over knows what it was.
-std::string platform_temp_pattern(const std::string& target);
-/// Create a new file named after platform_temp_pattern(target) with the
-/// permission bits `mode` (and no others: never setuid, setgid or sticky),
-/// open with `stdio_mode`; its name goes to *temp. With `need_mode` a failure
-/// to set the mode fails the call. Null with errno set. Until it is replaced
-/// or removed (platform_replace, platform_remove), the file is removed when
-/// the program is ended by SIGINT, SIGTERM or SIGHUP.
-std::FILE* platform_open_temp(const std::string& target, unsigned mode, bool need_mode, const char* stdio_mode,
-                              std::string* temp);
+/// `target`, so that a user who finds one left over knows what it was. A NAME
+/// too long for that is cut, at the start of a character, and ends in `~`, so
+/// that the temporary's name has at most `name_max` bytes.
+std::string platform_temp_pattern(const std::string& target, std::size_t name_max = PLATFORM_NAME_MAX);
+
+/// What platform_open_temp could not do.
+enum PlatformTempStep {
+  PLATFORM_TEMP_CREATE,  // make the file
+  PLATFORM_TEMP_MODE,    // give it the old file's permission bits
+  PLATFORM_TEMP_ACL,     // give it the old file's access control list
+};
+struct PlatformTempTrouble {
+  PlatformTempStep step = PLATFORM_TEMP_CREATE;  // when the call failed
+  std::string attributes_lost;                   // extended attributes not kept, ", " between them
+  int attributes_error = 0;                      // the reason for the first of them
+};
+
+/// Create a new file named after platform_temp_pattern(target), open with
+/// `stdio_mode`; its name goes to *temp. For a new `target` (`old` null) the
+/// file gets what any new file gets (the file creation mask, a folder's
+/// default ACL). In place of the existing file `old` it gets old's permission
+/// bits (never setuid, setgid or sticky), its ACL and extended attributes
+/// where the system has them, and its owner and group where the process may
+/// set them; an attribute other than the ACL that cannot be kept is named in
+/// `trouble`. Null with errno set and `trouble->step` saying what failed.
+/// Until it is replaced or removed (platform_replace, platform_remove), the
+/// file is removed when a signal ends the program (on Windows Ctrl-C,
+/// Ctrl-Break or the console's closing).
+std::FILE* platform_open_temp(const std::string& target, const PlatformFileInfo* old, const char* stdio_mode,
+                              std::string* temp, PlatformTempTrouble* trouble);
 /// Put the file `from` in the place of `to`, replacing an existing `to` in one
-/// step (where rename refuses to, too); false with errno set, `to` unchanged.
-bool platform_replace(const char* from, const char* to);
-void platform_remove(const char* path);
+/// step (where rename refuses to, too); with `must_be_new` a file `to` (one
+/// that appeared since it was looked at) is not replaced: EEXIST. False with
+/// errno set, `to` unchanged.
+bool platform_replace(const char* from, const char* to, bool must_be_new);
+/// Remove a temporary; false with errno set when it could not be removed.
+bool platform_remove(const char* path);
+
+/// When the write error `code` on `stream` (null: one closed already) means that its reader has gone
+/// away (a pipe closed at the other end), the program ends at once with its
+/// temporaries removed, as a POSIX system ends it with SIGPIPE; else this
+/// returns. (On POSIX systems SIGPIPE does it before any error is seen.)
+void platform_end_if_reader_gone(std::FILE* stream, int code);
 
 /// True when `path` itself is a symbolic link (on Windows any reparse point,
 /// a junction too), whatever it points to.

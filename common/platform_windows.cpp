@@ -1,6 +1,8 @@
 // The Windows half of platform.h.
 #include "common/platform.h"
 
+#include "common/ctype.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,9 @@ static int platform_errno_of(DWORD error) {
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
     case ERROR_INVALID_NAME: return EINVAL;
     default: return EIO;
   }
@@ -97,6 +102,7 @@ bool closed_at_start[3] = {false, false, false};
 }  // namespace
 
 bool platform_stream_was_closed(int fd) { return fd >= 0 && fd <= 2 && closed_at_start[fd]; }
+static BOOL WINAPI platform_on_console_event(DWORD event);
 
 void platform_start(int* argc, char*** argv) {
   static const char* const modes[3] = {"rb", "wb", "wb"};
@@ -112,6 +118,7 @@ void platform_start(int* argc, char*** argv) {
   platform_console_cp = GetConsoleOutputCP();
   if (platform_console_cp != 0 && platform_console_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
     std::atexit(platform_restore_console);
+  SetConsoleCtrlHandler(platform_on_console_event, TRUE);
 
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
@@ -183,9 +190,41 @@ PlatformFileInfo platform_file_info(const char* path) {
   return info;
 }
 
-bool platform_link_target(const char*, std::string*, bool* is_link) {
-  *is_link = false;
-  return false;
+PlatformTarget platform_output_target(const char* path) {
+  PlatformTarget target;
+  target.file = path;
+  PlatformFileInfo info = platform_file_info(path);
+  if (!info.exists) target.kind = PLATFORM_TARGET_NEW;
+  else if (info.directory) target.kind = PLATFORM_TARGET_DIRECTORY;
+  else if (!info.regular) target.kind = PLATFORM_TARGET_STREAM;
+  else target.kind = PLATFORM_TARGET_FILE;
+  target.info = info;
+  return target;
+}
+
+std::FILE* platform_open_stream(const char* path, const PlatformTarget&, const char* stdio_mode) {
+  return platform_fopen(path, stdio_mode);
+}
+
+// A name that Windows takes for a device in every folder: the last
+// component up to its first '.' or ':', less trailing blanks, in any case.
+std::string platform_device_name(const char* path) {
+  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL"};
+  std::string text = path;
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  // \\.\NAME and \\?\NAME mean what they name.
+  if (text.rfind("\\\\.\\", 0) == 0 || text.rfind("\\\\?\\", 0) == 0) return "";
+  std::size_t separator = text.find_last_of('\\');
+  std::string name = separator == std::string::npos ? text : text.substr(separator + 1);
+  if (separator == std::string::npos && name.size() >= 2 && name[1] == ':') name = name.substr(2);
+  name = name.substr(0, name.find_first_of(".:"));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (char& c : name) c = ctype_upper(c);
+  for (const char* device : devices) {
+    if (name == device) return name;
+  }
+  bool numbered = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0);
+  return numbered && name[3] >= '1' && name[3] <= '9' ? name : "";
 }
 
 PlatformFileId platform_file_id(const char* path) {
@@ -224,29 +263,46 @@ bool platform_is_terminal(std::FILE* stream) {
 
 bool platform_may_write(const char* path) { return _waccess(platform_wide(path).c_str(), 2) == 0; }
 
-unsigned platform_new_file_mode() { return 0666; }
-
 // The temporaries that exist now, for the console's interrupt handler, which
 // runs on a thread of its own: fixed buffers and flags.
 constexpr int PLATFORM_TEMP_SLOTS = 4;
 static wchar_t platform_temp_paths[PLATFORM_TEMP_SLOTS][MAX_PATH + 1];
 static volatile LONG platform_temp_used[PLATFORM_TEMP_SLOTS];
 
-// Ctrl-C, Ctrl-Break or a closed console window: the temporaries are marked
-// for deletion (they are open to deletion), so that they are gone when the
-// process ends, which the default handler does next.
-static BOOL WINAPI platform_on_console_event(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
-    for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
-      if (platform_temp_used[slot]) DeleteFileW(platform_temp_paths[slot]);
-    }
+// The temporaries removed (they are open to deletion) and the console as it
+// was, the process ends at once with `status`: it is not flushed or cleaned
+// up further, as another thread may be in the middle of a write.
+static void platform_end_now(UINT status) {
+  for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
+    if (platform_temp_used[slot]) DeleteFileW(platform_temp_paths[slot]);
   }
+  if (platform_console_cp != 0) SetConsoleOutputCP(platform_console_cp);
+  TerminateProcess(GetCurrentProcess(), status);
+}
+
+// Ctrl-C, Ctrl-Break or a closed console window end the program with the
+// status of an interrupted program.
+static BOOL WINAPI platform_on_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+    platform_end_now(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   return FALSE;
 }
 
+// What a POSIX shell reports for a program ended by SIGPIPE (128 + 13).
+constexpr UINT PLATFORM_READER_GONE_STATUS = 141;
+
+// The reason the C library gave (EINVAL) tells nothing: the system's last
+// error, from the failed write just before, does.
+void platform_end_if_reader_gone(std::FILE* stream, int code) {
+  DWORD error = GetLastError();
+  if (stream == nullptr || (code != EINVAL && code != EPIPE)) return;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) return;
+  if (code == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+    platform_end_now(PLATFORM_READER_GONE_STATUS);
+}
+
 static void platform_record_temp(const std::wstring& path) {
-  static bool installed = false;
-  if (!installed) installed = SetConsoleCtrlHandler(platform_on_console_event, TRUE) != 0;
   if (path.size() > MAX_PATH) return;
   for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
     if (platform_temp_used[slot]) continue;
@@ -266,10 +322,11 @@ static void platform_forget_temp(const char* path) {
 // Windows keeps no POSIX permission bits: an existing read-only file is
 // refused before this, and the new file gets the folder's rights. The file
 // is opened to deletion, so that an interrupt can remove it while it is open.
-std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const char* stdio_mode,
-                              std::string* temp) {
+std::FILE* platform_open_temp(const std::string& target, const PlatformFileInfo*, const char* stdio_mode,
+                              std::string* temp, PlatformTempTrouble* trouble) {
   static unsigned counter = 0;
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  *trouble = PlatformTempTrouble();
   std::string pattern = platform_temp_pattern(target);
   pattern.resize(pattern.size() - 6);
   unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^ GetTickCount();
@@ -305,9 +362,9 @@ std::FILE* platform_open_temp(const std::string& target, unsigned, bool, const c
   return nullptr;
 }
 
-bool platform_replace(const char* from, const char* to) {
-  if (MoveFileExW(platform_wide(from).c_str(), platform_wide(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+bool platform_replace(const char* from, const char* to, bool must_be_new) {
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (must_be_new ? 0 : MOVEFILE_REPLACE_EXISTING);
+  if (MoveFileExW(platform_wide(from).c_str(), platform_wide(to).c_str(), flags)) {
     platform_forget_temp(from);
     return true;
   }
@@ -315,11 +372,11 @@ bool platform_replace(const char* from, const char* to) {
   return false;
 }
 
-void platform_remove(const char* path) {
-  int saved = errno;
-  _wremove(platform_wide(path).c_str());
+bool platform_remove(const char* path) {
+  bool removed = DeleteFileW(platform_wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!removed) errno = platform_errno_of(GetLastError());
   platform_forget_temp(path);
-  errno = saved;
+  return removed;
 }
 
 bool platform_is_link(const char* path) {

@@ -8,13 +8,9 @@
 #include "common/files.h"
 #include "common/platform.h"
 
-bool overwrite_asks(const char* path) {
-  if (path == nullptr || std::strcmp(path, "-") == 0) return false;
-  std::FILE* existing = platform_fopen(path, "rb");
-  if (existing == nullptr) return false;
-  std::fclose(existing);
-  return true;
-}
+// Only a file that would be replaced is asked about; a device or a FIFO is
+// never opened to look.
+bool overwrite_asks(const char* path) { return path != nullptr && output_replaces_file(path); }
 
 OverwriteAnswer confirm_overwrite(const char* path) {
   if (!overwrite_asks(path)) return OVERWRITE_YES;

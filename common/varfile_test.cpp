@@ -330,7 +330,8 @@ TEST_F(VarFileSave, MissingDirectoryNamesTheTarget) {
 
 TEST_F(VarFileSave, DeviceIsWrittenInPlace) {
 #ifdef _WIN32
-  std::unique_ptr<VarFile> file = small_file("NUL");
+  // As a device's name: the bare NUL is refused, as in every folder.
+  std::unique_ptr<VarFile> file = small_file("\\\\.\\NUL");
   EXPECT_EQ(varfile_save(file.get()), 0);
 #else
   std::unique_ptr<VarFile> file = small_file("/dev/null");

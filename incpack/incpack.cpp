@@ -376,7 +376,7 @@ static std::string incpack_program_in(const std::string& path, const std::string
 // An existing output that holds a program source (srcpack's) is not replaced
 // by a library; false after the message.
 static bool incpack_spares_program(const char* out_path) {
-  if (std::strcmp(out_path, "-") == 0 || !platform_file_info(out_path).regular) return true;
+  if (!output_replaces_file(out_path)) return true;
   std::string program = incpack_program_in(out_path, "");
   if (program.empty()) return true;
   error_in(display_name(out_path).c_str(),

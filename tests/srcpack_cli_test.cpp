@@ -576,12 +576,12 @@ TEST_F(SrcpackCli, WriteFailureGivesStatus4) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "cannot write nodir/all.8xv: No such file or directory\n");
 
-  // without -o the failure stops the run before the next input
+  // An output that is a directory is refused before any input is read.
   fs::create_directory(dir / "a.8xv");
   touch("b.asm");
-  r = srcpack("-F a.asm b.asm");
-  EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.err, "cannot write a.8xv: Is a directory\n");
+  r = srcpack("-F b.asm a.asm");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "a.8xv: is a directory\n");
   EXPECT_FALSE(fs::exists(dir / "b.8xv"));
 }
 

@@ -343,10 +343,11 @@ TEST(SrcunpackCli, OutputsThatCannotBeWritten) {
   EXPECT_EQ(no_dir.status, 4);
   EXPECT_EQ(no_dir.err, "cannot write nodir/x.asm: No such file or directory\n");
 
+  // A directory is refused before anything is asked or written.
   fs::create_directory(dir / "prog.asm");
-  RunResult is_dir = run_command(srcunpack("-F prog.8xv"), dir);
-  EXPECT_EQ(is_dir.status, 4);
-  EXPECT_EQ(is_dir.err, "cannot write prog.asm: Is a directory\n");
+  RunResult is_dir = run_command(srcunpack("prog.8xv"), dir, "y\n");
+  EXPECT_EQ(is_dir.status, 1);
+  EXPECT_EQ(is_dir.err, "prog.asm: is a directory\n");
 
   if (fs::exists("/dev/full")) {
     RunResult full = run_command(srcunpack("-F -o /dev/full prog.8xv"), dir);
