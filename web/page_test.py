@@ -317,7 +317,7 @@ NOTE_TEXTS = re.compile(r": note: |: \d+ lines? defines? no constant and (was|we
                         r"has no end; the lines after it were read as usual$|"
                         r"with another value; the first definition is used$|does not fit in 16 bits; stored as |"
                         r": \d+ names? (is|are) stored under (another name|other names), as |: kept(: .*)?$|"
-                        r": these are the calculator's system equates: ")
+                        r": these are the calculator's system equates: |\(said once per input\)$")
 WARNING_SUMMARY = re.compile(r": \d+ more warnings? like '.*' \(first at line \d+\)$")
 
 
