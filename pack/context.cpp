@@ -99,10 +99,10 @@ void pack_report_renamed_symbols(const PackContext* context) {
     list.append(calc_to_ascii(node->calc_name)).append(1, '\'');
   }
   if (renamed.nodes.size() == 1) {
-    note_in(context->position.file, "1 name is stored under another name, as the calculator requires: %s",
+    note_in(context->position.file, "note: 1 name is stored under another name, as the calculator requires: %s",
             list.c_str());
   } else {
-    note_in(context->position.file, "%zu names are stored under other names, as the calculator requires: %s",
+    note_in(context->position.file, "note: %zu names are stored under other names, as the calculator requires: %s",
             renamed.nodes.size(), list.c_str());
   }
 }

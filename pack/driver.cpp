@@ -173,7 +173,7 @@ static ReadOutcome translate_one(PackContext* context, const std::string& line, 
     // Not found: the line is kept with the translator's message, and where it was looked for.
     SourcePosition position = context->position;
     translate_line(context, line.c_str(), line_number, context->roundtrip ? ROUNDTRIP_FLAGS : flags);
-    note_at(position, "%s is not in %s", display_name(path.c_str()).c_str(), folder_list(searched).c_str());
+    note_at(position, "note: %s is not in %s", display_name(path.c_str()).c_str(), folder_list(searched).c_str());
     return READ_COMPLETE;
   }
   int ids = symtab_next_id(context->symbols.get());
@@ -317,7 +317,7 @@ static void report_shares(const IncludeSearch& search, bool stopped) {
     if (i > 0) list += i + 1 == search.shares.size() ? " and " : ", ";
     list += search.shares[i].name + " " + std::to_string(search.shares[i].bytes);
   }
-  note("the files gave these bytes%s: %s; leave a part out, or pack it as a variable of its own",
+  note("note: the files gave these bytes%s: %s; leave a part out, or pack it as a variable of its own",
        stopped ? " before reading stopped" : "", list.c_str());
 }
 

@@ -564,12 +564,12 @@ void parse_note_precedence(PackContext* context, const char* start, const char* 
   context->precedence_told = true;
   if (flags & DIALECT_NO_PRECEDENCE) {
     note_at(context->position,
-            "operators group from left to right in this format, so this reads as %s; by the usual precedence it "
+            "note: operators group from left to right in this format, so this reads as %s; by the usual precedence it "
             "is %s, which --normal-precedence chooses (said once per input)",
             as_read.c_str(), other.c_str());
   } else {
     note_at(context->position,
-            "the usual operator precedence reads this as %s; TASM and spasm group from left to right, as %s, "
+            "note: the usual operator precedence reads this as %s; TASM and spasm group from left to right, as %s, "
             "which -f tasm, -f spasm or --no-precedence chooses (said once per input)",
             as_read.c_str(), other.c_str());
   }

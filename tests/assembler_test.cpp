@@ -41,7 +41,7 @@ TEST(Assembler, PackedAndPrintedSourceAssemblesToTheSameBytes) {
   // Only the note that the usual precedence decided '1+2*3'.
   EXPECT_EQ(pack.err,
             source +
-                ":37: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from "
+                ":37: note: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from "
                 "left to right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said "
                 "once per input)\n");
   RunResult unpack = run_command(program("srcunpack") + " -F -o back.asm o.8xv", dir);

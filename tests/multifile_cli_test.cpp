@@ -121,7 +121,7 @@ TEST(Multifile, MessagesNameTheIncludedFileAndLine) {
             "lib/b.asm:2: lib/a.asm is not read in place of this line: it is being read already, and reading it "
             "again would never end; the line is kept as a comment\n"
             "main.asm:3: #INCLUDE directive is not supported\n"
-            "main.asm:3: gone.asm is not in . and more\n"
+            "main.asm:3: note: gone.asm is not in . and more\n"
             "main.asm:4: Unknown instruction 'frob'\n");
   // Without --inline every include keeps today's message.
   RunResult plain = run_command(srcpack("-F -o plain.8xv main.asm"), dir);
@@ -169,7 +169,7 @@ TEST(Multifile, AProgramTooLargeIsRefusedWithEachFilesShare) {
   RunResult r = run_command(srcpack("-F --inline main.asm"), dir);
   EXPECT_EQ(r.status, 4);
   EXPECT_NE(r.err.find("Cannot write main.8xv: contents too large ("), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("the files gave these bytes before reading stopped: main.asm 2 and big.asm "),
+  EXPECT_NE(r.err.find("note: the files gave these bytes before reading stopped: main.asm 2 and big.asm "),
             std::string::npos)
       << r.err;
   EXPECT_EQ(read_file(dir / "main.8xv"), "old");

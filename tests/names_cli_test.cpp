@@ -175,13 +175,13 @@ TEST_F(NamesCli, ALongNameMeetsInProgramAndLibrary) {
   write_file(dir / "prog.asm", std::string(" ld a,") + name + "\n");
   RunResult library = run("incpack -o lib.8xv ports.inc");
   EXPECT_EQ(library.status, 0);
-  EXPECT_EQ(library.err, std::string("ports.inc: 1 name is stored under another name, as srcpack stores it in a "
+  EXPECT_EQ(library.err, std::string("ports.inc: note: 1 name is stored under another name, as srcpack stores it in a "
                                      "program: '") +
                              name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
   RunResult program = run("srcpack -o prog.8xv prog.asm");
   EXPECT_EQ(program.status, 0);
   EXPECT_EQ(program.err,
-            std::string("prog.asm: 1 name is stored under another name, as the calculator requires: '") + name +
+            std::string("prog.asm: note: 1 name is stored under another name, as the calculator requires: '") + name +
                 "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
   const std::string packed = "\xEF\xBC\xBB\xFD\xBD\x8B\xEB\xBD\x6B\xDD\xBC\xCB\xF4\xF2\xBC\xFC\xFC\xF0";
   EXPECT_NE(read_file(dir / "lib.8xv").find(std::string("\x05\x00", 2) + packed), std::string::npos);
@@ -200,7 +200,7 @@ TEST_F(NamesCli, ALongNameMeetsInProgramAndLibrary) {
       "'f__somewhatlongerlastwordth_001', as another name of this file took 'f__somewhatlongerlastwordth_000'; "
       "a program that uses only this one stores it as 'f__somewhatlongerlastwordth_000', which does not meet "
       "the library's name\n"
-      "two.inc: 2 names are stored under other names, as srcpack stores them in a program: "
+      "two.inc: note: 2 names are stored under other names, as srcpack stores them in a program: "
       "'first_middle_somewhatlongerlastwordthatislong' as 'f__somewhatlongerlastwordth_000', "
       "'first_other_somewhatlongerlastwordthatislong' as 'f__somewhatlongerlastwordth_001'\n");
 }
