@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,12 +16,33 @@ namespace {
 
 const std::filesystem::path ROOT = QRN_SOURCE_DIR;
 
-// Every match of the first group of `pattern` in `text`.
-std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
-  std::vector<std::string> found;
-  std::regex re(pattern);
-  for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) found.push_back((*it)[1]);
-  return found;
+// The lower-case words of `text` that follow `before`, each up to the first
+// character that is no lower-case letter; with `unless`, not those whose word
+// is followed by it. (No std::regex: g++ 12 warns inside it under the sanitizers.)
+std::vector<std::string> words_after(const std::string& text, const std::string& before,
+                                     const std::string& unless = "") {
+  std::vector<std::string> words;
+  for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+    std::size_t start = at + before.size(), end = start;
+    while (end < text.size() && text[end] >= 'a' && text[end] <= 'z') end++;
+    if (end == start) continue;
+    if (!unless.empty() && text.compare(end, unless.size(), unless) == 0) continue;
+    words.push_back(text.substr(start, end - start));
+  }
+  return words;
+}
+
+// The blank-separated words of `text`.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
 // The part of `text` from `start` up to the next `stop`.
@@ -48,11 +68,11 @@ TEST(DialectNames, EveryPlaceThatNamesTheDialectsOffersTheTablesOwn) {
   } places[] = {
       {"web/index.html's format select",
        // A choice marked data-none gives no -f (Brass sources are read without one).
-       matches(between(page, "<select id=\"format\"", "</select>"), "<option value=\"([a-z]+)\"(?! data-none)")},
+       words_after(between(page, "<select id=\"format\"", "</select>"), "<option value=\"", "\" data-none")},
       {"completion/qrntools.bash after -f",
-       matches(between(between(completion, "-f | --format)", "return 0"), "-W \"", "\" "), "([a-z]+)")},
-      {"fuzz/srcpack_fuzz.cpp's formats", matches(between(fuzz, "formats[", "};"), "\"([a-z]+)\"")},
-      {"tests/compare_builds.sh's option sets", matches(between(compare, "option_sets=(", ")"), "-f ([a-z]+)")},
+       words_of(between(between(completion, "-f | --format)", "return 0"), "-W \"", "\" ").substr(4))},
+      {"fuzz/srcpack_fuzz.cpp's formats", words_after(between(fuzz, "formats[", "};"), "\"")},
+      {"tests/compare_builds.sh's option sets", words_after(between(compare, "option_sets=(", ")"), "-f ")},
   };
   for (const auto& p : places) {
     ASSERT_FALSE(p.names.empty()) << p.place << " names no dialect: has it moved?";
