@@ -7,8 +7,10 @@
   const PROGRAM_FOR = { pack: 'srcpack', unpack: 'srcunpack', incpack: 'incpack' };
   const VERB = { srcpack: 'Packed', srcunpack: 'Printed', incpack: 'Library built' };
   const RENDER_BUDGET_MS = 8;  // main-thread work per frame while results come in
+  // The page's own stretches of work are measured (User Timing) as
+  // qrn-hand-over and qrn-render, for the page test's figures.
   const HAND_OVER_MS = 4;       // main-thread work per task while files go to the worker
-  const HAND_OVER_FILES = 5;    // files per message to the worker
+  const HAND_OVER_FILES = 3;    // files per message to the worker
 
   const $ = (id) => document.getElementById(id);
   const form = $('options');
@@ -264,6 +266,7 @@
       frameCards++;
     }
     frameSpent += performance.now() - started;
+    performance.measure('qrn-render', { start: started });
     if (run.pending.length > 0) return false;
     if (run.workerDone) finish(run, 'done');
     return true;
@@ -466,14 +469,15 @@
 
     // The message that decided the outcome, first, in plain words.
     const decisive = result.explanations.find((row) => row.decisive);
-    if (!converted && decisive) {
+    const identified = result.identity && result.identity.kind !== 'sources';
+    if (!converted && decisive && !identified) {
       const reason = element('p', 'reason');
       reason.dataset.message = decisive.message;
       reason.dataset.text = decisive.text;
       reason.append(element('strong', null, 'Why: '), decisive.text);
       card.append(reason);
     }
-    if (result.identity && result.identity.kind !== 'sources') {
+    if (identified) {
       const box = element('p', 'identity');
       box.append(element('strong', null, 'What this file is: '), `${result.identity.text}. ${IDENTITY_ADVICE[result.identity.kind]}`);
       card.append(box);
@@ -539,7 +543,7 @@
         card.append(more);
       }
     }
-    const rows = result.explanations.filter((row) => !(row === decisive && !converted));
+    const rows = result.explanations.filter((row) => !(row === decisive && !converted && !identified));
     if (rows.length > 0) {
       const box = element('div', 'explain');
       box.append(element('h4', null, 'What this means'));

@@ -416,6 +416,18 @@ new MutationObserver((records, observer) => {
   observer.disconnect();
   requestAnimationFrame(() => setTimeout(() => { w.first = performance.now(); }, 0));
 }).observe(document.getElementById('results'), {childList: true, subtree: true});
+// The longest stretch in which the page answered nothing: the largest gap
+// between turns of a message loop, until the results are all shown.
+w.longestGap = 0;
+const channel = new MessageChannel();
+let last = performance.now();
+channel.port1.onmessage = () => {
+  const now = performance.now();
+  if (w.t0 !== null && last >= w.t0) w.longestGap = Math.max(w.longestGap, now - last);
+  last = now;
+  if (w.lastSummary === undefined || document.getElementById('results').dataset.state !== 'done') channel.port2.postMessage(0);
+};
+channel.port2.postMessage(0);
 new MutationObserver(() => { w.summaries.push(document.getElementById('summary').textContent); w.lastSummary = performance.now() - w.t0; })
   .observe(document.getElementById('summary'), {childList: true, characterData: true, subtree: true});
 try {
@@ -1261,6 +1273,14 @@ def main():
         runs += 200
         figures["200 files, first result visible"] = f"{first_ms:.0f} ms"
         figures["200 files, long tasks"] = f"{long_tasks}, all done after {driver.execute_script('return window.watch.lastSummary;'):.0f} ms"
+        stretches = driver.execute_script("""
+            const w = window.watch, longest = (name) => Math.max(0, ...performance.getEntriesByName(name)
+              .filter((e) => e.startTime >= w.t0).map((e) => e.duration));
+            return [longest('qrn-hand-over'), longest('qrn-render'), w.longestGap,
+                    performance.getEntriesByName('qrn-hand-over').filter((e) => e.startTime >= w.t0).length];""")
+        figures["200 files, the page's own longest stretch"] = (
+            f"handing files to the worker {stretches[0]:.1f} ms (in {stretches[3]} tasks), "
+            f"making cards {stretches[1]:.1f} ms; longest unresponsive stretch {stretches[2]:.1f} ms")
         check(first_ms is not None and first_ms <= 300, f"200 files: first result within 300 ms: {first_ms} ms")
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
               f"200 files: no main-thread task over 50 ms: {long_tasks}")
