@@ -312,12 +312,28 @@ class Page:
 
 # Messages the programs print as notes (no fault), and the summary of
 # repeated warnings, which stands for warnings: the kinds a card must show.
-NOTE_TEXTS = re.compile(r": note: |: \d+ lines? defines? no constant and (was|were) skipped|"
-                        r"symbol '.*' is too short$|: \d+ more messages were left out$|"
-                        r"has no end; the lines after it were read as usual$|"
-                        r"with another value; the first definition is used$|does not fit in 16 bits; stored as |"
-                        r": \d+ names? (is|are) stored under (another name|other names), as |: kept(: .*)?$|"
-                        r": these are the calculator's system equates: |\(said once per input\)$")
+def note_texts(root):
+    """A pattern of the notes the programs print, read from their sources: the
+    string literals of every note_at, note_in and note call, printf's
+    conversions standing for any text; literals too short to tell a message
+    by are left out."""
+    fragments = []
+    for folder in ("common", "format", "pack", "unpack", "incpack"):
+        for name in sorted(os.listdir(os.path.join(root, folder))):
+            if not name.endswith(".cpp") or name.endswith("_test.cpp") or (folder, name) == ("common", "diag.cpp"):
+                continue
+            with open(os.path.join(root, folder, name), encoding="utf-8") as f:
+                source = f.read()
+            for call in re.finditer(r"\bnote(?:_at|_in)?\((.*?)\);", source, re.S):
+                for literal in re.findall(r'"((?:[^"\\]|\\.)*)"', call.group(1)):
+                    text = literal.encode().decode("unicode_escape")
+                    parts = re.split(r"%[-+ #0]*(?:\d+|\*)?(?:\.(?:\d+|\*))?(?:hh|h|ll|l|z|j|t)?[diouxXcsfgp%]", text)
+                    if sum(len(p) for p in parts) >= 12:
+                        fragments.append(".*?".join(re.escape(p) for p in parts))
+    return re.compile("|".join(fragments))
+
+
+NOTE_TEXTS = note_texts(ROOT)
 WARNING_SUMMARY = re.compile(r": \d+ more warnings? like '.*' \(first at line \d+\)$")
 
 
@@ -417,17 +433,17 @@ new MutationObserver((records, observer) => {
   requestAnimationFrame(() => setTimeout(() => { w.first = performance.now(); }, 0));
 }).observe(document.getElementById('results'), {childList: true, subtree: true});
 // The longest stretch in which the page answered nothing: the largest gap
-// between turns of a message loop, until the results are all shown.
+// between turns of a timer loop (4 ms a turn), until the results are all shown.
 w.longestGap = 0;
-const channel = new MessageChannel();
 let last = performance.now();
-channel.port1.onmessage = () => {
+const turn = () => {
   const now = performance.now();
   if (w.t0 !== null && last >= w.t0) w.longestGap = Math.max(w.longestGap, now - last);
   last = now;
-  if (w.lastSummary === undefined || document.getElementById('results').dataset.state !== 'done') channel.port2.postMessage(0);
+  const done = w.lastSummary !== undefined && document.getElementById('results').dataset.state === 'done';
+  if (!done && (w.t0 === null || now - w.t0 < 20000)) setTimeout(turn, 0);
 };
-channel.port2.postMessage(0);
+setTimeout(turn, 0);
 new MutationObserver(() => { w.summaries.push(document.getElementById('summary').textContent); w.lastSummary = performance.now() - w.t0; })
   .observe(document.getElementById('summary'), {childList: true, characterData: true, subtree: true});
 try {
