@@ -472,8 +472,8 @@ bool platform_replace(const char* from, const char* to, bool must_be_new) {
 #endif
       moved = link(from, to) == 0;
       if (moved) unlink(from);
-      // No second names on this file system: renamed as before.
-      if (!moved && (errno == EPERM || errno == ENOTSUP)) moved = std::rename(from, to) == 0;
+      // No second names on this file system (Emscripten's says EMLINK): renamed as before.
+      if (!moved && (errno == EPERM || errno == ENOTSUP || errno == EMLINK)) moved = std::rename(from, to) == 0;
 #ifdef RENAME_NOREPLACE
     }
 #endif
