@@ -216,8 +216,9 @@ void incpack_store_names(std::vector<IncDefinition>* definitions, const std::str
     note_in(input_name.c_str(), "note: 1 name is stored under another name, as srcpack stores it in a program: %s",
             list.c_str());
   } else if (renamed > 1) {
-    note_in(input_name.c_str(), "note: %d names are stored under other names, as srcpack stores them in a program: %s",
-            renamed, list.c_str());
+    note_in(input_name.c_str(),
+            "note: %d names are stored under other names, as srcpack stores them in a program: %s", renamed,
+            list.c_str());
   }
 }
 

@@ -563,14 +563,16 @@ void parse_note_precedence(PackContext* context, const char* start, const char* 
     return;
   context->precedence_told = true;
   if (flags & DIALECT_NO_PRECEDENCE) {
-    note_at(context->position,
-            "note: operators group from left to right in this format, so this reads as %s; by the usual precedence it "
-            "is %s, which --normal-precedence chooses (said once per input)",
-            as_read.c_str(), other.c_str());
+    note_at(
+        context->position,
+        "note: operators group from left to right in this format, so this reads as %s; by the usual precedence it "
+        "is %s, which --normal-precedence chooses (said once per input)",
+        as_read.c_str(), other.c_str());
   } else {
-    note_at(context->position,
-            "note: the usual operator precedence reads this as %s; TASM and spasm group from left to right, as %s, "
-            "which -f tasm, -f spasm or --no-precedence chooses (said once per input)",
-            as_read.c_str(), other.c_str());
+    note_at(
+        context->position,
+        "note: the usual operator precedence reads this as %s; TASM and spasm group from left to right, as %s, "
+        "which -f tasm, -f spasm or --no-precedence chooses (said once per input)",
+        as_read.c_str(), other.c_str());
   }
 }

@@ -157,19 +157,22 @@ TEST(TranslateLine, PrecedenceThatDecidesAValueIsToldOnce) {
       {{"#if $&255>0", "#endif"},
        FLAGS_DEFAULT,
        hex("C6 12 AD 40 A7 50 FF C0 C0 11"),
-       "t.asm:1: note: the usual operator precedence reads this as $ & (255 > 0); TASM and spasm group from left to "
+       "t.asm:1: note: the usual operator precedence reads this as $ & (255 > 0); TASM and spasm group from left "
+       "to "
        "right, as ($ & 255) > 0, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n"},
       // u*v+2 is one value by both rules; u+v*2 is not, and is told once: equ of MUL (ADD u v) 2
       {{"x = u*v+2", "y = u+v*2", "t = u+v*2"},
        FLAGS_SPASM,
        hex("C9 09 00 02 A3 A0 00 00 00 01 C2 C9 09 00 03 A0 A3 00 00 00 01 C2 C9 09 00 04 A0 A3 00 00 00 01 C2"),
-       "t.asm:2: note: operators group from left to right in this format, so this reads as (u + v) * 2; by the usual "
+       "t.asm:2: note: operators group from left to right in this format, so this reads as (u + v) * 2; by the "
+       "usual "
        "precedence it is u + (v * 2), which --normal-precedence chooses (said once per input)\n"},
       // the item of a list that differs: db (0Fh) 1, MUL (ADD 2 3) 4
       {{" db 1, 2+3*4"},
        FLAGS_TASM,
        hex("C6 0F C1 A0 A3 C2 C3 C4"),
-       "t.asm:1: note: operators group from left to right in this format, so this reads as (2 + 3) * 4; by the usual "
+       "t.asm:1: note: operators group from left to right in this format, so this reads as (2 + 3) * 4; by the "
+       "usual "
        "precedence it is 2 + (3 * 4), which --normal-precedence chooses (said once per input)\n"},
       // the value of a #define stored as an equate: ADD 1 (MUL 2 3)
       {{"#define W 1+2*3"},
@@ -212,7 +215,8 @@ TEST(TranslateLine, NamesStoredUnderOtherNames) {
       {{" jp b.c", "a.b:"},
        SymbolCase::SENSITIVE,
        hex("02 52 00 00 41 00 01"),
-       "t.asm: note: 2 names are stored under other names, as the calculator requires: 'b.c' as 'b@c_000', 'a.b' as "
+       "t.asm: note: 2 names are stored under other names, as the calculator requires: 'b.c' as 'b@c_000', 'a.b' "
+       "as "
        "'a@b_000'\n"},
       // a name no record uses is not stored; one stored in lower case (-I) is as asked
       {{" ld a,x.y+"},

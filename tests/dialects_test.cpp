@@ -35,7 +35,8 @@ const Dialect dialects[] = {
      "start:  ld b, @17\n"
      "loop    djnz loop\n"
      "        jp start+1*2\n",
-     "plain.asm:4: note: the usual operator precedence reads this as start + (1 * 2); TASM and spasm group from left to "
+     "plain.asm:4: note: the usual operator precedence reads this as start + (1 * 2); TASM and spasm group from "
+     "left to "
      "right, as (start + 1) * 2, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n",
      // data section length 62h = 17 + 51h
      "62 00"
@@ -62,7 +63,8 @@ const Dialect dialects[] = {
      "        .db   \"Hi\", 0\n"
      "        .end\n",
      "tasm.asm:1: note: the system equates of ti83plus.inc are built in; the line is kept as a comment\n"
-     "tasm.asm:2: note: operators group from left to right in this format, so this reads as (1 + 2) * 3; by the usual "
+     "tasm.asm:2: note: operators group from left to right in this format, so this reads as (1 + 2) * 3; by the "
+     "usual "
      "precedence it is 1 + (2 * 3), which --normal-precedence chooses (said once per input)\n",
      "7D 00"
      "0D 00 6C 00 15 54 41 53 4D 00 00 00 00 00 00 6C 00"
@@ -114,7 +116,8 @@ const Dialect dialects[] = {
      "        ld a, @17\n"
      "$$:     ret\n"
      "table:  dw 1+2*3\n",
-     "zmasm.asm:6: note: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from left to "
+     "zmasm.asm:6: note: the usual operator precedence reads this as 1 + (2 * 3); TASM and spasm group from left "
+     "to "
      "right, as (1 + 2) * 3, which -f tasm, -f spasm or --no-precedence chooses (said once per input)\n",
      "69 00"
      "0D 00 58 00 15 5A 4D 41 53 4D 00 00 00 00 00 58 00"

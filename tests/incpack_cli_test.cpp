@@ -246,8 +246,8 @@ TEST_F(IncpackCli, StandardInputIsNamedSoInEveryMessage) {
       {"- out.inc", "", 1,
        "incpack: standard input and out.inc would both be written to OUT.8xv; run incpack once for each\n"},
       {"-o - -", long_name + " equ 1\n", 0,
-       "standard input: note: 1 name is stored under another name, as srcpack stores it in a program: '" + long_name +
-           "' as 'P_4_w_H_T_F_M_3_gc_000'\n"},
+       "standard input: note: 1 name is stored under another name, as srcpack stores it in a program: '" +
+           long_name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n"},
   };
   for (const Case& c : cases) {
     RunResult r = incpack(c.args, c.typed);

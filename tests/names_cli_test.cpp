@@ -175,14 +175,15 @@ TEST_F(NamesCli, ALongNameMeetsInProgramAndLibrary) {
   write_file(dir / "prog.asm", std::string(" ld a,") + name + "\n");
   RunResult library = run("incpack -o lib.8xv ports.inc");
   EXPECT_EQ(library.status, 0);
-  EXPECT_EQ(library.err, std::string("ports.inc: note: 1 name is stored under another name, as srcpack stores it in a "
-                                     "program: '") +
-                             name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
+  EXPECT_EQ(library.err,
+            std::string("ports.inc: note: 1 name is stored under another name, as srcpack stores it in a "
+                        "program: '") +
+                name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
   RunResult program = run("srcpack -o prog.8xv prog.asm");
   EXPECT_EQ(program.status, 0);
   EXPECT_EQ(program.err,
-            std::string("prog.asm: note: 1 name is stored under another name, as the calculator requires: '") + name +
-                "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
+            std::string("prog.asm: note: 1 name is stored under another name, as the calculator requires: '") +
+                name + "' as 'P_4_w_H_T_F_M_3_gc_000'\n");
   const std::string packed = "\xEF\xBC\xBB\xFD\xBD\x8B\xEB\xBD\x6B\xDD\xBC\xCB\xF4\xF2\xBC\xFC\xFC\xF0";
   EXPECT_NE(read_file(dir / "lib.8xv").find(std::string("\x05\x00", 2) + packed), std::string::npos);
   EXPECT_NE(read_file(dir / "prog.8xv").find(packed), std::string::npos);
