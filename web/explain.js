@@ -82,9 +82,28 @@ self.QRN_EXPLANATIONS = [
   },
   {
     message: '#INCLUDE directive is not supported',
-    text: 'Quarn reads no include files, so the line is kept as a comment. For an include file of your own ' +
-      'equates, build a constants library from it with incpack (choose the .inc here) and import that. ' +
-      'For a file of your own code, paste its lines in place of the include line.',
+    text: 'Quarn reads no include files, so the line is kept as a comment. For a file of your own code, ' +
+      'choose it together with this one under "A program of several files": it is then read in place of ' +
+      'the include line. For an include file of your own equates, you can also build a constants library ' +
+      'from it with incpack (choose the .inc here) and import that.',
+  },
+  // srcpack -j: programs of several files.
+  {
+    message: ' is not read in place of this line: ',
+    text: 'The file was found, but its lines could not take the place of the include line, for the reason ' +
+      'given: a file that includes itself (directly or through another file), includes nested too deeply, ' +
+      'or a path a comment on the calculator cannot hold (too long, or with a character such as ~). The ' +
+      'line is kept as a comment: change the include, or rename the file.',
+  },
+  {
+    message: ' is not in ',
+    text: 'The included file is not among the files of the program, in the folders listed. Choose it with ' +
+      'the others (or the whole folder), or name the folder it is in under "Also look for included files in".',
+  },
+  {
+    message: 'the files gave these bytes',
+    text: 'The whole program does not fit in one variable; this lists how many bytes each file took, so you ' +
+      'can see which to leave out. Pack the largest part (data tables, say) as a variable of its own.',
   },
   {
     message: '#DEFINE directive is not supported',
@@ -293,6 +312,13 @@ self.QRN_EXPLANATIONS = [
       'it from the calculator again.',
   },
   // incpack.
+  // srcunpack --split: a program of several files written back.
+  {
+    message: 'no file is written for "',
+    text: 'A marker of the variable names a file at a place the page does not write to (an absolute path, ' +
+      'a path out of the folder, a device name, a character no file name may hold). Its lines are kept in ' +
+      'the file that included it instead, so nothing is lost; the variable may not have been packed here.',
+  },
   {
     message: "these are the calculator's system equates",
     text: 'The file is the calculator\'s own include file of system equates, which Quarn and srcpack have ' +

@@ -27,7 +27,7 @@ foreach(program srcpack srcunpack incpack)
   endif()
 endforeach()
 
-set(page_files index.html page.js page.css worker.js explain.js zip.js sw.js manifest.webmanifest
+set(page_files index.html page.js project.js page.css worker.js project-worker.js explain.js zip.js sw.js manifest.webmanifest
   icon.svg icon-192.png icon-512.png)
 set(page_outputs)
 foreach(f ${page_files})

@@ -154,7 +154,7 @@
     $('cancel').hidden = false;
     const settings = settingsFromForm();
     // Source typed in the paste box is always packed.
-    const files = current.files.map((f, index) => ({ index, name: f.name, file: f.file, mode: f.mode, own: f.own }));
+    const files = current.files.map((f, index) => ({ index, name: f.name, file: f.file, mode: f.mode, own: f.own, program: f.program }));
     // Handed over a few at a time, for at most HAND_OVER_MS a task: passing
     // hundreds of files back to back holds the page up.
     const run = current;
@@ -186,7 +186,7 @@
     setSummary(`Converting ${entry.name} again…`, 'working');
     worker.postMessage({
       type: 'run', run: run.run, again: true, settings: settingsFromForm(), last: true,
-      files: [{ index, name: entry.name, file: entry.file, mode: entry.mode, own: entry.own }],
+      files: [{ index, name: entry.name, file: entry.file, mode: entry.mode, own: entry.own, program: entry.program }],
     });
   }
 
@@ -563,6 +563,7 @@
       }
       card.append(box);
     }
+    if (self.qrnProject) self.qrnProject.decorate(card, file, result);
     return card;
   }
 
@@ -712,6 +713,16 @@
     convertAll(true);
   }
 
+  // A program of several files, from project.js: one entry of the set,
+  // packed as one variable.
+  function chooseProgram(entry) {
+    showAlert('');
+    chosen = [entry];
+    listChosen();
+    convertAll(true);
+  }
+  self.qrnPage = { chooseProgram };
+
   function packPasted() {
     const text = $('paste').value;
     if (text.trim() === '') {
@@ -794,6 +805,8 @@
       event.preventDefault();
       depth = 0;
       drop.classList.remove('dragging');
+      // A folder dropped is a program of several files.
+      if (self.qrnProject && self.qrnProject.takeDrop(event)) return;
       if (event.dataTransfer && event.dataTransfer.files.length > 0) choose(event.dataTransfer.files, false);
     });
     // What was chosen or dropped while this script was still loading.

@@ -842,6 +842,252 @@ def student_cases(driver, page, args, fixture, hello, greet, cut_8xv):
     return compared
 
 
+# A program of several files, as a folder: nested includes, one found only
+# through --include-dir, one missing, one that includes itself, and files
+# no include names (a hidden folder, a calculator file, notes).
+PROGRAM = {
+    "main.asm": b"""; The main file of a program of several files.
+#include "a/alpha.asm"   ; first routines
+start:  call draw
+        call alpha
+        ld a,WIDTH
+        ret
+#include "lib/draw.asm"
+#include "consts.inc"
+#include "missing.asm"
+""",
+    "a/alpha.asm": b"alpha:  ld b,2\n        ret\n",
+    "lib/draw.asm": b'draw:   ld a,1\n#include "pix.asm"\n#include "loop.asm"\n        ret\n',
+    "lib/pix.asm": b"pix:    nop\n",
+    "lib/loop.asm": b'#include "loop.asm"\n        nop\n',
+    "inc/consts.inc": b"WIDTH equ 12\n",
+    "notes.txt": b"Not included anywhere.\n",
+    ".git/config": b"[core]\n",
+}
+# What srcpack -j main.asm reads of it, in order, worked out from the includes.
+PROGRAM_READ = ["main.asm", "a/alpha.asm", "lib/draw.asm", "lib/pix.asm", "lib/loop.asm"]
+
+# Rows of the explanation table met only by programs of several files.
+PROGRAM_ROWS = (" is not read in place of this line: ", " is not in ", "the files gave these bytes",
+                'no file is written for "')
+
+
+def native_tree(bin_dir, program, args, files):
+    """Runs a native program in a fresh directory holding `files` (path: bytes).
+    Returns (status, stderr lines, {path of each new or changed file: bytes})."""
+    with tempfile.TemporaryDirectory() as work:
+        for path, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(work, path)), exist_ok=True)
+            with open(os.path.join(work, path), "wb") as f:
+                f.write(data)
+        run = subprocess.run([os.path.join(bin_dir, program)] + args, cwd=work, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=60)
+        outputs = {}
+        for folder, _, names in os.walk(work):
+            for name in sorted(names):
+                path = os.path.relpath(os.path.join(folder, name), work).replace(os.sep, "/")
+                with open(os.path.join(folder, name), "rb") as f:
+                    data = f.read()
+                if files.get(path) != data:
+                    outputs[path] = data
+        return run.returncode, run.stderr.decode("utf-8", "replace").splitlines(), dict(sorted(outputs.items()))
+
+
+def write_tree(root, files):
+    for path, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "wb") as f:
+            f.write(data)
+    return root
+
+
+# Drops a folder on the page as the browser gives one: an item whose entry is
+# a directory, read through its reader (arguments: the folder's name, and
+# [path, base64] of each file under it).
+DROP_FOLDER_JS = """
+const [top, files] = arguments;
+const folder = (name, path) => ({name, fullPath: path, isFile: false, isDirectory: true, children: new Map(),
+  createReader() { let given = false; const all = Array.from(this.children.values());
+    return {readEntries: (ok) => setTimeout(() => { ok(given ? [] : all); given = true; }, 0)}; }});
+const root = folder(top, '/' + top);
+for (const [path, data] of files) {
+  const parts = path.split('/');
+  let at = root;
+  for (const part of parts.slice(0, -1)) {
+    if (!at.children.has(part)) at.children.set(part, folder(part, at.fullPath + '/' + part));
+    at = at.children.get(part);
+  }
+  const name = parts[parts.length - 1];
+  const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name);
+  at.children.set(name, {name, fullPath: at.fullPath + '/' + name, isFile: true, isDirectory: false,
+    file: (ok) => setTimeout(() => ok(file), 0)});
+}
+const transfer = {items: [{kind: 'file', webkitGetAsEntry: () => root}], files: [new File([], top)], types: ['Files']};
+const drop = new Event('drop', {bubbles: true, cancelable: true});
+Object.defineProperty(drop, 'dataTransfer', {value: transfer});
+document.getElementById('drop').dispatchEvent(drop);
+"""
+
+
+def program_checks(driver, page, args, fixtures, downloads_dir):
+    """Programs of several files: a folder, files or a dropped folder packed as
+    srcpack -j packs them, the main file and the include folders chosen on the
+    page, and a .8xv of such a program split back into a ZIP of its files.
+    Returns (bytes compared, conversions)."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    compared = runs = 0
+    root = write_tree(os.path.join(fixtures, "program"), PROGRAM)
+    # The native programs meet the same files, the calculator file too.
+    given = dict(PROGRAM)
+
+    def program_card():
+        return driver.execute_script("""
+            const c = document.querySelector('#outputs .card'), p = c && c.querySelector('.program-read');
+            return {read: p ? p.dataset.read.split('\\n') : null, text: p ? p.textContent : '',
+                    main: document.getElementById('program-main').value,
+                    chosen: document.getElementById('program-chosen').textContent};""")
+
+    def pack_again(action):
+        before = page.settle()
+        action()
+        return page.wait_after(before)
+
+    page.set_options({})
+    driver.find_element(By.CSS_SELECTOR, "#program-box summary").click()
+    problems = driver.execute_script(ACCESSIBILITY_JS)
+    check(not problems, f"program box: accessibility basics: {problems}")
+    result = pack_again(lambda: driver.find_element(By.ID, "program-folder").send_keys(root))
+    want = native_tree(args.bin, "srcpack", ["-F", "-j", "main.asm"], given)
+    compared += expect_same("program folder", result, [want])
+    runs += 1
+    card = program_card()
+    explained = {m for c in card_info(driver) for m, _ in c["explained"]}
+    check(card["main"] == "main.asm" and card["read"] == PROGRAM_READ,
+          f"program folder: main.asm is the main file and the included files are read: {card}")
+    check(any("consts.inc is not in ." in line for line in want[1])
+          and any("loop.asm is not read in place of this line: " in line for line in want[1]),
+          f"the program fixture gives the not-found and the self-include messages: {want[1]}")
+    check("7 files given" in card["text"] and "7 files" in card["chosen"] and ".git" not in card["chosen"],
+          f"program folder: the hidden folder is left out, the calculator file not counted: {card}")
+
+    # The folder of the include file, then another main file.
+    def include_folder():
+        box = driver.find_element(By.ID, "program-folders")
+        box.clear()
+        box.send_keys("inc\n")
+    result = pack_again(include_folder)
+    want = native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "main.asm"], given)
+    compared += expect_same("program with --include-dir", result, want and [want])
+    runs += 1
+    check(program_card()["read"] == PROGRAM_READ + ["inc/consts.inc"], f"--include-dir inc: consts.inc read: {program_card()}")
+    packed = want[2].get("main.8xv", b"")
+    result = pack_again(lambda: Select(driver.find_element(By.ID, "program-main")).select_by_value("lib/draw.asm"))
+    compared += expect_same("program, another main file", result,
+                            [native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "lib/draw.asm"], given)])
+    runs += 1
+    check(program_card()["read"] == ["lib/draw.asm", "lib/pix.asm", "lib/loop.asm"], f"main lib/draw.asm: {program_card()}")
+
+    # Files chosen one by one (one folder), and a folder dropped on the page.
+    flat = {"game.asm": b'#include "sprites.asm"\n        call show\n        ret\n',
+            "sprites.asm": b"show:   ld hl,0\n        ret\n"}
+    flat_root = write_tree(os.path.join(fixtures, "flat"), flat)
+    result = pack_again(lambda: driver.find_element(By.ID, "program-files").send_keys(
+        "\n".join(os.path.join(flat_root, n) for n in ("sprites.asm", "game.asm"))))
+    compared += expect_same("program files", result, [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+    runs += 1
+    check(program_card()["read"] == ["game.asm", "sprites.asm"], f"program files: {program_card()}")
+    dropped = {k: v for k, v in PROGRAM.items() if not k.startswith(".")}
+    result = pack_again(lambda: driver.execute_script(
+        DROP_FOLDER_JS, "game", [[k, base64.b64encode(v).decode()] for k, v in dropped.items()]))
+    compared += expect_same("program folder dropped", result,
+                            [native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "main.asm"], dropped)])
+    runs += 1
+    check(program_card()["read"] == PROGRAM_READ + ["inc/consts.inc"], f"dropped folder: {program_card()}")
+
+    # Too large for one variable: refused, with each file's share.
+    large = {"big.asm": b'#include "data.asm"\n        ret\n', "data.asm": b'        .db "%s"\n' % (b"x" * 60) * 1400}
+    result = pack_again(lambda: driver.execute_script(
+        DROP_FOLDER_JS, "large", [[k, base64.b64encode(v).decode()] for k, v in large.items()]))
+    want = native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "big.asm"], large)
+    check(want[0] != 0 and any("the files gave these bytes" in line for line in want[1]),
+          f"the large program is refused with the files' shares: {want[0]} {want[1][-2:]}")
+    compared += expect_same("program too large", result, [want])
+    runs += 1
+    explained |= {m for c in card_info(driver) for m, _ in c["explained"]}
+
+    # A .8xv of a program of several files: its text, and a ZIP of its files.
+    for name, data, hostile in [("main.8xv", packed, False), ("evil.8xv", None, True)]:
+        if hostile:
+            # The same program with a marker that leads out of the folder.
+            text = printed_text(args.bin, packed).replace(b'"lib/draw.asm"', b'"../draw.asm"')
+            check(b';#FILE "../draw.asm"' in text, "the hostile text names ../draw.asm")
+            data = native_tree(args.bin, "srcpack", ["-F", "-o", "evil.8xv", "evil.asm"], {"evil.asm": text})[2]["evil.8xv"]
+        result = page.upload([fixture_file(fixtures, name, data)])
+        printed = native_tree(args.bin, "srcunpack", ["-F", name], {name: data})
+        split = native_tree(args.bin, "srcunpack", ["-F", "--split", name[:-4], name], {name: data})
+        # The card's messages: the printing run's, then those the split adds.
+        downloads, messages, listings, statuses = result
+        added = [l for l in split[1] if l not in printed[1]]
+        compared += expect_same(f"{name} printed", (downloads, messages[:len(messages) - len(added)], listings, statuses),
+                                [printed])
+        shown = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#outputs .program-split .msg .text'), (e) => e.textContent);")
+        check(shown == card_order(added), f"{name}: the split's own messages {shown}, native {added}")
+        zip_path = os.path.join(downloads_dir, name[:-4] + ".zip")
+        if os.path.exists(zip_path):
+            os.remove(zip_path)
+        driver.find_element(By.CSS_SELECTOR, "#outputs button.split-zip").click()
+        if check(wait_for_file(zip_path, args.timeout), f"{name}: the ZIP of its files is saved"):
+            with zipfile.ZipFile(zip_path) as z:
+                got = {n: z.read(n) for n in z.namelist()}
+                check(z.testzip() is None, f"{name}: the ZIP's checksums are right")
+            check(got == split[2], f"{name}: the ZIP holds what srcunpack --split writes: {sorted(got)}, {sorted(split[2])}")
+            compared += sum(len(d) for d in got.values())
+            folder = name[:-4] + "/"
+            if not hostile:
+                check(sorted(got) == sorted(folder + p for p in PROGRAM_READ + ["inc/consts.inc"]),
+                      f"{name}: the ZIP holds every file read: {sorted(got)}")
+                check(b'#include "lib/draw.asm"' in got.get(folder + "main.asm", b"")
+                      and b'#include "pix.asm"' in got.get(folder + "lib/draw.asm", b""),
+                      f"{name}: the include lines are back in place")
+                # Packed again from the split files, the program prints as the same text.
+                files = {p[len(folder):]: d for p, d in got.items()}
+                again = native_tree(args.bin, "srcpack", ["-F", "-j", "main.asm"], files)[2].get("main.8xv", b"")
+                check(again and printed_text(args.bin, again) == printed_text(args.bin, packed),
+                      f"{name}: the split files pack again to the same text")
+            else:
+                check(all(n.startswith(folder) and ".." not in n.split("/") for n in got) and folder + "main.asm" not in got,
+                      f"{name}: nothing outside the folder: {sorted(got)}")
+        runs += 2
+        explained |= {m for c in card_info(driver) for m, _ in c["explained"]}
+    for row in PROGRAM_ROWS:
+        check(row in explained, f"a card explains {row!r}: {sorted(explained)}")
+
+    # At a phone's width the box's controls stay on the screen.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 320, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+    width = driver.execute_script("return document.documentElement.scrollWidth;")
+    check(width <= 320, f"320 px with the program box open: no horizontal scrolling ({width} px)")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    driver.find_element(By.CSS_SELECTOR, "#program-box summary").click()
+    driver.find_element(By.ID, "clear").click()
+    page.settle()
+    return compared, runs
+
+
+def printed_text(bin_dir, data):
+    """What srcunpack prints for the bytes of a .8xv."""
+    return subprocess.run([os.path.join(bin_dir, "srcunpack"), "-F", "-o", "-", "-"], input=data,
+                          capture_output=True, timeout=60).stdout
+
+
+def fixture_file(fixtures, name, data):
+    path = os.path.join(fixtures, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def fixture_args(program, options):
     """The native arguments for a fixture of the explanation table."""
     if program == "incpack":
@@ -927,7 +1173,7 @@ def main():
                 check(initial <= 40 * 1024, f"the initial transfer is at most 40 KB gzip: {initial} bytes")
                 check(driver.execute_script(
                     "return Array.from(document.scripts, (s) => s.src.split('/').pop()).filter((s) => s);")
-                      == ["page.js"], "the page itself loads no program")
+                      == ["page.js", "project.js"], "the page itself loads no program")
             # A student reads the page for a moment before choosing a file.
             time.sleep(1)
             driver.execute_script(WATCH_JS)
@@ -1144,7 +1390,7 @@ def main():
         explained = {row: (options, program, name, data)
                       for row, options, program, name, data in explanation_fixtures(greet, cut_8xv)}
         check(isinstance(table, list)
-              and sorted(r["message"] for r in table) == sorted(list(explained) + list(NOT_MADE)),
+              and sorted(r["message"] for r in table) == sorted(list(explained) + list(NOT_MADE) + list(PROGRAM_ROWS)),
               f"every row of the explanation table has a fixture here: {table and [r['message'] for r in table]}")
         # The fixtures of one option set at once, each card checked.
         groups = {}
@@ -1275,6 +1521,11 @@ def main():
         runs += 1
         driver.find_element(By.ID, "clear").click()
         page.set_options({})
+
+        # Programs of several files.
+        program_compared, program_runs = program_checks(driver, page, args, fixtures, downloads_dir)
+        compared += program_compared
+        runs += program_runs
 
         # 200 files: the first result soon, progress as they come, no long task.
         batch = []

@@ -6,7 +6,7 @@
 
 const CACHE = 'qrntools-page-1';
 const FILES = [
-  './', 'index.html', 'page.css', 'page.js', 'worker.js', 'explain.js', 'zip.js',
+  './', 'index.html', 'page.css', 'page.js', 'project.js', 'worker.js', 'project-worker.js', 'explain.js', 'zip.js',
   'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png',
   'srcpack.js', 'srcpack.wasm', 'srcunpack.js', 'srcunpack.wasm', 'incpack.js', 'incpack.wasm',
 ];

@@ -7,6 +7,11 @@
 
 importScripts('explain.js');
 
+// The part for programs of several files, loaded when first needed.
+function loadProgramPart() {
+  if (typeof convertProgram !== 'function') importScripts('project-worker.js');
+}
+
 const PROGRAMS = {
   pack: { name: 'srcpack', factory: 'qrn_srcpack' },
   unpack: { name: 'srcunpack', factory: 'qrn_srcunpack' },
@@ -111,42 +116,73 @@ function prepareSpare(program) {
   spare[program.name].catch(() => { delete spare[program.name]; });
 }
 
-// Runs one program's main with `args` in WORK_DIR holding `input`.
+// Runs one program's main with `args` in WORK_DIR holding `input`, one file
+// {name, bytes} or a list of them, each name a path under WORK_DIR.
 // Returns {status, messages: [{kind, summary, place, line, count, text}],
-// outputs: [{name, bytes}]}.
+// outputs: [{name, bytes}], opened: [paths the program opened]}.
 async function runProgram(program, args, input) {
+  const inputs = Array.isArray(input) ? input : [input];
   const { module, state } = await takeInstance(program);
   const notes = state.notes;
   const fs = module.FS;
   fs.mkdir(WORK_DIR);
   fs.chdir(WORK_DIR);
-  fs.writeFile(input.name, input.bytes);
+  for (const file of inputs) {
+    const parts = file.name.split('/');
+    for (let i = 1; i < parts.length; i++) {
+      const folder = parts.slice(0, i).join('/');
+      if (!fs.analyzePath(folder).exists) fs.mkdir(folder);
+    }
+    fs.writeFile(file.name, file.bytes);
+  }
+  // Which files the program opens (the included files it read).
+  const opened = [];
+  const open = fs.open;
+  fs.open = function (path, ...rest) {
+    if (typeof path === 'string') opened.push(path);
+    return open.call(this, path, ...rest);
+  };
   let status;
   try {
     status = module.callMain(args);
   } catch (error) {
-    notes.push(`${input.name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
+    notes.push(`${inputs[0].name}: ${program.name} stopped: ${error && error.message ? error.message : error}`);
     status = -1;
   }
+  fs.open = open;
   if (state.exitStatus !== null) status = state.exitStatus;
-  // The outputs: every file that is new or no longer holds the input.
+  // The outputs: every file that is new or no longer holds its input.
   // Emscripten's C library starts with the umask 0777, so the files the
   // programs create have no permission bits: read them regardless.
   fs.ignorePermissions = true;
+  const given = new Map(inputs.map((file) => [file.name, file.bytes]));
   const outputs = [];
-  for (const name of fs.readdir(WORK_DIR).sort()) {
-    if (name === '.' || name === '..') continue;
-    const path = WORK_DIR + '/' + name;
-    if (!fs.isFile(fs.stat(path).mode)) continue;
-    const bytes = fs.readFile(path);
-    if (name === input.name && sameBytes(bytes, input.bytes)) continue;
+  for (const name of filesUnder(fs, WORK_DIR)) {
+    const bytes = fs.readFile(WORK_DIR + '/' + name);
+    if (given.has(name) && sameBytes(bytes, given.get(name))) continue;
     outputs.push({ name, bytes });
   }
   const messages = messagesOf(state.errorBytes.subarray(0, state.errorLength), state.marks);
   // What the runtime itself says is no message of the program's: an error.
   for (const text of notes) messages.push({ kind: 'error', place: 0, line: 0, count: 1, text });
   prepareSpare(program);
-  return { status, messages, outputs };
+  return { status, messages, outputs, opened };
+}
+
+// The paths of the files under `folder`, relative to it, sorted; links are
+// not followed.
+function filesUnder(fs, folder) {
+  const found = [];
+  const walk = (path, relative) => {
+    for (const name of fs.readdir(path)) {
+      if (name === '.' || name === '..') continue;
+      const mode = fs.lstat(path + '/' + name).mode;
+      if (fs.isDir(mode)) walk(path + '/' + name, relative + name + '/');
+      else if (fs.isFile(mode)) found.push(relative + name);
+    }
+  };
+  walk(folder, '');
+  return found.sort();
 }
 
 const KINDS = ['error', 'warning', 'note', 'warning'];
@@ -424,6 +460,10 @@ function argumentsFor(mode, settings, own) {
 }
 
 async function convert(file, settings) {
+  if (file.program) {
+    loadProgramPart();
+    return convertProgram(file, settings);
+  }
   const wanted = file.mode || settings.mode;
   const mode = wanted === 'auto' ? modeFor(file) : wanted;
   const program = PROGRAMS[mode];
@@ -445,6 +485,7 @@ async function convert(file, settings) {
     run = { status: -1, messages: [pageMessage(`${file.name}: could not start ${program.name}: ${error.message || error}`)], outputs: [] };
   }
   const decisive = decisiveMessage(run.messages, run.status, run.outputs);
+  if (mode === 'unpack') loadProgramPart();
   return {
     program: program.name,
     args,
@@ -453,6 +494,7 @@ async function convert(file, settings) {
     messages: sortedMessages(run.messages, decisive),
     explanations: explanationsFor(run.messages, decisive),
     outputs: run.outputs.map((o) => ({ name: o.name, bytes: o.bytes, variables: variablesOf(o.bytes) })),
+    split: mode === 'unpack' ? await splitProgram(file, run, settings) : null,
   };
 }
 
@@ -481,6 +523,7 @@ self.onmessage = (event) => {
       }
       if (!result) result = await convert(file, job.settings);
       const transfer = result.outputs.map((o) => o.bytes.buffer);
+      if (result.split) for (const f of result.split.files) transfer.push(f.bytes.buffer);
       self.postMessage({ type: 'result', run: job.run, again: job.again, index: file.index, result }, transfer);
     }
     if (job.last) self.postMessage({ type: 'done', run: job.run, again: job.again });
