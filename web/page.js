@@ -694,9 +694,10 @@
   }
 
   function listChosen() {
+    const named = (f) => (f.program ? `${f.name} (a program of ${f.program.files.length} files)` : f.name);
     $('chosen').textContent = chosen.length === 0 ? 'No files chosen yet.'
-      : chosen.length <= 12 ? 'Chosen: ' + chosen.map((f) => f.name).join(', ')
-        : `Chosen: ${chosen.slice(0, 10).map((f) => f.name).join(', ')} and ${chosen.length - 10} more`;
+      : chosen.length <= 12 ? 'Chosen: ' + chosen.map(named).join(', ')
+        : `Chosen: ${chosen.slice(0, 10).map(named).join(', ')} and ${chosen.length - 10} more`;
     $('clear').hidden = chosen.length === 0;
     $('add-files').hidden = chosen.length === 0;
   }

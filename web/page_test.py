@@ -997,6 +997,27 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     compared += expect_same("program files", result, [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
     runs += 1
     check(program_card()["read"] == ["game.asm", "sprites.asm"], f"program files: {program_card()}")
+    # The same files dropped on the program's box, then a name of its own on the card.
+    result = pack_again(lambda: driver.execute_script("""
+        const transfer = new DataTransfer();
+        for (const [name, data] of arguments[0])
+          transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+        document.querySelector('#program-box p').dispatchEvent(
+          new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: transfer}));""",
+        [[k, base64.b64encode(v).decode()] for k, v in flat.items()]))
+    compared += expect_same("program files dropped on its box", result,
+                            [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+    runs += 1
+    check(program_card()["read"] == ["game.asm", "sprites.asm"] and "(a program of 2 files)" in
+          driver.find_element(By.ID, "chosen").text, f"files dropped on the program's box: {program_card()}")
+
+    def rename():
+        box = driver.find_element(By.CSS_SELECTOR, "#outputs .own-name input")
+        box.clear()
+        box.send_keys("SHOOTER\n")
+    compared += expect_same("program renamed on its card", pack_again(rename),
+                            [native_tree(args.bin, "srcpack", ["-F", "-n", "SHOOTER", "-j", "game.asm"], flat)])
+    runs += 1
     dropped = {k: v for k, v in PROGRAM.items() if not k.startswith(".")}
     result = pack_again(lambda: driver.execute_script(
         DROP_FOLDER_JS, "game", [[k, base64.b64encode(v).decode()] for k, v in dropped.items()]))

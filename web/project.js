@@ -287,6 +287,11 @@
     }
   }
 
+  // A browser that cannot choose a folder offers the files alone.
+  if (!('webkitdirectory' in $('program-folder'))) {
+    $('program-folder').parentElement.hidden = true;
+    $('program-files').labels[0].textContent = 'Choose all its files';
+  }
   for (const id of ['program-folder', 'program-files']) {
     const input = $(id);
     input.addEventListener('change', () => {
