@@ -224,23 +224,29 @@ enum TempOpened { TEMP_FAILED, TEMP_OPEN, TEMP_REFUSED_BY_FOLDER };
 static TempOpened output_open_temp(OutputFile* output, const PlatformFileInfo* old, const char* stdio_mode) {
   PlatformTempTrouble trouble;
   output->stream = platform_open_temp(output->target, old, stdio_mode, &output->temp, &trouble);
-  if (output->stream != nullptr) {
-    if (!trouble.attributes_lost.empty())
-      warning_in(output->name.c_str(), "its extended attributes %s are not kept (%s)",
-                 display_name(trouble.attributes_lost.c_str()).c_str(), std::strerror(trouble.attributes_error));
-    return TEMP_OPEN;
-  }
+  if (output->stream != nullptr) return TEMP_OPEN;
   int code = errno;
   output->temp.clear();
-  if (trouble.step == PLATFORM_TEMP_MODE) {
+  if (trouble.step == PLATFORM_TEMP_OWNER) {
+    error(
+        "cannot write %s: the new file cannot get the old one's owner and group (%s); the old file is left as it "
+        "was",
+        output->name.c_str(), std::strerror(code));
+  } else if (trouble.step == PLATFORM_TEMP_MODE) {
     error(
         "cannot write %s: the new file cannot get the old one's permissions (%s); the old file is left as it was",
         output->name.c_str(), std::strerror(code));
-  } else if (trouble.step == PLATFORM_TEMP_ACL) {
+  } else if (trouble.step == PLATFORM_TEMP_ATTRIBUTES && trouble.attribute.empty()) {
     error(
-        "cannot write %s: the new file cannot get the old one's access control list (%s); the old file is left "
-        "as it was",
+        "cannot write %s: the old file's extended attributes cannot be read (%s); the old file is left as it was",
         output->name.c_str(), std::strerror(code));
+  } else if (trouble.step == PLATFORM_TEMP_ATTRIBUTES) {
+    // The ACL is named as what it is.
+    std::string what = trouble.attribute == "system.posix_acl_access"
+                           ? std::string("access control list")
+                           : "extended attribute " + display_name(trouble.attribute.c_str());
+    error("cannot write %s: the new file cannot get the old one's %s (%s); the old file is left as it was",
+          output->name.c_str(), what.c_str(), std::strerror(code));
   } else if (output->kind == OUTPUT_WHOLE || old == nullptr || !temp_refused(code)) {
     // A variable file is never written in place over an existing one, and a
     // new file that cannot be made beside its name cannot be made at all.

@@ -102,24 +102,23 @@ std::string platform_temp_pattern(const std::string& target, std::size_t name_ma
 
 /// What platform_open_temp could not do.
 enum PlatformTempStep {
-  PLATFORM_TEMP_CREATE,  // make the file
-  PLATFORM_TEMP_MODE,    // give it the old file's permission bits
-  PLATFORM_TEMP_ACL,     // give it the old file's access control list
+  PLATFORM_TEMP_CREATE,      // make the file
+  PLATFORM_TEMP_OWNER,       // give it the old file's owner and group (other than by EPERM)
+  PLATFORM_TEMP_MODE,        // give it the old file's permission bits
+  PLATFORM_TEMP_ATTRIBUTES,  // give it the old file's extended attributes, its ACL among them
 };
 struct PlatformTempTrouble {
   PlatformTempStep step = PLATFORM_TEMP_CREATE;  // when the call failed
-  std::string attributes_lost;                   // extended attributes not kept, ", " between them
-  int attributes_error = 0;                      // the reason for the first of them
+  std::string attribute;  // ATTRIBUTES: the one that could not be kept (empty: they could not be read)
 };
 
 /// Create a new file named after platform_temp_pattern(target), open with
 /// `stdio_mode`; its name goes to *temp. For a new `target` (`old` null) the
 /// file gets what any new file gets (the file creation mask, a folder's
 /// default ACL). In place of the existing file `old` it gets old's permission
-/// bits (never setuid, setgid or sticky), its ACL and extended attributes
+/// bits (never setuid, setgid or sticky), its extended attributes and ACL
 /// where the system has them, and its owner and group where the process may
-/// set them; an attribute other than the ACL that cannot be kept is named in
-/// `trouble`. Null with errno set and `trouble->step` saying what failed.
+/// set them (EPERM). Null with errno set and `trouble` saying what failed.
 /// Until it is replaced or removed (platform_replace, platform_remove), the
 /// file is removed when a signal ends the program (on Windows Ctrl-C,
 /// Ctrl-Break or the console's closing).

@@ -355,8 +355,8 @@ bool platform_read_attribute(const char* path, const char* name, std::vector<cha
 }
 
 // Give the new file `fd` the extended attributes of `from`, its ACL among
-// them; false with errno set when the ACL cannot be kept (or it cannot be
-// told whether there is one). Another attribute not kept is named in `trouble`.
+// them; false with errno set when one cannot be kept (its name in `trouble`)
+// or they cannot be read.
 bool platform_copy_attributes(const char* from, int fd, PlatformTempTrouble* trouble) {
   std::vector<char> names;
   if (!platform_read_attribute(from, nullptr, &names)) return errno == ENOTSUP;
@@ -380,16 +380,15 @@ bool platform_copy_attributes(const char* from, int fd, PlatformTempTrouble* tro
     }
     if (code == 0) continue;
     if (code == ENODATA) continue;  // removed since it was listed
-    if (acl) {
-      errno = code;
-      return false;
-    }
-    if (!trouble->attributes_lost.empty()) trouble->attributes_lost += ", ";
-    trouble->attributes_lost += name;
-    if (trouble->attributes_error == 0) trouble->attributes_error = code;
+    trouble->attribute = name;
+    errno = code;
+    return false;
   }
   // A default ACL of the folder gave the new file entries that the old one lacks.
-  if (!has_acl && fremovexattr(fd, PLATFORM_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) return false;
+  if (!has_acl && fremovexattr(fd, PLATFORM_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    trouble->attribute = PLATFORM_ACL;
+    return false;
+  }
   return true;
 }
 #else
@@ -438,16 +437,20 @@ std::FILE* platform_open_temp(const std::string& target, const PlatformFileInfo*
   }
   bool made = true;
   if (old != nullptr) {
-    // Owner first: a change of owner may clear permission bits and capabilities.
-    if (fchown(fd, static_cast<uid_t>(old->owner), static_cast<gid_t>(old->group)) != 0)
-      (void)(fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(old->group)) == 0);
-    // Permission bits only: a setuid or setgid bit of the file replaced is
-    // never given to the new one.
-    if (fchmod(fd, static_cast<mode_t>(old->mode & 0777)) != 0) {
+    // Owner first: a change of owner may clear permission bits and
+    // capabilities. An owner the process may not give (EPERM) is not kept,
+    // any other failure fails the call. Then the permission bits only: a
+    // setuid or setgid bit of the file replaced is never given to the new one.
+    if (fchown(fd, static_cast<uid_t>(old->owner), static_cast<gid_t>(old->group)) != 0 &&
+        (errno != EPERM ||
+         (fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(old->group)) != 0 && errno != EPERM))) {
+      trouble->step = PLATFORM_TEMP_OWNER;
+      made = false;
+    } else if (fchmod(fd, static_cast<mode_t>(old->mode & 0777)) != 0) {
       trouble->step = PLATFORM_TEMP_MODE;
       made = false;
     } else if (!platform_copy_attributes(target.c_str(), fd, trouble)) {
-      trouble->step = PLATFORM_TEMP_ACL;
+      trouble->step = PLATFORM_TEMP_ATTRIBUTES;
       made = false;
     }
   }

@@ -35,7 +35,7 @@ fail() {
 }
 
 # The system's reasons a message may give.
-reasons='No space left on device|Input/output error|Permission denied|Read-only file system|Disk quota exceeded|File too large|Operation not permitted|No such file or directory|not a valid 8xv file|unexpected EOF'
+reasons='No space left on device|Input/output error|Operation not supported|Permission denied|Read-only file system|Disk quota exceeded|File too large|Operation not permitted|No such file or directory|not a valid 8xv file|unexpected EOF'
 
 # Inputs: a source of some 40 KiB packed, its variable file, an include file.
 src=$work/src
@@ -515,6 +515,192 @@ PYTHON
   [ -z "$(cd "$folder" && ls -A | grep -v '^out.8xv$')" ] || fail "srcpack - on a terminal: left $(ls -A "$folder")"
 else
   echo "faults: no python3; the terminal case skipped"
+fi
+
+
+echo "faults: outputs that are not plain files: FIFOs, devices, descriptor names, directories, long names, dangling links"
+# expect WHAT STATUS ERR-PATTERN FOLDER: the last run ended with STATUS and a
+# message matching ERR-PATTERN ("" for none), and left no temporary in FOLDER.
+expect() {
+  local what=$1 want=$2 pattern=$3 folder=$4
+  runs=$((runs + 1))
+  [ "$status" -eq "$want" ] || fail "$what: status $status, not $want: $(head -c 300 "$work/err")"
+  if [ -z "$pattern" ]; then
+    [ ! -s "$work/err" ] || fail "$what: said $(head -c 300 "$work/err")"
+  else
+    grep -qE -- "$pattern" "$work/err" || fail "$what: no message like '$pattern': $(head -c 300 "$work/err")"
+  fi
+  [ -z "$(cd "$folder" && ls -A | grep -E '\.tmp-......$')" ] || fail "$what: left $(cd "$folder" && ls -A | grep tmp-)"
+}
+printf 'n\n' >"$work/no"
+printf 'y\n' >"$work/yes"
+folder=$work/odd-out
+for program in $programs; do
+  rm -rf "$folder" && mkdir "$folder"
+  # A FIFO without -F: no question (standard input would answer no), no
+  # reading of the FIFO, and the reader gets the whole output.
+  mkfifo "$folder/f"
+  (timeout 20 cat "$folder/f" >"$folder/got") &
+  reader=$!
+  # shellcheck disable=SC2046
+  (cd "$folder" && exec timeout 20 $(command_for "$program" f | sed 's/ -F / /')) <"$work/no" >"$work/err.out" 2>"$work/err"
+  status=$?
+  wait "$reader"
+  expect "$program -o FIFO" 0 "" "$folder"
+  cmp -s "$folder/got" "$(reference_for "$program")" || fail "$program -o FIFO: the reader got other bytes"
+  [ -p "$folder/f" ] || fail "$program -o FIFO: the FIFO was replaced"
+  # A name of standard output appended to a file: the file keeps its first line.
+  printf 'line 1\n' >"$folder/log"
+  # shellcheck disable=SC2046
+  (cd "$folder" && exec $(command_for "$program" /dev/stdout | sed 's/ -F / /')) <"$work/no" >>"$folder/log" 2>"$work/err"
+  status=$?
+  expect "$program -o /dev/stdout >>log" 0 "" "$folder"
+  cat <(printf 'line 1\n') "$(reference_for "$program")" | cmp -s - "$folder/log" ||
+    fail "$program -o /dev/stdout >>log: log does not hold its first line and the output"
+  # The null device: no question.
+  # shellcheck disable=SC2046
+  (cd "$folder" && exec $(command_for "$program" /dev/null | sed 's/ -F / /')) <"$work/no" >"$work/err.out" 2>"$work/err"
+  status=$?
+  expect "$program -o /dev/null" 0 "" "$folder"
+  # A directory: refused at once.
+  mkdir "$folder/adir"
+  # shellcheck disable=SC2046
+  (cd "$folder" && exec $(command_for "$program" adir | sed 's/ -F / /')) <"$work/yes" >"$work/err.out" 2>"$work/err"
+  status=$?
+  expect "$program -o adir" 1 '^adir: is a directory$' "$folder"
+  [ -z "$(ls -A "$folder/adir")" ] || fail "$program -o adir: wrote into the directory"
+  # Names of 244 to 255 bytes: the temporary's name is cut to fit.
+  for length in 244 250 255; do
+    name=$(printf "%${length}s" '' | tr ' ' n)
+    # shellcheck disable=SC2046
+    (cd "$folder" && exec $(command_for "$program" "$name")) >"$work/err.out" 2>"$work/err"
+    status=$?
+    expect "$program -o a name of $length bytes" 0 "" "$folder"
+    cmp -s "$folder/$name" "$(reference_for "$program")" || fail "$program -o a name of $length bytes: wrong bytes"
+    rm -f "${folder:?}/$name"
+  done
+done
+
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+  mounted=$work/full
+  echo "faults: a dangling link to a full disk"
+  for program in $programs; do
+    for free in 0 8 24; do
+      rm -rf "${work:?}/full/"* "$work/full/".[!.]* 2>/dev/null
+      dd if=/dev/zero of="$work/full/filler" bs=1k count=64 2>/dev/null
+      [ "$free" -eq 0 ] || truncate -s "-${free}k" "$work/full/filler"
+      rm -rf "$folder" && mkdir "$folder"
+      ln -s "$work/full/target" "$folder/link"
+      # shellcheck disable=SC2046
+      (cd "$folder" && exec $(command_for "$program" link)) >"$work/err.out" 2>"$work/err"
+      status=$?
+      # Written whole, or not at all.
+      if [ "$status" -eq 0 ] && cmp -s "$work/full/target" "$(reference_for "$program")"; then
+        expect "$program -o a dangling link to a disk with $free KiB free" 0 "" "$work/full"
+      else
+        expect "$program -o a dangling link to a full disk ($free KiB free)" 4 'link: .*No space left on device' \
+          "$work/full"
+        [ ! -e "$work/full/target" ] || fail "$program, dangling link to a full disk: left a cut target"
+      fi
+      [ -L "$folder/link" ] || fail "$program, dangling link to a full disk: the link is gone"
+    done
+  done
+  umount "$work/full"
+  mounted=
+else
+  echo "faults: cannot mount a tmpfs here; the dangling link to a full disk skipped"
+fi
+
+echo "faults: the file size limit (ulimit -f)"
+for program in $programs; do
+  for existing in old new; do
+    # (Not 0: the message on standard error, a file here, needs room too.)
+    for limit in 1 8 16; do
+      fresh_folder "$work/fsize"
+      [ "$existing" = new ] && rm -f "$work/fsize/out"
+      rm -rf "$work/fsize.before"
+      cp -a "$work/fsize" "$work/fsize.before"
+      # shellcheck disable=SC2046
+      (cd "$work/fsize" && ulimit -f "$limit" && exec $(command_for "$program" "$work/fsize/out")) \
+        >"$work/err.out" 2>"$work/err"
+      status=$?
+      only_reasons='File too large'
+      check "$program past a file size limit of $limit blocks ($existing output)" "$work/fsize" "$work/fsize/out" \
+        "$(reference_for "$program")" "$status" "$work/err"
+      only_reasons=
+      [ "$status" -eq 4 ] || fail "$program past a file size limit of $limit blocks: status $status, not 4"
+    done
+  done
+done
+
+if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
+  echo "faults: every signal whose default ends the program, while the temporary is written"
+  count=0
+  during=0
+  for program in $programs; do
+    for signal in QUIT PIPE ALRM USR1 USR2 VTALRM PROF XCPU PWR RTMIN RTMAX ABRT SEGV; do
+      for base in 10 50; do
+        delay=$((base + RANDOM % 10))
+        fresh_folder "$work/sig"
+        rm -rf "$work/sig.before"
+        cp -a "$work/sig" "$work/sig.before"
+        # shellcheck disable=SC2046
+        (trap - EXIT; cd "$work/sig" && exec env $default_signals strace -qq -o /dev/null -e trace=write \
+          -e inject=write:delay_enter=30000 $(command_for "$program" "$work/sig/out")) >"$work/err.out" 2>"$work/err" &
+        tracer=$!
+        sleep "0.0$((delay / 10))$((delay % 10))"
+        tracee=$(cat /proc/$tracer/task/$tracer/children 2>/dev/null)
+        if [ -n "$(cd "$work/sig" && ls -A | grep -E '^\..*\.tmp-......$')" ]; then during=$((during + 1)); fi
+        for pid in $tracee; do kill -s "$signal" "$pid" 2>/dev/null; done
+        wait "$tracer" 2>/dev/null
+        status=$?
+        count=$((count + 1))
+        check "$program, SIG$signal after $delay ms" "$work/sig" "$work/sig/out" "$(reference_for "$program")" \
+          "$status" "$work/err" "$signal"
+      done
+    done
+  done
+  echo "faults: $count runs signalled, $during of them while a temporary existed"
+
+  # A file with an ACL and an extended attribute keeps both, and its owner,
+  # whichever call of keeping them fails; a temporary that cannot be removed
+  # is named.
+  if command -v setfacl >/dev/null 2>&1 && command -v getfacl >/dev/null 2>&1 && command -v setfattr >/dev/null 2>&1 &&
+     (: >"$work/probe" && setfacl -m u:65534:r "$work/probe" && setfattr -n user.probe -v 1 "$work/probe") 2>/dev/null; then
+    echo "faults: a file with an ACL and extended attributes, its keeping made to fail"
+    attributes_of() { (cd "$1" && getfacl -cn out && getfattr -d -m - out) 2>/dev/null | grep -v '^#'; }
+    for program in $programs; do
+      for inject in fchown:EIO fchmod:EIO listxattr:EIO getxattr:EIO fsetxattr:EIO fsetxattr:EOPNOTSUPP \
+                    fremovexattr:EIO rename:EIO write:ENOSPC; do
+        syscall=${inject%%:*}
+        for when in 1 2 3; do
+          fresh_folder "$work/acl"
+          chmod 640 "$work/acl/out"
+          [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$work/acl/out"
+          setfacl -m u:65534:r,m::rw "$work/acl/out"
+          setfattr -n user.origin -v class "$work/acl/out"
+          attributes_of "$work/acl" >"$work/acl.attributes"
+          run_case "$program, $syscall fails with ${inject#*:} (call $when) on a file with an ACL" "$work/acl" \
+            "$work/acl/out" "$program" strace -qq -f -o /dev/null -e trace="$syscall" \
+            -e inject="$syscall:error=${inject#*:}:when=$when"
+          attributes_of "$work/acl" | cmp -s - "$work/acl.attributes" ||
+            fail "$program, $syscall fails (call $when): the ACL or attributes of out changed"
+        done
+      done
+      # Removing the temporary after a failed write fails too: it is named.
+      fresh_folder "$work/acl"
+      (cd "$work/acl" && exec strace -qq -f -o /dev/null -e trace=write,unlink -e inject=write:error=EIO:when=1 \
+        -e inject=unlink:error=EIO $(command_for "$program" "$work/acl/out")) >"$work/err.out" 2>"$work/err"
+      status=$?
+      runs=$((runs + 1))
+      left=$(cd "$work/acl" && ls -A | grep -E '^\.out\.tmp-......$')
+      { [ "$status" -eq 4 ] && [ -n "$left" ] && grep -qF "cannot remove the temporary file $work/acl/$left: Input/output error" "$work/err"; } ||
+        fail "$program, the temporary cannot be removed: status $status, not named: $(head -c 300 "$work/err")"
+      cmp -s "$work/acl/out" <(printf 'old output\n') || fail "$program, the temporary cannot be removed: out changed"
+    done
+  else
+    echo "faults: no ACLs or extended attributes here (setfacl, setfattr); that part skipped"
+  fi
 fi
 
 echo "faults: $runs runs checked, $failures failures"
