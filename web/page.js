@@ -722,7 +722,9 @@
     listChosen();
     convertAll(true);
   }
-  self.qrnPage = { chooseProgram };
+  // The files of the set, as the files of a program.
+  const chosenFiles = () => chosen.filter((f) => !f.program).map((f) => ({ path: f.name, file: f.file }));
+  self.qrnPage = { chooseProgram, chosenFiles };
 
   function packPasted() {
     const text = $('paste').value;

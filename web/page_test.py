@@ -997,6 +997,20 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     compared += expect_same("program files", result, [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
     runs += 1
     check(program_card()["read"] == ["game.asm", "sprites.asm"], f"program files: {program_card()}")
+    # The same files chosen as files of their own: the including one's card
+    # offers to pack them as one program.
+    page.upload([os.path.join(flat_root, n) for n in ("game.asm", "sprites.asm")])
+    offers = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#outputs .card'), (c) =>"
+        "  Array.from(c.querySelectorAll('button.as-program'), (b) => b.textContent));")
+    check(offers == [["Pack game.asm with the other file chosen, as one program"], []],
+          f"the card of the including file offers to pack both as one program: {offers}")
+    if offers and offers[0]:
+        result = pack_again(lambda: driver.find_element(By.CSS_SELECTOR, "#outputs button.as-program").click())
+        compared += expect_same("files packed as one program from a card", result,
+                                [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+        runs += 1
+        check(program_card()["read"] == ["game.asm", "sprites.asm"], f"packed from a card: {program_card()}")
     # The same files dropped on the program's box, then a name of its own on the card.
     result = pack_again(lambda: driver.execute_script("""
         const transfer = new DataTransfer();

@@ -109,8 +109,9 @@
     });
   }
 
-  // Takes the files of a program and packs them with the main file found.
-  async function take(list) {
+  // Takes the files of a program and packs them with `main`, or else the
+  // main file found.
+  async function take(list, main) {
     const chosen = $('program-chosen');
     box.open = true;
     if (list.length > MAX_FILES) {
@@ -137,7 +138,7 @@
       $('program-pack').disabled = true;
       return;
     }
-    select.value = await defaultMain(files);
+    select.value = main && files.some((f) => f.path === main) ? main : await defaultMain(files);
     select.disabled = false;
     $('program-pack').disabled = false;
     chosen.textContent = `${files.length === 1 ? 'One file' : `${files.length} files`}: ${names(files.map((f) => f.path))}.`;
@@ -278,6 +279,18 @@
       const what = card.querySelector('.what');
       if (what) what.after(p);
       else card.append(p);
+    }
+    // A file of the set that includes others: packed with them, at a click.
+    const others = self.qrnPage && !file.program ? self.qrnPage.chosenFiles() : [];
+    if (result.program === 'srcpack' && others.length > 1 &&
+        result.explanations.some((row) => row.message === '#INCLUDE directive is not supported')) {
+      const button = element('button', 'secondary as-program',
+        `Pack ${file.name} with the other ${others.length === 2 ? 'file' : `${others.length - 1} files`} chosen, as one program`);
+      button.type = 'button';
+      button.addEventListener('click', () => take(others, file.name));
+      const explain = card.querySelector('.explain');
+      if (explain) explain.append(button);
+      else card.append(button);
     }
     if (result.split) {
       const shared = card.querySelector('.shared');
