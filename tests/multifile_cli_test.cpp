@@ -214,6 +214,39 @@ TEST(Multifile, HostileMarkersNeverWriteOutsideTheFolder) {
   EXPECT_FALSE(fs::exists("/tmp/qrn-escape.asm"));
 }
 
+TEST(Multifile, AVariableReadFromStandardInputNamesTheMainFileOnlyWithAPlainName) {
+  // From standard input the main file is named after the variable, whose name
+  // is the file's own bytes.
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {
+      {"../../x", "the path leads out of the folder"},
+      {"/tmp/q", "the path is absolute"},
+      {"sub/x", "it holds a '/'"},
+      {"CON", "'CON.asm' is the name of a Windows device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "a" / "b");
+    write_file(dir / "p.asm", "\tnop\n");
+    ASSERT_EQ(run_command(srcpack(std::string("-F -n '") + c.name + "' p.asm"), dir).status, 0);
+    RunResult r = run_command(srcunpack("--split out -"), dir / "a" / "b", read_file(dir / "p.8xv"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("standard input: no main file can be named after the variable '") + c.name +
+                         "': " + c.why + "; split a copy of the file by its name\n");
+    EXPECT_FALSE(fs::exists(dir / "a" / "x.asm"));
+    EXPECT_FALSE(fs::exists(dir / "a" / "b" / "out"));
+  }
+  TempDir dir;
+  write_file(dir / "p.asm", "\tnop\n");
+  ASSERT_EQ(run_command(srcpack("-F -n GAME p.asm"), dir).status, 0);
+  RunResult r = run_command(srcunpack("--split out -"), dir, read_file(dir / "p.8xv"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "out" / "GAME.asm"), ";#SECTION \"MAIN\", CODE\n\n\tnop\n");
+}
+
 TEST(Multifile, SplitWritesThroughNoLinkAndReplacesOnlyWhenAsked) {
   TempDir dir;
   write_marked(dir, ";#FILE \"lib/x.asm\"\n\tnop\n;#ENDFILE \"lib/x.asm\"\n");

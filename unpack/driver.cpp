@@ -309,7 +309,17 @@ ExitStatus split_program(const char* folder, const char* input, const VarFileRea
              variables);
     return STATUS_INPUT_ERROR;
   }
-  std::string main_file = std::strcmp(input, "-") == 0 ? variable + ".asm" : output_name_for(input, ".asm");
+  bool from_stdin = std::strcmp(input, "-") == 0;
+  std::string main_file = from_stdin ? variable + ".asm" : output_name_for(input, ".asm");
+  // A variable's name is the file's own bytes: it names a file in the folder only
+  // when it is a plain name there ("../../x" would write outside it).
+  std::string normal, why = "it holds a '/'";
+  if (from_stdin && (!split_path_usable(main_file, &normal, &why) || main_file.find('/') != std::string::npos)) {
+    error_in(input_name.c_str(),
+             "no main file can be named after the variable '%s': %s; split a copy of the file by its name",
+             display_name(variable.c_str()).c_str(), why.c_str());
+    return STATUS_INPUT_ERROR;
+  }
   std::FILE* scratch = platform_scratch_stream();
   if (scratch == nullptr) {
     error("cannot make a temporary file for the text of %s: %s", input_name.c_str(), std::strerror(errno));

@@ -33,9 +33,11 @@ std::vector<std::string> path_parts(const std::string& path) {
 std::string lower(const std::string& text) { return ctype_lower_copy(text); }
 
 // A Windows device name: CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$,
-// in any case and with any extension ("nul.asm" is the device too).
+// in any case and with any extension ("nul.asm" is the device too), blanks
+// before the extension left out as Windows leaves them out ("aux .asm").
 bool is_device_name(const std::string& part) {
   std::string stem = lower(part.substr(0, part.find('.')));
+  stem.erase(stem.find_last_not_of(' ') + 1);
   for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
     if (stem == device) return true;
   }

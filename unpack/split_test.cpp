@@ -33,7 +33,7 @@ TEST(SplitPath, UsablePathsAreMadePlainAndOthersRefused) {
   };
   const char* refused[] = {
       "", ".", "sub/..", "../b.asm", "sub/../../b.asm", "/etc/passwd", "C:/x.asm", "c:x.asm", "a\\b.asm",
-      "a.asm:stream", "nul", "NUL.asm", "sub/con.inc", "com1", "LPT9.txt", "conin$", "a.", "sub /b.asm",
+      "a.asm:stream", "nul", "NUL.asm", "sub/con.inc", "com1", "LPT9.txt", "conin$", "AUX .asm", "con  .inc", "sub/Nul ", "a.", "sub /b.asm",
       "what?.asm", "a*.asm", "a|b", "a<b", "tab\there",
   };
   // clang-format on
