@@ -90,6 +90,12 @@ const char* option_program_name(int argc, char** argv, const char* fallback) {
   return names.emplace_back(std::move(name)).c_str();
 }
 
+bool option_names_something(const char* program, const char* option, const char* what, const char* value) {
+  if (value[0] != '\0') return true;
+  error_in(program, "the %s name given with %s is empty", what, option);
+  return false;
+}
+
 void options_print_version(std::FILE* stream, const ProgramText& text) {
   std::fprintf(stream, "%s (qrntools) %s\n", text.name, QRN_VERSION);
   std::fputs("Free software: you may copy, change and pass it on; it comes with no warranty.\n", stream);

@@ -52,6 +52,11 @@ bool option_is_input(const char* arg);
 /// "Z:\\tools\\srcpack.exe"; `fallback` when argv[0] is missing or empty.
 const char* option_program_name(int argc, char** argv, const char* fallback);
 
+/// False, after the command-line error "PROGRAM: the WHAT name given with
+/// OPTION is empty", when `value` is empty: no file or folder has that name,
+/// and the message of a failed write could name none.
+bool option_names_something(const char* program, const char* option, const char* what, const char* value);
+
 /// What a program says about itself on the command line.
 struct ProgramText {
   const char* name;      // its name when argv[0] is missing, in --version and in "Try 'NAME --help'"

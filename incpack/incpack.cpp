@@ -62,6 +62,8 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
   CommandLine command_line = options_read(argc, argv, incpack_text, inc_options, [&](int row, const char* value) {
     switch (row) {
       case INC_OPTION_OUTPUT:
+        if (!option_names_something(option_program_name(argc, argv, incpack_text.name), "-o", "file", value))
+          return false;
         options->has_output = true;
         options->output = value;
         break;

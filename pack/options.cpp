@@ -129,7 +129,10 @@ CommandLine srcpack_read_options(int argc, char** argv, PackOptions* options) {
   const unsigned case_bits = DIALECT_CASE_INSENSITIVE | DIALECT_FOLD_CASE;
   CommandLine command_line = options_read(argc, argv, srcpack_text, pack_options, [&](int row, const char* value) {
     switch (row) {
-      case PACK_OPTION_OUTPUT: options->output_path = value; break;
+      case PACK_OPTION_OUTPUT:
+        if (!option_names_something(program, "-o", "file", value)) return false;
+        options->output_path = value;
+        break;
       case PACK_OPTION_FORMAT:
         if (!find_format(value, &format_bits)) {
           error_in(program, "unknown format '%s'", value);

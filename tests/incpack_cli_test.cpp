@@ -109,6 +109,7 @@ TEST_F(IncpackCli, CommandLineErrors) {
       {"-x --help", p + ": unknown option -x\n" + usage},
       {"--help=3", p + ": --help takes no value (--help=3)\n"},
       {"--STRICT=yes a.inc", p + ": --strict takes no value (--STRICT=yes)\n"},
+      {"-o '' a.inc", p + ": the file name given with -o is empty\n"},
       {"-o lib.8xv a.inc b.inc",
        p + ": -o names one library, but 2 inc-files were given; run incpack once for each\n"},
       {"a.inc b.inc -n LIB",

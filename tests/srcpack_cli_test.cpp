@@ -101,6 +101,8 @@ TEST_F(SrcpackCli, CommandLineErrorsWriteNothing) {
       {"--help=3 x.asm", prog + ": --help takes no value (--help=3)\n"},
       {"--force=yes x.asm", prog + ": --force takes no value (--force=yes)\n"},
       {"-Fa x.asm", prog + ": unknown option -Fa\nUsage: " + prog + usage_tail},
+      {"-o '' x.asm", prog + ": the file name given with -o is empty\n"},
+      {"x.asm --output=", prog + ": the file name given with -o is empty\n"},
   };
   for (const Case& c : cases) {
     RunResult r = srcpack(c.args);

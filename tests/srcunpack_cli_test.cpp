@@ -83,6 +83,8 @@ TEST(SrcunpackCli, UsageHelpVersionAndUnknownOptions) {
       {"-o", 1, "", prog + ": -o: requires an argument\n"},
       {"--Help=x", 1, "", prog + ": --help takes no value (--Help=x)\n"},
       {"-Fo x.asm", 1, "", prog + ": unknown option -Fo\n" + usage},
+      {"-o '' x.8xv", 1, "", prog + ": the file name given with -o is empty\n"},
+      {"--split= x.8xv", 1, "", prog + ": the folder name given with --split is empty\n"},
   };
   TempDir dir;
   for (const CliCase& c : cases) {

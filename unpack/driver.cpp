@@ -355,6 +355,10 @@ int srcunpack_main(int argc, char** argv) {
   bool force = false;
   CommandLine command_line =
       options_read(argc, argv, srcunpack_text, unpack_options, [&](int row, const char* value) {
+        const char* program = option_program_name(argc, argv, srcunpack_text.name);
+        if (row == UNPACK_OPTION_OUTPUT && !option_names_something(program, "-o", "file", value)) return false;
+        if (row == UNPACK_OPTION_SPLIT && !option_names_something(program, "--split", "folder", value))
+          return false;
         if (row == UNPACK_OPTION_OUTPUT) output_path = value;
         if (row == UNPACK_OPTION_FORCE) force = true;
         if (row == UNPACK_OPTION_SPLIT) split_folder = value;
