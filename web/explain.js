@@ -320,6 +320,33 @@ self.QRN_EXPLANATIONS = [
       'the file that included it instead, so nothing is lost; the variable may not have been packed here.',
   },
   {
+    message: '" is the main file; its lines stay where they are',
+    text: 'A marker inside the variable names the main file itself, which is written once only; the lines ' +
+      'between its markers stay in the main file.',
+  },
+  {
+    message: '" was read again with other lines',
+    text: 'A file was read twice and its lines differ the second time (the text was edited, or the file means ' +
+      'something else where it is read again). It is written once, with its first lines; the second copy ' +
+      'stays in the file that included it, between its markers.',
+  },
+  {
+    message: 'has no beginning here; the line is kept as it is',
+    text: 'An end marker (;#ENDFILE) without its beginning before it, perhaps after the text was edited by ' +
+      'hand. It is kept as a comment line.',
+  },
+  {
+    message: 'has no end marker; it ends with the text',
+    text: 'A file begins (;#FILE) but its end marker is missing, so the file runs to the end of the text. ' +
+      'Check the end of that file in the ZIP.',
+  },
+  {
+    message: '--split writes one program',
+    short: 'several variables in one file',
+    text: 'This .8xv holds several source variables, and only one program is written back into its files. ' +
+      'Its text is printed all the same; to get the files of a program, keep its variable in a .8xv of its own.',
+  },
+  {
     message: "these are the calculator's system equates",
     text: 'The file is the calculator\'s own include file of system equates, which Quarn and srcpack have ' +
       'built in: programs use these names without a library. The library was written all the same; you ' +

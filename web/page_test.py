@@ -869,7 +869,31 @@ PROGRAM_READ = ["main.asm", "a/alpha.asm", "lib/draw.asm", "lib/pix.asm", "lib/l
 
 # Rows of the explanation table met only by programs of several files.
 PROGRAM_ROWS = (" is not read in place of this line: ", " is not in ", "the files gave these bytes",
-                'no file is written for "')
+                'no file is written for "', '" is the main file; its lines stay where they are',
+                '" was read again with other lines', "has no beginning here; the line is kept as it is",
+                "has no end marker; it ends with the text", "--split writes one program")
+
+# Printed text with markers that no packing writes: the main file's own, a
+# file read twice with other lines, an end without a beginning, a beginning
+# without an end.
+ODD_TEXT = b"""\
+;#SECTION "MAIN", CODE
+
+start:
+\tnop
+;#FILE "odd.asm"
+\tnop
+;#ENDFILE "odd.asm"
+;#FILE "a.asm"
+\tld\ta, 1
+;#ENDFILE "a.asm"
+;#FILE "a.asm"
+\tld\ta, 2
+;#ENDFILE "a.asm"
+;#ENDFILE "b.asm"
+;#FILE "c.asm"
+\tret
+"""
 
 
 def native_tree(bin_dir, program, args, files):
@@ -1052,7 +1076,12 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     explained |= {m for c in card_info(driver) for m, _ in c["explained"]}
 
     # A .8xv of a program of several files: its text, and a ZIP of its files.
-    for name, data, hostile in [("main.8xv", packed, False), ("evil.8xv", None, True)]:
+    odd = native_tree(args.bin, "srcpack", ["-F", "odd.asm"], {"odd.asm": ODD_TEXT})[2].get("odd.8xv", b"")
+    several = native_tree(args.bin, "srcpack", ["-F", "-o", "both.8xv", "odd.asm", "other.asm"],
+                          {"odd.asm": ODD_TEXT, "other.asm": b"        ret\n"})[2].get("both.8xv", b"")
+    for name, data, kind in [("main.8xv", packed, "clean"), ("evil.8xv", None, "hostile"), ("odd.8xv", odd, "odd"),
+                             ("both.8xv", several, "several")]:
+        hostile = kind == "hostile"
         if hostile:
             # The same program with a marker that leads out of the folder.
             text = printed_text(args.bin, packed).replace(b'"lib/draw.asm"', b'"../draw.asm"')
@@ -1068,7 +1097,13 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
                                 [printed])
         shown = driver.execute_script(
             "return Array.from(document.querySelectorAll('#outputs .program-split .msg .text'), (e) => e.textContent);")
-        check(shown == card_order(added), f"{name}: the split's own messages {shown}, native {added}")
+        check(shown == card_order(added, decided(split)), f"{name}: the split's own messages {shown}, native {added}")
+        runs += 2
+        explained |= {m for c in card_info(driver) for m, _ in c["explained"]}
+        if kind == "several":
+            check(split[0] == 2 and not split[2] and not driver.find_elements(By.CSS_SELECTOR, "#outputs button.split-zip"),
+                  f"{name}: a file of two variables is split into nothing, and no ZIP is offered")
+            continue
         zip_path = os.path.join(downloads_dir, name[:-4] + ".zip")
         if os.path.exists(zip_path):
             os.remove(zip_path)
@@ -1080,7 +1115,7 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
             check(got == split[2], f"{name}: the ZIP holds what srcunpack --split writes: {sorted(got)}, {sorted(split[2])}")
             compared += sum(len(d) for d in got.values())
             folder = name[:-4] + "/"
-            if not hostile:
+            if kind == "clean":
                 check(sorted(got) == sorted(folder + p for p in PROGRAM_READ + ["inc/consts.inc"]),
                       f"{name}: the ZIP holds every file read: {sorted(got)}")
                 check(b'#include "lib/draw.asm"' in got.get(folder + "main.asm", b"")
@@ -1091,11 +1126,12 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
                 again = native_tree(args.bin, "srcpack", ["-F", "-j", "main.asm"], files)[2].get("main.8xv", b"")
                 check(again and printed_text(args.bin, again) == printed_text(args.bin, packed),
                       f"{name}: the split files pack again to the same text")
-            else:
+            elif kind == "odd":
+                check(sorted(got) == ["odd/a.asm", "odd/c.asm", "odd/odd.asm"] and got["odd/a.asm"] == b"\tld\ta, 1\n",
+                      f"{name}: a.asm written once with its first lines, c.asm to the end, b.asm not: {sorted(got)}")
+            elif hostile:
                 check(all(n.startswith(folder) and ".." not in n.split("/") for n in got) and folder + "main.asm" not in got,
                       f"{name}: nothing outside the folder: {sorted(got)}")
-        runs += 2
-        explained |= {m for c in card_info(driver) for m, _ in c["explained"]}
     for row in PROGRAM_ROWS:
         check(row in explained, f"a card explains {row!r}: {sorted(explained)}")
 
