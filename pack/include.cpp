@@ -80,6 +80,47 @@ const SystemInclude* include_system_file(const std::string& path) {
   return nullptr;
 }
 
+namespace {
+
+// `path` under `folder` as a Windows author's assembler finds it where the file
+// system tells case and takes only '/': a backslash parts folders, and a part
+// not found as written is the one name in its folder that differs only in case.
+bool find_loosely(const std::string& folder, const std::string& path, std::string* found) {
+  if (std::strchr(PLATFORM_FOLDER_SEPARATORS, '\\') != nullptr) return false;
+  std::string at = folder;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part != "." && part != ".." && !platform_file_info((at + part).c_str()).exists) {
+      std::string lower = ctype_lower_copy(part), match;
+      int matches = 0;
+      std::error_code error;
+      for (fs::directory_iterator entry(fs_path(at.empty() ? "." : at), error), last; !error && entry != last;
+           entry.increment(error)) {
+        std::u8string name = entry->path().filename().u8string();
+        std::string plain_name(name.begin(), name.end());
+        if (ctype_lower_copy(plain_name) == lower) {
+          match = plain_name;
+          matches++;
+        }
+      }
+      if (matches != 1) return false;
+      part = match;
+    }
+    at += part + (start <= path.size() ? "/" : "");
+  }
+  PlatformFileInfo info = platform_file_info(at.c_str());
+  if (!info.exists || info.directory) return false;
+  *found = at;
+  return true;
+}
+
+}  // namespace
+
 bool include_find(const IncludeSearch& search, const std::string& including, const std::string& path,
                   std::string* found, std::vector<std::string>* searched) {
   searched->clear();
@@ -101,6 +142,7 @@ bool include_find(const IncludeSearch& search, const std::string& including, con
       *found = candidate;
       return true;
     }
+    if (find_loosely(folder, path, found)) return true;
     std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() - 1);
     if (!is_absolute(path) && std::find(searched->begin(), searched->end(), shown) == searched->end())
       searched->push_back(shown);

@@ -96,6 +96,42 @@ TEST(IncludeFind, TheIncludingFolderFirstThenEachFolderThenTheInputs) {
   EXPECT_FALSE(include_find(search, including, "lib", &found, &searched));
 }
 
+TEST(IncludeFind, BackslashesAndAnotherCaseAsOnWindowsWhereTheFileSystemTellsCase) {
+  if (windows) GTEST_SKIP() << "Windows finds these as written";
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const std::string top = dir.path.generic_string();
+  fs::create_directories(dir / "src" / "Lib" / "Gfx");
+  fs::create_directories(dir / "src" / "two");
+  write_file(dir / "src" / "Lib" / "Gfx" / "Sprite.asm", "");
+  write_file(dir / "src" / "Lib" / "draw.asm", "");
+  write_file(dir / "src" / "two" / "a.asm", "");
+  write_file(dir / "src" / "two" / "A.asm", "");
+  IncludeSearch search;
+  search.main_folder = top + "/src/";
+  const std::string including = top + "/src/main.asm";
+  const struct {
+    const char* path;
+    const char* found;  // under src; null: not found
+  } cases[] = {
+      {"Lib\\draw.asm", "Lib/draw.asm"},
+      {"LIB\\GFX\\SPRITE.ASM", "Lib/Gfx/Sprite.asm"},
+      {"lib/gfx/../draw.asm", "Lib/Gfx/../draw.asm"},
+      {".\\Lib\\.\\Draw.Asm", "./Lib/./draw.asm"},
+      {"two/a.asm", "two/a.asm"},
+      {"two/A.ASM", nullptr},  // a.asm or A.asm: no guess
+      {"Lib\\Gfx", nullptr},   // a folder
+      {"Lib\\nothere.asm", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    std::vector<std::string> searched;
+    EXPECT_EQ(include_find(search, including, c.path, &found, &searched), c.found != nullptr) << c.path;
+    if (c.found == nullptr) continue;
+    EXPECT_EQ(found, top + "/src/" + c.found) << c.path;
+  }
+}
+
 TEST(IncludeMarker, PathsAreRelativeToTheMainFilesFolder) {
   EXPECT_EQ(include_marker_path("", "draw.asm"), "draw.asm");
   EXPECT_EQ(include_marker_path("", "lib/./draw.asm"), "lib/draw.asm");
