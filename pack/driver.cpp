@@ -163,6 +163,17 @@ static ReadOutcome translate_one(PackContext* context, const std::string& line, 
   IncludeSearch* search = context->includes;
   std::string path;
   std::size_t comment = 0;
+  // A label before an include line of a file that is found is a line of its own.
+  std::size_t label =
+      search != nullptr && !context->roundtrip ? include_label_length(line.c_str(), &path, &comment) : 0;
+  if (label > 0 && include_system_file(path) == nullptr) {
+    std::string found;
+    std::vector<std::string> searched;
+    if (include_find(*search, search->open.back().path, path, &found, &searched)) {
+      ReadOutcome outcome = translate_one(context, line.substr(0, label), line_number, flags);
+      return outcome == READ_COMPLETE ? translate_one(context, line.substr(label), line_number, flags) : outcome;
+    }
+  }
   if (search != nullptr && include_line_path(line.c_str(), &path, &comment) &&
       include_system_file(path) == nullptr) {
     context->position.line = line_number;

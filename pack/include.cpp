@@ -65,6 +65,16 @@ bool include_line_path(const char* line, std::string* path, std::size_t* comment
   return true;
 }
 
+std::size_t include_label_length(const char* line, std::string* path, std::size_t* comment) {
+  const char* p = line;
+  if (!ctype_is_letter(*p) && *p != '_') return 0;
+  while (ctype_is_word_char(*p) || *p == '.' || *p == '$' || *p == '@' || *p == '?') p++;
+  if (*p == ':') p++;
+  if (!ctype_is_blank(*p)) return 0;
+  std::size_t length = static_cast<std::size_t>(p - line);
+  return include_line_path(p, path, comment) ? length : 0;
+}
+
 constexpr SystemInclude SYSTEM_INCLUDES[] = {
     {"ti83plus.inc", true},
     {"ti84plus.inc", true},

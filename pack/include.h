@@ -17,6 +17,11 @@ struct PackContext;
 /// `line` is no include line.
 bool include_line_path(const char* line, std::string* path, std::size_t* comment);
 
+/// The length of the label that begins `line` when an include line follows it
+/// ("here: #include \"x\""), else 0; *path and *comment as above, relative to
+/// the include line.
+std::size_t include_label_length(const char* line, std::string* path, std::size_t* comment);
+
 /// An include file of system equates: the TI-83 Plus's, built in, or another
 /// calculator's, whose names take the TI-83 Plus values here.
 struct SystemInclude {

@@ -44,6 +44,27 @@ TEST(IncludeLine, TheFormsOfTheDialectsAndTheirPaths) {
   }
 }
 
+TEST(IncludeLine, ALabelBeforeAnIncludeLine) {
+  const struct {
+    const char* line;
+    std::size_t label;  // 0: no label before an include line
+    const char* path;
+  } cases[] = {
+      {"here: #include \"x.asm\"", 5, "x.asm"}, {"there\t.include \"lib/y.asm\" ; two", 5, "lib/y.asm"},
+      {"_start: include z.asm", 7, "z.asm"},    {"loop$@.1:\tINCLUDE <w.inc>", 9, "w.inc"},
+      {"#include \"x.asm\"", 0, nullptr},       {" here: #include \"x.asm\"", 0, nullptr},
+      {"here:#include \"x.asm\"", 0, nullptr},  {"here: ld a, 1", 0, nullptr},
+      {"1abc: #include \"x.asm\"", 0, nullptr}, {"here: #include \"x.asm\" extra", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    std::size_t comment = 0;
+    EXPECT_EQ(include_label_length(c.line, &path, &comment), c.label) << c.line;
+    if (c.path == nullptr) continue;
+    EXPECT_EQ(path, c.path) << c.line;
+  }
+}
+
 TEST(IncludeLine, TheSystemEquatesInAnyFolderAndCase) {
   for (const char* path : {"ti83plus.inc", "TI83PLUS.INC", "..\\..\\ti83plus.inc", "inc/Ti84Plus.inc"}) {
     ASSERT_NE(include_system_file(path), nullptr) << path;

@@ -107,6 +107,30 @@ TEST(Multifile, PackPrintSplitAndPackAgainGiveTheSameVariableAndFiles) {
   }
 }
 
+TEST(Multifile, AProgramWrittenOnWindowsWithALabelBeforeTheInclude) {
+  TempDir dir;
+  fs::create_directory(dir / "lib");
+  // A byte order mark, CRLF, a label and a comment on the include line, a
+  // backslash and another case in its path (found as written on Windows).
+  write_file(dir / "main.asm",
+             "\xEF\xBB\xBF; main\r\nhere: #include \"LIB\\Draw.ASM\" ; the drawing\r\n\tret\r\n");
+  write_file(dir / "lib" / "draw.asm", "draw:\tld a, 1\r\n\tret\r\n");
+  RunResult pack = run_command(srcpack("-F -j main.asm"), dir);
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(pack.err, "");
+  const std::string draw = windows ? "LIB/Draw.ASM" : "lib/draw.asm";
+  RunResult print = run_command(srcunpack("-o - main.8xv"), dir);
+  EXPECT_EQ(print.out, ";#SECTION \"MAIN\", CODE\n\n; main\nhere:\n; the drawing\n;#FILE \"" + draw +
+                           "\"\ndraw:\n\tld\ta, 1\n\tret\n\n;#ENDFILE \"" + draw + "\"\n\tret\n\n");
+  RunResult split = run_command(srcunpack("--split out main.8xv"), dir);
+  ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(read_file(dir / "out" / "main.asm"),
+            ";#SECTION \"MAIN\", CODE\n\n; main\nhere:\n; the drawing\n#include \"" + draw + "\"\n\tret\n\n");
+  fs::create_directory(dir / "again");
+  ASSERT_EQ(run_command(srcpack("-F -j -o ../again/main.8xv main.asm"), dir / "out").status, 0);
+  EXPECT_EQ(read_file(dir / "again" / "main.8xv"), read_file(dir / "main.8xv"));
+}
+
 TEST(Multifile, MessagesNameTheIncludedFileAndLine) {
   TempDir dir;
   fs::create_directory(dir / "lib");
