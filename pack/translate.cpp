@@ -202,18 +202,25 @@ const char* read_label(Statement* s, const char* cursor) {
   return after;
 }
 
-/// The end of a label field whose name holds a character no name has
-/// ("name?:"): the word, the odd characters run into it, then ':'. Null for
-/// any other text.
-const char* misnamed_label(const char* word, char* odd) {
+/// The end of a label field whose name holds a character no name has: the
+/// word, the odd characters run into it, then ':' ("name?:"); without the
+/// colon, a name in the label column or before an equate word ("name? nop",
+/// "x? equ 5"). Null for any other text, an instruction run into its operand
+/// ("dw-1") among it.
+const char* misnamed_label(const char* cursor, char* odd) {
+  const char* word = line_skip_space(cursor);
   const char* end = word;
   while (line_is_label_char(static_cast<unsigned char>(*end))) end++;
   if (end == word || line_at_space(end) || line_ends_statement(*end) || *end == ':') return nullptr;
   *odd = *end;
+  const char* odd_at = end;
   while (!line_at_space(end) && !line_ends_statement(*end) && *end != ':' &&
          std::strchr("(),'\"=", *end) == nullptr)
     end++;
-  return *end == ':' ? end : nullptr;
+  if (*end == ':') return end;
+  if (!line_at_space(end) && !line_ends_statement(*end)) return nullptr;
+  if (word != cursor && !names_equate(line_skip_space(end))) return nullptr;
+  return line_is_keyword(line_lower_copy(word, static_cast<std::size_t>(odd_at - word))) ? nullptr : end;
 }
 
 /// Directives of other assemblers that stand alone in the label column
@@ -301,13 +308,13 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
   Statement s;
   s.context = context;
   s.flags = flags;
-  if (char odd = 0; const char* colon = misnamed_label(line_skip_space(cursor), &odd)) {
+  if (char odd = 0; const char* name_end = misnamed_label(cursor, &odd)) {
     // Kept from the label on, as a statement that cannot be read.
     s.start = line_skip_space(cursor);
     error_at(context->position,
              "'%.*s' cannot be a label: a name holds letters, digits, '_', '.', '@' and '$', not '%c'; rename the "
              "label",
-             static_cast<int>(colon - s.start), s.start, odd);
+             static_cast<int>(name_end - s.start), s.start, odd);
     keep_as_comment(s, line_end);
     return line_end;
   }
