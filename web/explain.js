@@ -126,6 +126,32 @@ self.QRN_EXPLANATIONS = [
       'comments. Add the #endcomment line where the comment ends.',
   },
   {
+    message: 'the usual operator precedence reads this as',
+    text: 'Nothing to fix if the value is meant as shown: srcpack reads * and / before + and -. Source ' +
+      'written for TASM or spasm means left to right instead; choose that assembler under -f (or Left to ' +
+      'right under Operator precedence) and convert again.',
+  },
+  {
+    message: 'operators group from left to right in this format',
+    text: 'The assembler chosen under -f reads operators left to right, so 1+2*3 is 9. If the source ' +
+      'means the usual precedence, choose Usual precedence under Operator precedence and convert again.',
+  },
+  {
+    message: 'cannot be a label: a name holds letters',
+    text: 'A label on the calculator is a name of letters, digits and a few signs; this one holds another ' +
+      'character. Rename the label and the places that use it.',
+  },
+  {
+    message: 'stored under another name',
+    text: 'The calculator keeps shorter names than the source has, so the name is stored under the one ' +
+      'shown; the program works as before, and srcunpack prints the stored name.',
+  },
+  {
+    message: 'stored under other names',
+    text: 'The calculator keeps shorter names than the source has, so these names are stored under the ones ' +
+      'shown; the program works as before, and srcunpack prints the stored names.',
+  },
+  {
     message: "Unknown instruction '",
     text: 'srcpack does not know this instruction or directive; the line is kept as a comment starting ' +
       'with *. Where it is the name of a macro, write out the instructions the macro stands for (Quarn ' +

@@ -92,6 +92,7 @@ MIXED_ASM = b"""; Mixed messages.
 BINARY = bytes(random.Random(25).randrange(256) for _ in range(3000))
 
 failures = []
+seen_messages = []  # every message the native programs printed for the page's fixtures
 
 
 def check(condition, what):
@@ -375,6 +376,7 @@ def expect_same(label, page_result, native_results):
         # A failed run's empty file is not offered for download.
         want_downloads += [(n, d) for n, d in outputs.items() if status == 0 or d]
         want_diagnostics += [[message_kind(line), line] for line in card_order(stderr, decided((status, stderr, outputs)))]
+        seen_messages.extend(stderr)
     check([n for n, _ in downloads] == [n for n, _ in want_downloads],
           f"{label}: downloads {[n for n, _ in downloads]}, native programs write {[n for n, _ in want_downloads]}")
     for (name, data), (_, want) in zip(downloads, want_downloads):
@@ -610,6 +612,13 @@ def explanation_fixtures(greet, cut_8xv):
         ("this macro definition has no end", {}, "srcpack", "open.asm", b"twice   macro\n        inc a\n"),
         ("macro definitions are not supported", {}, "srcpack", "macro.asm", b"twice   macro\n        inc a\n        endm\n"),
         ("has no #endcomment", {"format": "spasm"}, "srcpack", "block.asm", b"#comment\n  text\n"),
+        ("the usual operator precedence reads this as", {}, "srcpack", "prec.asm", b"        ld a,1+2*3\n"),
+        ("operators group from left to right in this format", {"format": "tasm"}, "srcpack", "prec_tasm.asm",
+         b"        ld a,1+2*3\n"),
+        ("cannot be a label: a name holds letters", {}, "srcpack", "dash.asm", b"my-label:\n        ret\n"),
+        ("stored under another name", {}, "srcpack", "longlab.asm", b"Label_With_Long_Name_Over_Thirty_Two_Chars:\n        ret\n"),
+        ("stored under other names", {}, "srcpack", "longlabs.asm",
+         b"Label_With_Long_Name_Over_Thirty_Two_Chars:\nAnother_Label_With_A_Long_Name_Over_32:\n        ret\n"),
         ("Unknown instruction '", {}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
         ("Invalid arguments to", {}, "srcpack", "args.asm", b"        ld (de),b\n"),
         ("cannot use a register in data", {}, "srcpack", "regdata.asm", b"        .db a\n"),
@@ -1221,6 +1230,7 @@ def main():
     runs = 0
     figures = {}
     page = None
+    table = None
     try:
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
@@ -1822,6 +1832,16 @@ def main():
         if not failures:
             shutil.rmtree(temp, ignore_errors=True)
 
+    if table:
+        unexplained = [line for line in seen_messages if not any(row["message"] in line for row in table)]
+        kinds = {}
+        for line in unexplained:
+            key = re.sub(r"^.*?:(\d+:)? ", "", line)[:50]
+            kinds[key] = kinds.get(key, 0) + 1
+        figures["messages explained"] = (
+            f"{len(seen_messages) - len(unexplained)} of {len(seen_messages)} messages of the fixtures "
+            f"({100 * (len(seen_messages) - len(unexplained)) / max(1, len(seen_messages)):.1f} %); not explained: "
+            + (", ".join(f"{n} x {k!r}" for k, n in sorted(kinds.items(), key=lambda kv: -kv[1])[:5]) or "none"))
     seconds = time.monotonic() - started
     waits = sorted(page.waits) if page else [0]
     print(f"page test: {runs} conversions in the browser, {compared} bytes compared with the native programs, "
