@@ -114,6 +114,8 @@
   async function take(list, main) {
     const chosen = $('program-chosen');
     box.open = true;
+    // Hidden files (a .git folder's thousands) do not count.
+    list = list.filter((f) => cleanPath(f.path) !== null);
     if (list.length > MAX_FILES) {
       chosen.textContent = `That folder holds more than ${MAX_FILES} files: choose the folder of the program alone.`;
       return;
@@ -203,7 +205,7 @@
       const p = element('p');
       p.dataset.message = row.message;
       p.dataset.text = row.text;
-      p.append(element('strong', null, row.message.replace(/ '$/, '')), ': ' + row.text);
+      p.append(element('strong', null, row.message.replace(/^["' ]+|["' :]+$/g, '')), ': ' + row.text);
       explain.append(p);
     }
     return explain;
@@ -272,8 +274,8 @@
       p.dataset.read = read.join('\n');
       p.append(element('strong', null, 'A program of several files: '),
         read.length === 0 ? 'no file was read.'
-          : `${read.length === 1 ? 'one file was' : `${read.length} files were`} read into one variable, ` +
-            `each included file in place of its include line: ${names(read)}` +
+          : `srcpack read ${read.length === 1 ? 'one file' : `${read.length} files`}, ` +
+            `each included one in place of its include line: ${names(read)}` +
             (given > read.length ? ` (${read.length} of the ${given} files given).` : '.') +
             ' The command below gives the same, run in the program\'s folder.');
       const what = card.querySelector('.what');
