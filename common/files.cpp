@@ -278,8 +278,14 @@ bool output_open(OutputFile* output, const char* path, OutputKind kind) {
   switch (target.kind) {
     case PLATFORM_TARGET_UNKNOWN: files_report_output(output->name, target.error); return false;
     case PLATFORM_TARGET_DIRECTORY: files_report_output(output->name, EISDIR); return false;
-    case PLATFORM_TARGET_STREAM:
     case PLATFORM_TARGET_DESCRIPTOR:
+      // A name of a standard stream that was closed: as for "-".
+      if (target.descriptor >= 0 && target.descriptor <= 2 && platform_stream_was_closed(target.descriptor)) {
+        error("cannot write %s: %s (it is closed)", output->name.c_str(), std::strerror(EBADF));
+        return false;
+      }
+      [[fallthrough]];
+    case PLATFORM_TARGET_STREAM:
       // Written as it is: a device, a pipe, a socket or what an open
       // descriptor leads to is never replaced or emptied.
       output->stream = platform_open_stream(path, target, stdio_mode);

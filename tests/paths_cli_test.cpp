@@ -119,6 +119,10 @@ TEST_F(PathsCli, NamesOfStandardOutputAreWrittenInPlace) {
     EXPECT_EQ(read_file(dir / "log.txt"), "line 1\n" + c.written) << c.program << " " << c.args;
     EXPECT_TRUE(temporaries(dir).empty()) << c.program << " " << c.args;
   }
+  // A name of standard output when it is closed: as for -o -.
+  RunResult closed = run_command("(" + run("srcunpack", "-o /dev/stdout a.8xv") + " >&-)", dir);
+  EXPECT_EQ(closed.status, 4);
+  EXPECT_EQ(closed.err, "cannot write /dev/stdout: Bad file descriptor (it is closed)\n");
   // Another descriptor the shell opened: the same.
   write_file(dir / "log.txt", "line 1\n");
   RunResult three = run_command("(" + run("srcunpack", "-o /dev/fd/3 a.8xv") + " 3>>log.txt)", dir);
