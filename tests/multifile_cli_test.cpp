@@ -83,10 +83,11 @@ TEST(Multifile, PackPrintSplitAndPackAgainGiveTheSameVariableAndFiles) {
     for (const auto& file : first) paths.push_back(file.first);
     EXPECT_EQ(paths, (std::vector<std::string>{"game.asm", "inc/tables.asm", "lib/draw.asm", "lib/font.asm"}));
     const std::string main = read_file(dir / "out" / "game.asm");
-    EXPECT_NE(main.find("\n#include \"lib/draw.asm\"\n"), std::string::npos) << main;
-    EXPECT_NE(main.find("\n#include \"inc/tables.asm\"\n"), std::string::npos) << main;
+    EXPECT_NE(main.find("\ninclude \"lib/draw.asm\"\n"), std::string::npos) << main;
+    EXPECT_NE(main.find("\ninclude \"inc/tables.asm\"\n"), std::string::npos) << main;
     EXPECT_EQ(main.find(";#FILE"), std::string::npos) << main;
-    EXPECT_EQ(read_file(dir / "out" / "lib" / "draw.asm"), "draw:\n\tld\ta, 1\n#include \"font.asm\"\n\tret\n\n");
+    EXPECT_EQ(read_file(dir / "out" / "lib" / "draw.asm"),
+              "draw:\n\tld\ta, 1\ninclude \"lib/font.asm\"\n\tret\n\n");
     EXPECT_EQ(read_file(dir / "out" / "lib" / "font.asm"), "; the font\nfont:\n\tdb\t1, 2, 3\n");
 
     // The split files pack back to the same variable file, and split again to the same files.
@@ -125,7 +126,7 @@ TEST(Multifile, AProgramWrittenOnWindowsWithALabelBeforeTheInclude) {
   RunResult split = run_command(srcunpack("--split out main.8xv"), dir);
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_EQ(read_file(dir / "out" / "main.asm"),
-            ";#SECTION \"MAIN\", CODE\n\n; main\nhere:\n; the drawing\n#include \"" + draw + "\"\n\tret\n\n");
+            ";#SECTION \"MAIN\", CODE\n\n; main\nhere:\n; the drawing\ninclude \"" + draw + "\"\n\tret\n\n");
   fs::create_directory(dir / "again");
   ASSERT_EQ(run_command(srcpack("-F -j -o ../again/main.8xv main.asm"), dir / "out").status, 0);
   EXPECT_EQ(read_file(dir / "again" / "main.8xv"), read_file(dir / "main.8xv"));
@@ -179,7 +180,7 @@ TEST(Multifile, AFileIncludedTwiceIsReadTwiceAndWrittenOnce) {
   RunResult split = run_command(srcunpack("--split out main.8xv"), dir);
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_EQ(read_file(dir / "out" / "main.asm"),
-            ";#SECTION \"MAIN\", CODE\n\nfirst:\n#include \"wait.asm\"\nsecond:\n#include \"wait.asm\"\n");
+            ";#SECTION \"MAIN\", CODE\n\nfirst:\ninclude \"wait.asm\"\nsecond:\ninclude \"wait.asm\"\n");
   EXPECT_EQ(read_file(dir / "out" / "wait.asm"), "\tnop\n\tnop\n");
 }
 

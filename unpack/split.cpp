@@ -1,5 +1,6 @@
 #include "unpack/split.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -119,7 +120,17 @@ std::string split_include_line(const std::string& parent, const std::string& chi
   std::string relative;
   for (std::size_t i = common; i < from.size(); i++) relative += "../";
   for (std::size_t i = common; i < to.size(); i++) relative += to[i] + (i + 1 < to.size() ? "/" : "");
-  return "#include \"" + relative + "\"";
+  return "include \"" + relative + "\"";
+}
+
+std::string split_include_line(const std::string& parent, const std::string& child,
+                               const std::vector<std::string>& keys) {
+  std::string beside, why;
+  std::string folder = folder_of(parent);
+  if (folder.empty() || !split_path_usable(folder + "/" + child, &beside, &why) ||
+      std::find(keys.begin(), keys.end(), lower(beside)) == keys.end())
+    return "include \"" + child + "\"";
+  return split_include_line(parent, child);
 }
 
 std::vector<SplitFile> split_text(const std::string& text, const std::string& main_path, const char* input) {
@@ -148,6 +159,20 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
     }
     return files[0].path;
   };
+  // Every path a block begins with: an include line is written from the
+  // folder unless an assembler reading from the including file's folder
+  // would find another of these files there first.
+  std::vector<std::string> marked;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string bare = text.substr(at, end - at);
+    if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+    bool begin = false;
+    std::string path, normal, why;
+    if (is_marker_line(bare, &begin, &path) && begin && split_path_usable(path, &normal, &why))
+      marked.push_back(lower(normal));
+    at = end + 1;
+  }
   long long line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -185,7 +210,7 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
         } else if (found > 0) {
           block.again = found;
         } else {
-          target() += split_include_line(current_file(), normal) + "\n";
+          target() += split_include_line(current_file(), normal, marked) + "\n";
           files.push_back({normal, ""});
           keys.push_back(lower(normal));
           block.file = static_cast<int>(files.size() - 1);
@@ -206,7 +231,7 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
     if (block.again >= 0) {
       const SplitFile& first = files[static_cast<std::size_t>(block.again)];
       if (block.lines == first.text) {
-        target() += split_include_line(current_file(), first.path) + "\n";
+        target() += split_include_line(current_file(), first.path, marked) + "\n";
       } else {
         warning_at(SourcePosition{input, block.line},
                    "\"%s\" was read again with other lines; this time its lines stay in %s",

@@ -28,8 +28,16 @@ bool split_path_usable(const std::string& path, std::string* normal, std::string
 std::vector<SplitFile> split_text(const std::string& text, const std::string& main_path, const char* input);
 
 /// The include line that reads `child` from a file at `parent`, both paths
-/// under one folder: `#include "PATH"` with PATH relative to parent's folder.
+/// under one folder: `include "PATH"` with PATH relative to parent's folder.
 std::string split_include_line(const std::string& parent, const std::string& child);
+
+/// The include line a split file gets: `include "CHILD"`, the path from the
+/// folder, as assemblers that look from the folder they run in read it; the
+/// line relative to parent's folder where CHILD there is one of `keys` (paths
+/// in lower case), which an assembler looking from the including file's
+/// folder first, as srcpack does, would read in its place.
+std::string split_include_line(const std::string& parent, const std::string& child,
+                               const std::vector<std::string>& keys);
 
 /// Write `files` under `folder`, made when missing: nothing is written
 /// through a link or over a folder, and an existing file is replaced only with

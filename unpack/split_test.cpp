@@ -59,12 +59,31 @@ TEST(SplitPath, IncludeLinesAreRelativeToTheIncludingFile) {
     const char* child;
     const char* line;
   } cases[] = {
-      {"prog.asm", "b.asm", "#include \"b.asm\""},           {"prog.asm", "sub/b.asm", "#include \"sub/b.asm\""},
-      {"sub/a.asm", "sub/b.asm", "#include \"b.asm\""},      {"sub/a.asm", "c.asm", "#include \"../c.asm\""},
-      {"x/y/a.asm", "x/z/b.asm", "#include \"../z/b.asm\""}, {"x/a.asm", "x/y/b.asm", "#include \"y/b.asm\""},
+      {"prog.asm", "b.asm", "include \"b.asm\""},           {"prog.asm", "sub/b.asm", "include \"sub/b.asm\""},
+      {"sub/a.asm", "sub/b.asm", "include \"b.asm\""},      {"sub/a.asm", "c.asm", "include \"../c.asm\""},
+      {"x/y/a.asm", "x/z/b.asm", "include \"../z/b.asm\""}, {"x/a.asm", "x/y/b.asm", "include \"y/b.asm\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(split_include_line(c.parent, c.child), c.line) << c.parent << " " << c.child;
+}
+
+TEST(SplitPath, IncludeLinesAreFromTheFolderUnlessAFileBesideTheIncludingOneComesFirst) {
+  const std::vector<std::string> one = {"lib/draw.asm", "lib/font.asm"};
+  const std::vector<std::string> both = {"lib/draw.asm", "lib/font.asm", "lib/lib/font.asm"};
+  const struct {
+    const char* parent;
+    const char* child;
+    const std::vector<std::string>* keys;
+    const char* line;
+  } cases[] = {
+      {"prog.asm", "lib/font.asm", &both, "include \"lib/font.asm\""},
+      {"lib/draw.asm", "lib/font.asm", &one, "include \"lib/font.asm\""},
+      {"lib/draw.asm", "lib/font.asm", &both, "include \"font.asm\""},
+      {"Lib/draw.asm", "lib/font.asm", &both, "include \"../lib/font.asm\""},
+      {"lib/draw.asm", "lib/Font.asm", &one, "include \"lib/Font.asm\""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(split_include_line(c.parent, c.child, *c.keys), c.line) << c.parent << " " << c.child;
 }
 
 TEST(SplitText, NestedFilesGetTheirLinesAndTheIncludeLineGoesBack) {
@@ -83,9 +102,9 @@ TEST(SplitText, NestedFilesGetTheirLinesAndTheIncludeLineGoesBack) {
   EXPECT_EQ(s.messages, "");
   ASSERT_EQ(s.files.size(), 3u);
   EXPECT_EQ(s.files[0].path, "prog.asm");
-  EXPECT_EQ(s.files[0].text, ";#SECTION \"MAIN\", CODE\n\nstart:\n#include \"lib/draw.asm\"\n\tcall\tdraw\n");
+  EXPECT_EQ(s.files[0].text, ";#SECTION \"MAIN\", CODE\n\nstart:\ninclude \"lib/draw.asm\"\n\tcall\tdraw\n");
   EXPECT_EQ(s.files[1].path, "lib/draw.asm");
-  EXPECT_EQ(s.files[1].text, "draw:\n#include \"font.asm\"\n\tret\n");
+  EXPECT_EQ(s.files[1].text, "draw:\ninclude \"lib/font.asm\"\n\tret\n");
   EXPECT_EQ(s.files[2].path, "lib/font.asm");
   EXPECT_EQ(s.files[2].text, "font:\n\tret\n");
 }
@@ -95,7 +114,7 @@ TEST(SplitText, AFileReadTwiceIsWrittenOnceWhenItsLinesAgree) {
   Split same = split("a:\n" + block + "b:\n" + block);
   EXPECT_EQ(same.messages, "");
   ASSERT_EQ(same.files.size(), 2u);
-  EXPECT_EQ(same.files[0].text, "a:\n#include \"pause.asm\"\nb:\n#include \"pause.asm\"\n");
+  EXPECT_EQ(same.files[0].text, "a:\ninclude \"pause.asm\"\nb:\ninclude \"pause.asm\"\n");
   EXPECT_EQ(same.files[1].text, "\tnop\n");
 
   // Other lines the second time: that block stays where it is, markers and all.
@@ -105,7 +124,7 @@ TEST(SplitText, AFileReadTwiceIsWrittenOnceWhenItsLinesAgree) {
             "prog.asm\n");
   ASSERT_EQ(other.files.size(), 2u);
   EXPECT_EQ(other.files[0].text,
-            "a:\n#include \"pause.asm\"\nb:\n;#FILE \"pause.asm\"\n\tret\n;#ENDFILE \"pause.asm\"\n");
+            "a:\ninclude \"pause.asm\"\nb:\n;#FILE \"pause.asm\"\n\tret\n;#ENDFILE \"pause.asm\"\n");
 }
 
 TEST(SplitText, RefusedAndBrokenMarkersKeepTheirLinesInTheIncludingFile) {
@@ -139,7 +158,7 @@ TEST(SplitText, RefusedAndBrokenMarkersKeepTheirLinesInTheIncludingFile) {
   Split open = split(";#FILE \"x.asm\"\n\tnop\n");
   EXPECT_EQ(open.messages, "prog.8xv: warning: \"x.asm\" has no end marker; it ends with the text\n");
   ASSERT_EQ(open.files.size(), 2u);
-  EXPECT_EQ(open.files[0].text, "#include \"x.asm\"\n");
+  EXPECT_EQ(open.files[0].text, "include \"x.asm\"\n");
   EXPECT_EQ(open.files[1].text, "\tnop\n");
 }
 
