@@ -321,6 +321,11 @@ TEST(Multifile, TheMainFileAssemblesToTheBytesOfTheInlinedText) {
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(read_file(dir / "a.bin"), std::string("\xCD\x04\x00\xC9\x3E\x01\x01\x02\x03\xC9", 10));
     EXPECT_EQ(read_file(dir / "b.bin"), read_file(dir / "a.bin"));
+    // The split files, assembled in their folder, give the same bytes again.
+    ASSERT_EQ(run_command(srcunpack("--split split main.8xv"), dir).status, 0);
+    RunResult c = run_command(std::string(assembler) + options + "main.asm" + output + "../c.bin", dir / "split");
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(read_file(dir / "c.bin"), read_file(dir / "a.bin"));
   }
   if (assembled == 0) GTEST_SKIP() << "neither z80asm nor pasmo is installed";
 }
