@@ -178,8 +178,9 @@ else
 fi
 
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
-  # The leak check of a sanitizer build cannot run under a tracer.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  # The leak check of a sanitizer build cannot run under a tracer, and its
+  # handler of SIGSEGV would stand in for the program's own.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:handle_segv=0"
   echo "faults: injected errors (strace): write EIO, close EIO, rename EACCES"
   for program in $programs; do
     for inject in write:error=EIO close:error=EIO rename:error=EACCES; do
