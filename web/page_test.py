@@ -527,13 +527,20 @@ def phone_checks(driver, page, widths, shot_base, paths):
               .map((e) => e.tagName + ' ' + (e.id || e.className) + ' ' + e.textContent.slice(0, 40));
             const broken = Array.from(document.querySelectorAll('.line-no')).filter((e) => e.getClientRects().length !== 1)
               .map((e) => e.textContent);
-            return {width, scroll: document.documentElement.scrollWidth, outside, broken,
+            // A listing wider than the screen says that it scrolls sideways.
+            const listings = Array.from(document.querySelectorAll('#outputs pre.listing'), (pre) => ({
+              wide: pre.scrollWidth > pre.clientWidth,
+              hint: !!(pre.nextElementSibling && pre.nextElementSibling.classList.contains('scroll-hint')
+                       && pre.nextElementSibling.offsetParent !== null)}));
+            return {width, scroll: document.documentElement.scrollWidth, outside, broken, listings,
                     lineNumbers: document.querySelectorAll('.line-no').length};""")
         check(layout["width"] == width, f"the phone width {width} is emulated: {layout['width']}")
         check(layout["scroll"] <= width, f"{width} px: no horizontal scrolling (page {layout['scroll']} px wide)")
         check(not layout["outside"], f"{width} px: everything inside the screen: {layout['outside']}")
         check(layout["lineNumbers"] > 0 and not layout["broken"],
               f"{width} px: line numbers are not broken: {layout['lineNumbers']} shown, broken {layout['broken']}")
+        check(layout["listings"] and all(l["hint"] for l in layout["listings"] if l["wide"]),
+              f"{width} px: a listing that scrolls sideways says so: {layout['listings']}")
         shot = f"{shot_base}-{width}.png"
         driver.save_screenshot(shot)
         print(f"page test: screenshot at {width} px: {shot}")
