@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs srcpack, srcunpack and incpack under faults: a full disk (a small
 # tmpfs, when this user may mount one), /dev/full, write and close errors and
-# a refused rename injected by strace, signals while the output is written,
-# and read-only folders (as another user). After every run:
+# a refused rename injected by strace, every kind of system call that short
+# runs make failing in turn at each of its positions, signals while the output
+# is written, read-only folders (as another user), and odd inputs and outputs
+# (closed standard streams, standard input that is the output, a terminal,
+# no input, one output for two inputs). After every run:
 #   - a run that did not write what it should (its output is missing, old or
 #     not the bytes a clean run writes) exits non-zero with a message that
 #     names the output and the system's reason;
 #   - every file that existed before is byte-identical, unless it is the
-#     output and holds exactly what a clean run writes;
+#     output and holds exactly what a clean run writes, and keeps its owner
+#     and mode;
 #   - no temporary file (.NAME.tmp-XXXXXX) is left behind.
 # Parts whose tools are missing (mount, strace, setpriv) are skipped with a
 # line that says so. Usage: tests/faults.sh BIN_DIR
