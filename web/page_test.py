@@ -1029,28 +1029,29 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     check(program_card()["read"] == ["lib/draw.asm", "lib/pix.asm", "lib/loop.asm"], f"main lib/draw.asm: {program_card()}")
 
     # Files chosen one by one (one folder), and a folder dropped on the page.
-    flat = {"game.asm": b'#include "sprites.asm"\n        call show\n        ret\n',
-            "sprites.asm": b"show:   ld hl,0\n        ret\n"}
+    # The main file sorts last, and its include line has a label before it.
+    flat = {"shooter.asm": b'init: #include "gfx.asm"\n        call show\n        ret\n',
+            "gfx.asm": b"show:   ld hl,0\n        ret\n"}
     flat_root = write_tree(os.path.join(fixtures, "flat"), flat)
     result = pack_again(lambda: driver.find_element(By.ID, "program-files").send_keys(
-        "\n".join(os.path.join(flat_root, n) for n in ("sprites.asm", "game.asm"))))
-    compared += expect_same("program files", result, [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+        "\n".join(os.path.join(flat_root, n) for n in ("gfx.asm", "shooter.asm"))))
+    compared += expect_same("program files", result, [native_tree(args.bin, "srcpack", ["-F", "-j", "shooter.asm"], flat)])
     runs += 1
-    check(program_card()["read"] == ["game.asm", "sprites.asm"], f"program files: {program_card()}")
+    check(program_card()["read"] == ["shooter.asm", "gfx.asm"], f"program files: {program_card()}")
     # The same files chosen as files of their own: the including one's card
     # offers to pack them as one program.
-    page.upload([os.path.join(flat_root, n) for n in ("game.asm", "sprites.asm")])
+    page.upload([os.path.join(flat_root, n) for n in ("gfx.asm", "shooter.asm")])
     offers = driver.execute_script(
         "return Array.from(document.querySelectorAll('#outputs .card'), (c) =>"
         "  Array.from(c.querySelectorAll('button.as-program'), (b) => b.textContent));")
-    check(offers == [["Pack game.asm with the other file chosen, as one program"], []],
+    check(offers == [[], ["Pack shooter.asm with the other file chosen, as one program"]],
           f"the card of the including file offers to pack both as one program: {offers}")
     if offers and offers[0]:
         result = pack_again(lambda: driver.find_element(By.CSS_SELECTOR, "#outputs button.as-program").click())
         compared += expect_same("files packed as one program from a card", result,
-                                [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+                                [native_tree(args.bin, "srcpack", ["-F", "-j", "shooter.asm"], flat)])
         runs += 1
-        check(program_card()["read"] == ["game.asm", "sprites.asm"], f"packed from a card: {program_card()}")
+        check(program_card()["read"] == ["shooter.asm", "gfx.asm"], f"packed from a card: {program_card()}")
     # The same files dropped on the program's box, then a name of its own on the card.
     result = pack_again(lambda: driver.execute_script("""
         const transfer = new DataTransfer();
@@ -1060,17 +1061,17 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
           new DragEvent('drop', {bubbles: true, cancelable: true, dataTransfer: transfer}));""",
         [[k, base64.b64encode(v).decode()] for k, v in flat.items()]))
     compared += expect_same("program files dropped on its box", result,
-                            [native_tree(args.bin, "srcpack", ["-F", "-j", "game.asm"], flat)])
+                            [native_tree(args.bin, "srcpack", ["-F", "-j", "shooter.asm"], flat)])
     runs += 1
-    check(program_card()["read"] == ["game.asm", "sprites.asm"] and "(a program of 2 files)" in
+    check(program_card()["read"] == ["shooter.asm", "gfx.asm"] and "(a program of 2 files)" in
           driver.find_element(By.ID, "chosen").text, f"files dropped on the program's box: {program_card()}")
 
     def rename():
         box = driver.find_element(By.CSS_SELECTOR, "#outputs .own-name input")
         box.clear()
-        box.send_keys("SHOOTER\n")
+        box.send_keys("ZAPPER\n")
     compared += expect_same("program renamed on its card", pack_again(rename),
-                            [native_tree(args.bin, "srcpack", ["-F", "-n", "SHOOTER", "-j", "game.asm"], flat)])
+                            [native_tree(args.bin, "srcpack", ["-F", "-n", "ZAPPER", "-j", "shooter.asm"], flat)])
     runs += 1
     dropped = {k: v for k, v in PROGRAM.items() if not k.startswith(".")}
     result = pack_again(lambda: driver.execute_script(

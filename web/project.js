@@ -8,8 +8,9 @@
   const MAX_FILES = 2000;             // a folder with more is not a program's folder
   const SCANNED_BYTES = 2 * 1024 * 1024;  // larger files are not looked into for include lines
   const LISTED = 12;                  // file names listed before "and N more"
-  // The include lines srcpack reads: #include "f", .include 'f', include <f>, any case.
-  const INCLUDE_LINE = /^[ \t]*[#.]?include[ \t]+["'<]?([^"'<>;\s]+)/gim;
+  // The include lines srcpack reads: #include "f", .include 'f', include <f>,
+  // any case, a label before them too.
+  const INCLUDE_LINE = /^[ \t]*(?:[^\s;:"'<]+:[ \t]*)?[#.]?include\b[ \t]*["'<]?([^"'<>;\s]+)/gim;
   // Calculator files, which are never read in place of an include line.
   const CALCULATOR_FILE = /\.(8x.|83.|82.|73.)$/i;
   const CODE_FILE = /\.(asm|z80|s|a80)$/i;
