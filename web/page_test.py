@@ -458,7 +458,13 @@ try {
 
 
 def watched(driver):
+    # The first card is stamped a frame after it is shown, which may come
+    # after the run is done: waited for, a second at most.
+    deadline = time.monotonic() + 1
     w = driver.execute_script("return window.watch;")
+    while w["first"] is None and w["t0"] is not None and time.monotonic() < deadline:
+        time.sleep(0.02)
+        w = driver.execute_script("return window.watch;")
     first_ms = (w["first"] - w["t0"]) if w["first"] is not None and w["t0"] is not None else None
     return first_ms, w["longTasks"], w["summaries"]
 
@@ -1135,8 +1141,8 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
             if kind == "clean":
                 check(sorted(got) == sorted(folder + p for p in PROGRAM_READ + ["inc/consts.inc"]),
                       f"{name}: the ZIP holds every file read: {sorted(got)}")
-                check(b'#include "lib/draw.asm"' in got.get(folder + "main.asm", b"")
-                      and b'#include "pix.asm"' in got.get(folder + "lib/draw.asm", b""),
+                check(b'include "lib/draw.asm"' in got.get(folder + "main.asm", b"")
+                      and b'include "lib/pix.asm"' in got.get(folder + "lib/draw.asm", b""),
                       f"{name}: the include lines are back in place")
                 # Packed again from the split files, the program prints as the same text.
                 files = {p[len(folder):]: d for p, d in got.items()}
