@@ -294,8 +294,46 @@ TEST(Multifile, SplitWritesThroughNoLinkAndReplacesOnlyWhenAsked) {
   EXPECT_EQ(link.status, 4);
   EXPECT_EQ(link.err, "cannot write out/lib/x.asm: it is a link, and no file is written through one\n");
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  // A folder that is a link to nothing is not made through it.
+  fs::create_directory_symlink(dir / "nowhere", dir / "gone");
+  RunResult dangling = run_command(srcunpack("--split gone prog.8xv"), dir);
+  EXPECT_EQ(dangling.status, 4);
+  EXPECT_EQ(dangling.err, "cannot make the folder gone: it is a link to nothing\n");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
   // With -o there is nothing to split into.
   EXPECT_EQ(run_command(srcunpack("--split out -o x.asm prog.8xv"), dir).status, 1);
+}
+
+TEST(Multifile, ASplitThatFailsSaysWhyAndWhatWasWritten) {
+#ifndef __linux__
+  GTEST_SKIP() << "the limits used are Linux's";
+#else
+  TempDir dir;
+  const std::string name(50, 'n');
+  write_marked(dir, ";#FILE \"a.asm\"\n\tnop\n;#ENDFILE \"a.asm\"\n;#FILE \"lib/" + name +
+                        ".asm\"\n\tret\n;#ENDFILE \"lib/" + name +
+                        ".asm\"\n;#FILE \"z.asm\"\n\thalt\n;#ENDFILE \"z.asm\"\n");
+  // A folder so deep that the files beside the main one fit in a path and the
+  // one in lib/ does not (4096 bytes with the end).
+  std::string deep;
+  for (int i = 0; i < 20; i++) deep += std::string(200, 'd') + "/";
+  deep += std::string(40, 'e');
+  ASSERT_EQ(run_command("mkdir -p " + deep, dir).status, 0);
+  RunResult r = run_command(srcunpack("--split " + deep + " prog.8xv"), dir);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("/lib/" + name + ".asm: File name too long\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nnote: written before it: prog.asm, a.asm; not written: lib/" + name + ".asm, z.asm\n"),
+            std::string::npos)
+      << r.err;
+  // The text cannot be held for splitting (under a limit of one block on the
+  // size of a file written): the reason is given.
+  std::string nops;
+  for (int i = 0; i < 500; i++) nops += "\tnop\n";
+  write_marked(dir, nops);
+  RunResult limited = run_command("ulimit -f 1; trap '' XFSZ; " + srcunpack("--split out prog.8xv"), dir);
+  EXPECT_EQ(limited.status, 4);
+  EXPECT_EQ(limited.err, "cannot read back the text of prog.8xv from a temporary file: File too large\n");
+#endif
 }
 
 TEST(Multifile, TheMainFileAssemblesToTheBytesOfTheInlinedText) {

@@ -327,14 +327,16 @@ ExitStatus split_program(const char* folder, const char* input, const VarFileRea
   }
   VariableMarkers markers;
   markers.default_name = names_stored(output_variable_name(main_file.c_str()));
+  errno = 0;
   unpack_print(scratch, read, markers);
   std::string text;
-  bool read_back = std::fflush(scratch) == 0 && std::fseek(scratch, 0, SEEK_SET) == 0;
+  bool read_back = !std::ferror(scratch) && std::fflush(scratch) == 0 && std::fseek(scratch, 0, SEEK_SET) == 0;
   for (int c; read_back && (c = std::getc(scratch)) != EOF;) text.push_back(static_cast<char>(c));
   read_back = read_back && !std::ferror(scratch);
+  int failure = errno != 0 ? errno : EIO;
   std::fclose(scratch);
   if (!read_back) {
-    error("cannot read back the text of %s from a temporary file", input_name.c_str());
+    error("cannot read back the text of %s from a temporary file: %s", input_name.c_str(), std::strerror(failure));
     return STATUS_OUTPUT_ERROR;
   }
   std::vector<SplitFile> files = split_text(text, main_file, input_name.c_str());

@@ -274,6 +274,12 @@ bool make_folders(const std::string& path) {
     error("cannot make the folder %s: %s", display_name(path.c_str()).c_str(), std::strerror(errno));
     return false;
   }
+  // Made by another program meanwhile, or a link that leads nowhere.
+  if (!platform_file_info(path.c_str()).directory) {
+    error("cannot make the folder %s: %s", display_name(path.c_str()).c_str(),
+          platform_is_link(path.c_str()) ? "it is a link to nothing" : "something else is there");
+    return false;
+  }
   return true;
 }
 
@@ -312,17 +318,30 @@ ExitStatus split_write(const std::string& folder, const std::vector<SplitFile>& 
     if (answer == OVERWRITE_UNREADABLE) return STATUS_USAGE_ERROR;
     write[i] = answer == OVERWRITE_YES;
   }
+  std::string done;
   for (std::size_t i = 0; i < files.size(); i++) {
     if (!write[i]) continue;
     std::string path = folder + "/" + files[i].path;
     std::size_t slash = path.find_last_of('/');
-    if (!make_folders(path.substr(0, slash))) return STATUS_OUTPUT_ERROR;
+    bool written = make_folders(path.substr(0, slash));
     OutputFile output;
-    if (!output_open(&output, path.c_str(), OUTPUT_TEXT)) return STATUS_OUTPUT_ERROR;
-    errno = 0;
-    std::fwrite(files[i].text.data(), 1, files[i].text.size(), output.stream);
-    bool written = output_check(&output);
-    if (!output_close(&output, written) || !written) return STATUS_OUTPUT_ERROR;
+    written = written && output_open(&output, path.c_str(), OUTPUT_TEXT);
+    if (written) {
+      errno = 0;
+      std::fwrite(files[i].text.data(), 1, files[i].text.size(), output.stream);
+      written = output_check(&output);
+      written = output_close(&output, written) && written;
+    }
+    if (!written) {
+      // The folder holds some of the program: say which part.
+      std::string rest;
+      for (std::size_t j = i; j < files.size(); j++) {
+        if (write[j]) rest += (rest.empty() ? "" : ", ") + display_name(files[j].path.c_str());
+      }
+      if (!done.empty()) note("note: written before it: %s; not written: %s", done.c_str(), rest.c_str());
+      return STATUS_OUTPUT_ERROR;
+    }
+    done += (done.empty() ? "" : ", ") + display_name(files[i].path.c_str());
   }
   return STATUS_DONE;
 }
