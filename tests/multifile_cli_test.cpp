@@ -304,6 +304,26 @@ TEST(Multifile, SplitWritesThroughNoLinkAndReplacesOnlyWhenAsked) {
   EXPECT_EQ(run_command(srcunpack("--split out -o x.asm prog.8xv"), dir).status, 1);
 }
 
+TEST(Multifile, ASplitNeverReplacesItsInput) {
+  TempDir dir;
+  write_marked(dir, ";#FILE \"prog.8xv\"\n\tnop\n;#ENDFILE \"prog.8xv\"\n");
+  const std::string packed = read_file(dir / "prog.8xv");
+  fs::create_directories(dir / "sub");
+  const struct {
+    const char* options;
+    const char* in;  // the folder run in
+  } cases[] = {{"-F --split . prog.8xv", "."}, {"-F --split .. ../prog.8xv", "sub"}, {"--split . prog.8xv", "."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    RunResult r = run_command(srcunpack(c.options), dir / c.in, "y\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("prog.8xv of the split would replace this input; split into another folder\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(dir / "prog.8xv"), packed);
+  }
+}
+
 TEST(Multifile, ASplitThatFailsSaysWhyAndWhatWasWritten) {
 #ifndef __linux__
   GTEST_SKIP() << "the limits used are Linux's";

@@ -295,7 +295,8 @@ ExitStatus write_intact_part(const char* path, const std::vector<VarFileRead>& r
 
 // Print the one source variable of `read` and write it back into the files it
 // was packed from, under `folder`: the main file is named after the input.
-ExitStatus split_program(const char* folder, const char* input, const VarFileRead& read, bool force) {
+ExitStatus split_program(const char* folder, const char* input, const VarFileRead& read, bool force,
+                         const std::vector<const char*>& inputs) {
   std::string input_name = input_display_name(input);
   int variables = 0;
   std::string variable;
@@ -340,6 +341,16 @@ ExitStatus split_program(const char* folder, const char* input, const VarFileRea
     return STATUS_OUTPUT_ERROR;
   }
   std::vector<SplitFile> files = split_text(text, main_file, input_name.c_str());
+  // A file of the split that is an input (a marker may name any file) is never written over it.
+  for (const SplitFile& file : files) {
+    std::string path = std::string(folder) + "/" + file.path;
+    if (const char* replaced = output_replaced_input(path.c_str(), inputs)) {
+      error_in(input_display_name(replaced).c_str(),
+               "the file %s of the split would replace this input; split into another folder",
+               display_name(path.c_str()).c_str());
+      return STATUS_USAGE_ERROR;
+    }
+  }
   // Standard input, read as the source, cannot answer a question: an existing
   // file is refused with a message, not kept as if it were declined.
   for (std::size_t i = 0; !force && i < files.size(); i++) {
@@ -438,7 +449,7 @@ int srcunpack_main(int argc, char** argv) {
       continue;
     }
     if (split_folder != nullptr) {
-      status = split_program(split_folder, arg, own[0], force);
+      status = split_program(split_folder, arg, own[0], force, inputs);
       if (status != STATUS_DONE) break;
       continue;
     }
