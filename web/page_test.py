@@ -1028,6 +1028,13 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     runs += 1
     check(program_card()["read"] == PROGRAM_READ + ["inc/consts.inc"], f"--include-dir inc: consts.inc read: {program_card()}")
     packed = want[2].get("main.8xv", b"")
+    # An option changed converts the program again with it.
+    page.set_options({"format": "tasm", "archive": True})
+    compared += expect_same("program after an option change", page.results(),
+                            [native_tree(args.bin, "srcpack", ["-F", "-f", "tasm", "-a", "-j", "--include-dir", "inc",
+                                                               "main.asm"], given)])
+    runs += 1
+    page.set_options({})
     result = pack_again(lambda: Select(driver.find_element(By.ID, "program-main")).select_by_value("lib/draw.asm"))
     compared += expect_same("program, another main file", result,
                             [native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "lib/draw.asm"], given)])
