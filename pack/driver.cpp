@@ -89,7 +89,9 @@ static ReadOutcome read_included(PackContext* context, const std::string& line, 
   for (const IncludeSearch::Open& open : search->open) {
     if (id.exists && open.id.exists && platform_same_file(id, open.id)) being_read = open.path;
   }
-  if (!markable) reason = "its path cannot be kept in a comment on the calculator";
+  if (!platform_file_info(found.c_str()).regular)
+    reason = "it is no plain file (a device or a pipe may never end)";
+  else if (!markable) reason = "its path cannot be kept in a comment on the calculator";
   else if (!being_read.empty()) reason = "it is being read already, and reading it again would never end";
   else if (search->open.size() > INCLUDE_DEPTH_LIMIT) reason = "includes are nested too deeply";
   if (reason != nullptr) {

@@ -156,6 +156,19 @@ TEST(Multifile, MessagesNameTheIncludedFileAndLine) {
             "main.asm:4: Unknown instruction 'frob'\n");
 }
 
+TEST(Multifile, ADeviceOrPipeIsNoFileToInclude) {
+  if (windows) GTEST_SKIP() << "POSIX devices";
+  TempDir dir;
+  write_file(dir / "main.asm", "#include \"/dev/null\"\n\tret\n");
+  RunResult r = run_command(srcpack("-F -j main.asm"), dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "main.asm:1: /dev/null is not read in place of this line: it is no plain file (a device or a pipe may "
+            "never end); the line is kept as a comment\n");
+  RunResult print = run_command(srcunpack("-o - main.8xv"), dir);
+  EXPECT_EQ(print.out, ";#SECTION \"MAIN\", CODE\n\n; *#include \"/dev/null\"\n\tret\n\n");
+}
+
 TEST(Multifile, TheSystemEquatesAreNeverRead) {
   TempDir dir;
   write_file(dir / "hello.asm", "#include \"ti83plus.inc\"\n\tret\n");
