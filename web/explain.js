@@ -152,6 +152,41 @@ self.QRN_EXPLANATIONS = [
       'shown; the program works as before, and srcunpack prints the stored names.',
   },
   {
+    message: "which is not stored: on the calculator this condition takes the other branch",
+    text: 'A #define without a value only sets a flag on the PC, and Quarn keeps no such flags, so the ' +
+      'condition that tests it goes the other way on the calculator. Give the flag a value instead ' +
+      '(FLAG = 1), as the message says.',
+  },
+  {
+    message: 'in the label column is no label here',
+    text: 'A word starting with a dot stands alone at the start of the line, so it could be a label or a ' +
+      'directive. Add a colon if it is a label, or indent it if it is a directive.',
+  },
+  {
+    message: 'without a fill value is stored as ds',
+    text: 'Without a fill value the calculator\'s ds gives zero bytes; some PC assemblers fill with another ' +
+      'byte. If yours did, write the value as the message shows.',
+  },
+  {
+    message: 'does not fit in a byte',
+    text: 'The fill value of ds or .fill is one byte (0 to 255, or -128 to 127). Give a smaller value.',
+  },
+  {
+    message: 'is stored as its bytes, so its count must be a number',
+    text: 'A fill with a value other than 0 is stored byte by byte, so its count must be a plain number, not ' +
+      'a name. Fill with 0, write the count as a number, or write the bytes with db.',
+  },
+  {
+    message: 'is stored as its bytes, and one line of data holds',
+    text: 'A fill with a value other than 0 is stored byte by byte, and one line on the calculator holds ' +
+      'only so many. Fill with 0, or split it into several shorter lines of db.',
+  },
+  {
+    message: 'needs a quoted name of 1 to 8 characters',
+    text: 'A ;#VARIABLE line names the variable that the lines after it go into, in double quotes, 1 to 8 ' +
+      'characters. Correct the name in the line.',
+  },
+  {
     message: "Unknown instruction '",
     text: 'srcpack does not know this instruction or directive; the line is kept as a comment starting ' +
       'with *. Where it is the name of a macro, write out the instructions the macro stands for (Quarn ' +
@@ -318,6 +353,26 @@ self.QRN_EXPLANATIONS = [
     text: 'The file holds no Quarn source, only other variables. Choose the AppVar that Quarn or srcpack wrote.',
   },
   {
+    message: 'the signature does not end in the usual bytes',
+    text: 'The first bytes of the file are not quite those of a calculator variable file: it may have been ' +
+      'changed on the way. What could be read is printed; check it, or send the variable again.',
+  },
+  {
+    message: 'its entry header is',
+    text: 'The header of a variable in the file has an unusual length: the file is damaged. What could be ' +
+      'read is printed; send the variable from the calculator again.',
+  },
+  {
+    message: 'its entry gives two data lengths',
+    text: 'The two lengths a variable file gives for a variable differ: the file is damaged. The shorter ' +
+      'one is read; send the variable from the calculator again.',
+  },
+  {
+    message: 'bytes after the end of the variable data are not read',
+    text: 'The file goes on after its variables and their checksum; those bytes are left alone. Nothing is ' +
+      'lost if the printed text is complete.',
+  },
+  {
     message: 'checksum mismatch',
     text: 'The sum at the end of the file does not match its contents: some bytes changed on the way. ' +
       'What is printed may be wrong in places; send the variable from the calculator again.',
@@ -399,6 +454,16 @@ self.QRN_EXPLANATIONS = [
     message: 'cannot read the value',
     text: 'incpack could not work out the value of this constant. Check the expression for a typing slip; ' +
       'the message says where reading stopped.',
+  },
+  {
+    message: 'cannot compute the value of',
+    text: 'The value cannot be worked out (a division by zero, say). Correct the expression; the constant is ' +
+      'left out of the library.',
+  },
+  {
+    message: 'which has no value (line',
+    text: 'The value uses a name that is defined without a value. Give that name a value, or write the ' +
+      'number in place of it.',
   },
   {
     message: 'refers to itself',
