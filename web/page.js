@@ -724,7 +724,7 @@
   }
   // The files of the set, as the files of a program.
   const chosenFiles = () => chosen.filter((f) => !f.program).map((f) => ({ path: f.name, file: f.file }));
-  self.qrnPage = { chooseProgram, chosenFiles };
+  self.qrnPage = { chooseProgram, chosenFiles, choose };
 
   function packPasted() {
     const text = $('paste').value;

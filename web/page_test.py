@@ -1178,6 +1178,12 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
             elif hostile:
                 check(all(n.startswith(folder) and ".." not in n.split("/") for n in got) and folder + "main.asm" not in got,
                       f"{name}: nothing outside the folder: {sorted(got)}")
+    # A .8xv chosen in the program's box is printed as one chosen above is.
+    pack_again(lambda: driver.find_element(By.ID, "program-files").send_keys(fixture_file(fixtures, "main.8xv", packed)))
+    cards = card_info(driver)
+    check([c["downloads"] for c in cards] == [["main.asm"]]
+          and driver.find_elements(By.CSS_SELECTOR, "#outputs button.split-zip"),
+          f"a .8xv chosen in the program's box is printed, with its ZIP: {[c['downloads'] for c in cards]}")
     for row in PROGRAM_ROWS:
         check(row in explained, f"a card explains {row!r}: {sorted(explained)}")
 

@@ -136,9 +136,13 @@
       select.append(option);
     }
     if (select.options.length === 0) {
-      chosen.textContent = 'These are calculator files only: choose the source files of the program.';
+      // Calculator files alone are printed, each with the files of its program.
+      chosen.textContent = 'These are calculator files: they are printed below, each with a ZIP of its files ' +
+        'when it holds a program of several files.';
       select.disabled = true;
       $('program-pack').disabled = true;
+      files = [];
+      if (self.qrnPage) self.qrnPage.choose(taken.map((f) => f.file), false);
       return;
     }
     select.value = main && files.some((f) => f.path === main) ? main : await defaultMain(files);
