@@ -309,6 +309,9 @@ struct PlatformSignalsHeld {
   sigset_t old_mask;
   PlatformSignalsHeld() {
     sigset_t mask = platform_sent_set();
+    // A fault signal sent by another process waits too; one of a fault in
+    // these few calls would end the process at once all the same.
+    for (int signal_number : platform_fault_signals) sigaddset(&mask, signal_number);
     sigprocmask(SIG_BLOCK, &mask, &old_mask);
   }
   ~PlatformSignalsHeld() { sigprocmask(SIG_SETMASK, &old_mask, nullptr); }

@@ -343,7 +343,8 @@ fi
 echo "faults: signals at random moments of runs at full speed"
 for program in $programs; do
   for round in 1 2 3 4 5 6 7 8; do
-    signal=$(echo INT TERM HUP KILL | cut -d' ' -f$((RANDOM % 4 + 1)))
+    # Any signal whose default ends the program.
+    signal=$(echo INT TERM HUP QUIT PIPE ALRM USR1 USR2 VTALRM PROF XCPU KILL | cut -d' ' -f$((RANDOM % 12 + 1)))
     fresh_folder "$work/fast"
     rm -rf "$work/fast.before"
     cp -a "$work/fast" "$work/fast.before"
