@@ -162,6 +162,17 @@ bool names_equate(const char* p) {
          is_equate(word_find(line_lower_copy(p, static_cast<std::size_t>(end - p))));
 }
 
+/// A word of fasmg that opens a block, in the label column before its operand
+/// ("repeat 3", "namespace game"): the block's start, as when indented, not a
+/// label; before an instruction ("repeat ld a,1") it is a label still.
+bool opens_block(const char* word, const char* end, const char* after) {
+  if (line_ends_statement(*after) ||
+      !blocks_is_end_word(line_lower_copy(word, static_cast<std::size_t>(end - word))))
+    return false;
+  const char* next_end = nullptr;
+  return !line_is_keyword(line_word_at(after, &next_end));
+}
+
 /// Read the label field at `cursor`; returns the position after it.
 const char* read_label(Statement* s, const char* cursor) {
   const char* word = line_skip_space(cursor);
@@ -194,6 +205,7 @@ const char* read_label(Statement* s, const char* cursor) {
   bool whole_word = line_at_space(end) || line_ends_statement(*end) || *end == '=';
   bool equate_name = names_equate(after);
   if ((word != cursor && !equate_name) || (*word == '.' && !equate_name) || !whole_word ||
+      (!equate_name && opens_block(word, end, after)) ||
       line_is_keyword(line_lower_copy(word, static_cast<std::size_t>(end - word))))
     return cursor;
   s->has_label = true;
