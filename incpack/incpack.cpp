@@ -485,7 +485,8 @@ static int incpack_one(const char* input, const IncOptions& options) {
   long long system = incpack_count_system_equates(definitions);
   if (incpack_is_system_include(input, system, definitions.size()))
     note_in(input_name.c_str(),
-            "these are the calculator's system equates: %lld of its %zu names are built in (in srcpack and on the "
+            "note: these are the calculator's system equates: %lld of its %zu names are built in (in srcpack and "
+            "on the "
             "calculator), so a library of them is not needed; it was written all the same",
             system, definitions.size());
   return status;

@@ -93,7 +93,7 @@ long long count_system_equates(const std::multimap<std::string, unsigned>& const
 
 /// The closing note on a system include: `counts` is "N of its M".
 std::string system_note(const std::string& file, const std::string& counts) {
-  return file + ": these are the calculator's system equates: " + counts +
+  return file + ": note: these are the calculator's system equates: " + counts +
          " names are built in (in srcpack and on the calculator), so a library of them is not needed; it was "
          "written all the same\n";
 }
