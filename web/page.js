@@ -715,12 +715,12 @@
   }
 
   // A program of several files, from project.js: one entry of the set,
-  // packed as one variable.
-  function chooseProgram(entry) {
+  // packed as one variable. `stay`: the focus is left where it is.
+  function chooseProgram(entry, stay) {
     showAlert('');
     chosen = [entry];
     listChosen();
-    convertAll(true);
+    convertAll(!stay);
   }
   // The files of the set, as the files of a program.
   const chosenFiles = () => chosen.filter((f) => !f.program).map((f) => ({ path: f.name, file: f.file }));

@@ -1056,6 +1056,8 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
                             [native_tree(args.bin, "srcpack", ["-F", "-j", "--include-dir", "inc", "lib/draw.asm"], given)])
     runs += 1
     check(program_card()["read"] == ["lib/draw.asm", "lib/pix.asm", "lib/loop.asm"], f"main lib/draw.asm: {program_card()}")
+    focused = driver.execute_script("return document.activeElement.id;")
+    check(focused == "program-main", f"the focus stays on the main file's list: {focused}")
 
     # Files chosen one by one (one folder), and a folder dropped on the page.
     # The main file sorts last, and its include line has a label before it.

@@ -100,14 +100,16 @@
       .filter((f) => f !== '');
   }
 
-  function pack() {
+  // `stay`: the focus stays in the box (a main file chosen with the arrow
+  // keys packs the program at each step).
+  function pack(stay) {
     const main = $('program-main').value;
     const mainFile = files.find((f) => f.path === main);
     if (!mainFile || !self.qrnPage) return;
     self.qrnPage.chooseProgram({
       name: main, file: mainFile.file, mode: 'pack',
       program: { files: files.slice(), main, folders: foldersGiven() },
-    });
+    }, stay);
   }
 
   // Takes the files of a program and packs them with `main`, or else the
@@ -320,7 +322,7 @@
       if (list.length > 0) take(list);
     });
   }
-  $('program-main').addEventListener('change', pack);
+  $('program-main').addEventListener('change', () => pack(true));
   $('program-form').addEventListener('submit', (event) => {
     event.preventDefault();
     pack();
