@@ -153,8 +153,10 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
     }
     return files[0].text;
   };
+  // The file whose lines are read: a repeated block's are compared with that file's.
   auto current_file = [&]() -> const std::string& {
     for (std::size_t i = blocks.size(); i-- > 0;) {
+      if (blocks[i].again >= 0) return files[static_cast<std::size_t>(blocks[i].again)].path;
       if (blocks[i].file >= 0) return files[static_cast<std::size_t>(blocks[i].file)].path;
     }
     return files[0].path;
@@ -194,16 +196,21 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
       block.marker_path = path;
       block.line = line_number;
       std::string normal, why;
-      if (blocks.size() > 0 && blocks.back().again >= 0) {
-        // Inside a repeated block: compared as lines, with the rest.
+      bool repeated = !blocks.empty() && blocks.back().again >= 0;
+      int found = -1;
+      if (split_path_usable(path, &normal, &why)) {
+        for (std::size_t i = 0; i < keys.size(); i++) {
+          if (keys[i] == lower(normal)) found = static_cast<int>(i);
+        }
+      }
+      if (repeated) {
+        // Inside a repeated block a file read before is compared again, as its
+        // first reading gave an include line there; any other block stays as lines.
+        if (found > 0) block.again = found;
       } else if (!split_path_usable(path, &normal, &why)) {
         warning_at(position, "no file is written for \"%s\": %s; its lines stay in %s",
                    display_name(path.c_str()).c_str(), why.c_str(), display_name(current_file().c_str()).c_str());
       } else {
-        int found = -1;
-        for (std::size_t i = 0; i < keys.size(); i++) {
-          if (keys[i] == lower(normal)) found = static_cast<int>(i);
-        }
         if (found == 0) {
           warning_at(position, "\"%s\" is the main file; its lines stay where they are",
                      display_name(path.c_str()).c_str());

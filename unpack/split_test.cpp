@@ -117,6 +117,18 @@ TEST(SplitText, AFileReadTwiceIsWrittenOnceWhenItsLinesAgree) {
   EXPECT_EQ(same.files[0].text, "a:\ninclude \"pause.asm\"\nb:\ninclude \"pause.asm\"\n");
   EXPECT_EQ(same.files[1].text, "\tnop\n");
 
+  // A file read twice that includes another: the second reading is compared
+  // with the first as an include line there.
+  const std::string nested =
+      ";#FILE \"lib/pause.asm\"\n\tnop\n;#FILE \"lib/beep.asm\"\n\tret\n;#ENDFILE \"lib/beep.asm\"\n"
+      ";#ENDFILE \"lib/pause.asm\"\n";
+  Split twice = split("a:\n" + nested + "b:\n" + nested);
+  EXPECT_EQ(twice.messages, "");
+  ASSERT_EQ(twice.files.size(), 3u);
+  EXPECT_EQ(twice.files[0].text, "a:\ninclude \"lib/pause.asm\"\nb:\ninclude \"lib/pause.asm\"\n");
+  EXPECT_EQ(twice.files[1].text, "\tnop\ninclude \"lib/beep.asm\"\n");
+  EXPECT_EQ(twice.files[2].text, "\tret\n");
+
   // Other lines the second time: that block stays where it is, markers and all.
   Split other = split("a:\n" + block + "b:\n;#FILE \"pause.asm\"\n\tret\n;#ENDFILE \"pause.asm\"\n");
   EXPECT_EQ(other.messages,
