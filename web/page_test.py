@@ -872,11 +872,18 @@ def student_cases(driver, page, args, fixture, hello, greet, cut_8xv):
           "paste-keys" in paste.get_attribute("aria-describedby"), "the way out is announced")
     paste.clear()
     box.click()
-    # The focus ring of the file picker sits on its button.
-    ring = driver.execute_script("""const f = document.getElementById('files'); f.focus();
-        return [getComputedStyle(f).outlineStyle, getComputedStyle(f, '::file-selector-button').outlineStyle,
-                f.matches(':focus-visible')];""")
-    check(ring[0] == "none" and (ring[1] == "solid" or not ring[2]), f"the focus ring on the button: {ring}")
+    # The focus ring of the file picker sits on its button: Tab from the top
+    # of the page reaches the picker, whose box (and so its ring) is the button's.
+    from selenium.webdriver.common.action_chains import ActionChains
+    driver.execute_script("window.scrollTo(0, 0); document.activeElement.blur();"
+                          "document.body.tabIndex = -1; document.body.focus(); document.body.removeAttribute('tabindex');")
+    ActionChains(driver).send_keys(Keys.TAB).perform()
+    ring = driver.execute_script("""const f = document.activeElement, r = f.getBoundingClientRect(), s = getComputedStyle(f);
+        return {id: f.id, outline: s.outlineStyle, width: r.width, height: r.height,
+                button: parseFloat(getComputedStyle(f, '::file-selector-button').width) || null};""")
+    check(ring["id"] == "files" and ring["outline"] == "solid" and ring["height"] < 60
+          and (ring["button"] is None or abs(ring["width"] - ring["button"]) < 8) and ring["width"] < 180,
+          f"the focus ring of Choose files is on the button: {ring}")
     return compared
 
 
