@@ -149,8 +149,9 @@ TEST(Multifile, MessagesNameTheIncludedFileAndLine) {
             "main.asm:3: note: gone.asm is not in . and more\n"
             "main.asm:4: Unknown instruction 'frob'\n");
   // Without --inline every include keeps today's message.
-  RunResult plain = run_command(srcpack("-F -o plain.8xv main.asm"), dir);
+  RunResult plain = run_command(srcpack("-F -o plain.8xv --include-dir more main.asm"), dir);
   EXPECT_EQ(plain.err,
+            "srcpack: warning: --include-dir is read only with -j (--inline); no included file is read\n"
             "main.asm:2: #INCLUDE directive is not supported\n"
             "main.asm:3: #INCLUDE directive is not supported\n"
             "main.asm:4: Unknown instruction 'frob'\n");
