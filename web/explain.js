@@ -509,4 +509,24 @@ self.QRN_EXPLANATIONS = [
     text: 'The line is longer than incpack reads, so it is left out of the library. Check that the file is ' +
       'an include file of equates.',
   },
+  // Faults of the programs themselves, and of the machine.
+  {
+    message: 'INTERNAL ERROR',
+    text: 'This is a fault in srcpack itself, not in your source: the line is kept as a comment. Please report ' +
+      'it with the line that gives it.',
+  },
+  {
+    message: "can't generate a unique name",
+    text: 'Every short form of this long name is taken by another name of the file, so it cannot be stored. ' +
+      'Rename it (or one of the names like it).',
+  },
+  {
+    message: 'Out of memory',
+    text: 'The browser gave the program no more memory. Close other tabs, or convert fewer or smaller files at once.',
+  },
+  {
+    message: 'symbol names overlap',
+    text: 'The names stored in the variable are damaged, so some print as __Invalid_Sym_N. Send the variable ' +
+      'from the calculator again, or use a copy you kept.',
+  },
 ];

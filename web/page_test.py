@@ -595,6 +595,10 @@ NOT_MADE = {
     "could not be read (a folder, or a file that is no longer there)": "a folder dropped on the page",
     "too many symbols": "more names than a variable of at most 64 KB is reached with",
     "more messages were left out": "megabytes of messages",
+    "INTERNAL ERROR": "a fault of srcpack itself",
+    "can't generate a unique name": "thousands of long names of one beginning",
+    "Out of memory": "all the memory the browser gives",
+    "symbol names overlap": "a variable whose name block is damaged just so",
 }
 
 
