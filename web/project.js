@@ -6,7 +6,7 @@
 
 (function () {
   const MAX_FILES = 2000;             // a folder with more is not a program's folder
-  const SCANNED_BYTES = 2 * 1024 * 1024;  // larger files are not looked into for include lines
+  const SCANNED_BYTES = 512 * 1024;   // larger files are not looked into for include lines
   const LISTED = 12;                  // file names listed before "and N more"
   // The include lines srcpack reads: #include "f", .include 'f', include <f>,
   // any case, a label before them too.
@@ -65,6 +65,13 @@
   async function defaultMain(list) {
     const included = new Set();
     const includes = new Map();
+    // The files by the last part of their path, in lower case.
+    const byName = new Map();
+    for (const f of list) {
+      const name = f.path.slice(f.path.lastIndexOf('/') + 1).toLowerCase();
+      if (!byName.has(name)) byName.set(name, []);
+      byName.get(name).push(f);
+    }
     for (const f of list) {
       if (CALCULATOR_FILE.test(f.path) || f.file.size > SCANNED_BYTES) continue;
       let text = '';
@@ -79,7 +86,7 @@
         if (name === null) continue;
         count++;
         const lower = name.toLowerCase();
-        for (const other of list) {
+        for (const other of byName.get(lower.slice(lower.lastIndexOf('/') + 1)) || []) {
           const path = other.path.toLowerCase();
           if (other !== f && (path === lower || path.endsWith('/' + lower))) included.add(other.path);
         }
