@@ -557,7 +557,7 @@
           const again = element('button', 'secondary retry', row.retry.label);
           again.type = 'button';
           again.dataset.format = row.retry.format;
-          again.addEventListener('click', () => convertAgain(index, { format: row.retry.format }, 'button.retry, h3'));
+          again.addEventListener('click', () => convertAgain(index, { format: row.retry.format }, 'button.retry'));
           box.append(again);
         }
       }

@@ -831,6 +831,8 @@ def student_cases(driver, page, args, fixture, hello, greet, cut_8xv):
     result = page.wait_after(before)
     compared += expect_same("converted again as spasm source", result, [native_pack("spasmish.asm", spasmish, ["-f", "spasm"])])
     check(card_info(driver)[0]["retry"] == [], "no retry button once converted as spasm source")
+    check(driver.execute_script("return !!document.activeElement.closest('#outputs .card');"),
+          "the focus stays on the card converted again")
     options = [o.text for o in driver.find_elements(By.CSS_SELECTOR, "#format option")]
     guide = driver.find_element(By.ID, "format-guide")
     check(any(o.startswith("Brass") for o in options) and any(o.startswith("Not sure") for o in options)
