@@ -1028,6 +1028,14 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
         action()
         return page.wait_after(before)
 
+    def phone_width(what):
+        """At a phone's width the box's controls and the card stay on the screen."""
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 320, "height": 800, "deviceScaleFactor": 1, "mobile": True})
+        width = driver.execute_script("return document.documentElement.scrollWidth;")
+        check(width <= 320, f"320 px with the program box open and {what}: no horizontal scrolling ({width} px)")
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     page.set_options({})
     driver.find_element(By.CSS_SELECTOR, "#program-box summary").click()
     problems = driver.execute_script(ACCESSIBILITY_JS)
@@ -1038,6 +1046,7 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     runs += 1
     card = program_card()
     explained = {m for c in card_info(driver) for m, _ in c["explained"]}
+    phone_width("a packed program")
     check(card["main"] == "main.asm" and card["read"] == PROGRAM_READ,
           f"program folder: main.asm is the main file and the included files are read: {card}")
     check(any("consts.inc is not in ." in line for line in want[1])
@@ -1202,11 +1211,7 @@ def program_checks(driver, page, args, fixtures, downloads_dir):
     for row in PROGRAM_ROWS:
         check(row in explained, f"a card explains {row!r}: {sorted(explained)}")
 
-    # At a phone's width the box's controls stay on the screen.
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {"width": 320, "height": 800, "deviceScaleFactor": 1, "mobile": True})
-    width = driver.execute_script("return document.documentElement.scrollWidth;")
-    check(width <= 320, f"320 px with the program box open: no horizontal scrolling ({width} px)")
-    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    phone_width("a printed program of several files")
     driver.find_element(By.CSS_SELECTOR, "#program-box summary").click()
     driver.find_element(By.ID, "clear").click()
     page.settle()
