@@ -152,10 +152,13 @@ bool include_find(const IncludeSearch& search, const std::string& including, con
       *found = candidate;
       return true;
     }
-    if (find_loosely(folder, path, found)) return true;
     std::string shown = folder.empty() ? "." : folder.substr(0, folder.size() - 1);
     if (!is_absolute(path) && std::find(searched->begin(), searched->end(), shown) == searched->end())
       searched->push_back(shown);
+  }
+  // Only where no folder has the file as written.
+  for (const std::string& folder : folders) {
+    if (find_loosely(folder, path, found)) return true;
   }
   return false;
 }

@@ -128,9 +128,16 @@ TEST(IncludeFind, BackslashesAndAnotherCaseAsOnWindowsWhereTheFileSystemTellsCas
   write_file(dir / "src" / "Lib" / "draw.asm", "");
   write_file(dir / "src" / "two" / "a.asm", "");
   write_file(dir / "src" / "two" / "A.asm", "");
+  write_file(dir / "src" / "Lib" / "Gfx" / "font.asm", "");
+  write_file(dir / "src" / "Font.asm", "");
   IncludeSearch search;
   search.main_folder = top + "/src/";
   const std::string including = top + "/src/main.asm";
+  // A name as written in a later folder comes before one in another case in an earlier one.
+  std::string exact;
+  std::vector<std::string> looked;
+  EXPECT_TRUE(include_find(search, top + "/src/Lib/Gfx/Sprite.asm", "Font.asm", &exact, &looked));
+  EXPECT_EQ(exact, top + "/src/Font.asm");
   const struct {
     const char* path;
     const char* found;  // under src; null: not found
