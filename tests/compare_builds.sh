@@ -82,6 +82,30 @@ write("w4.asm", ruler * 5 + ";" + "x" * (1 << 20) + "\n" + ruler)
 EOF
 warned=(w1.asm w2.asm w3.asm w4.asm)
 
+# A program of several files (nested includes, one through --include-dir, one
+# twice, one missing, one that includes itself, a label before one) and a
+# printed text whose file markers are hostile, for srcpack -j and srcunpack --split.
+python3 - "$work/in" <<'EOF'
+import os, sys
+folder = sys.argv[1]
+def write(name, text):
+    os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+    open(os.path.join(folder, name), "w", newline="").write(text)
+write("prog/game.asm", "\ufeff; game\r\n\torg 9D95h\r\nstart:\tcall draw\r\n#include \"lib/draw.asm\" ; drawing\r\n"
+      "here: .include <tables.asm>\r\ninclude \"lib/wait.asm\"\r\n#include \"lib/wait.asm\"\r\n#include \"gone.asm\"\r\n")
+write("prog/lib/draw.asm", "draw:\tld a,1\n#include \"gfx/sprite.asm\"\n\tret\n")
+write("prog/lib/gfx/sprite.asm", "sprite:\tld b,8\n#include \"sprite.asm\"\n#include \"lib/font.asm\"\n")
+write("prog/lib/font.asm", "font:\n\t.db 1,2,3\n")
+write("prog/lib/wait.asm", "\tnop\n\tnop\n")
+write("prog/inc/tables.asm", "table:\t.dw 100h, font\n")
+marked = ";#SECTION \"MAIN\", CODE\n\n"
+for path in ["../up.asm", "/abs.asm", "C:/x.asm", "nul.asm", "aux .inc", "a\\\\b.asm", "sub/ok.asm", "x.", "h1.asm"]:
+    marked += ";#FILE \"%s\"\n\tnop\n;#ENDFILE \"%s\"\n" % (path, path)
+marked += ";#FILE \"two.asm\"\n\tnop\n;#ENDFILE \"two.asm\"\n;#FILE \"two.asm\"\n\tret\n;#ENDFILE \"two.asm\"\n"
+marked += ";#ENDFILE \"never.asm\"\n;#FILE \"open.asm\"\n\thalt\n"
+write("h1.asm", marked)
+EOF
+
 option_sets=("" "-f tasm" "-f spasm" "-f zmasm" "-f tpasm" "-f miniasm" "-f quarn -b -l" "-s" "-i"
              "-I -a" "--no-precedence" "--normal-precedence -f spasm" "-f zds -b -I")
 if [ "$sets" -gt 0 ]; then option_sets=("${option_sets[@]:0:$sets}"); fi
@@ -102,7 +126,7 @@ run_once() {  # folder program args...
   mkdir -p "$dir/lin" "$dir/win"
   local arg
   for arg in "$@"; do
-    if [ -f "$work/in/$arg" ]; then cp "$work/in/$arg" "$dir/lin/"; cp "$work/in/$arg" "$dir/win/"; fi
+    if [ -e "$work/in/$arg" ]; then cp -r "$work/in/$arg" "$dir/lin/"; cp -r "$work/in/$arg" "$dir/win/"; fi
   done
   # Both builds' programs see the same name in argv[0], which messages print.
   (cd "$dir/lin" && { (exec -a "$program" "$native/$program" "$@") >../lin.out 2>../lin.err </dev/null; echo $? >../lin.rc; })
@@ -214,6 +238,11 @@ for w in "${warned[@]}"; do add_case srcpack -F -v -o - "$w"; add_case srcpack -
 add_case srcpack -F -o all.8xv "${warned[@]}"
 add_case srcpack -F -l "${warned[@]}" "${asms[0]}"
 add_case srcpack -F -v -f spasm -o all.8xv "${warned[@]}"
+for opts in "" "-f tasm" "-f zmasm" "-f quarn"; do
+  add_case srcpack -F $opts -j --include-dir prog/inc -o - prog/game.asm
+done
+add_case srcpack -F -j prog/game.asm
+add_case srcpack -F -o - h1.asm
 if [ -z "$runner" ]; then
   add_case srcpack -F -n Name_1 -o both.8xv "${asms[@]}"
   add_case srcpack -F -o both.8xv "${asms[0]}" "${asms[0]}"
@@ -242,6 +271,10 @@ for k in range(1, count + 1, 5):
     open(os.path.join(folder, "v%dd.8xv" % k), "wb").write(bytes(data))
 EOF
 for f in "$work"/in/v*.8xv; do add_case srcunpack -o - "$(basename "$f")"; done
+# Programs of several files, and the hostile markers, split back.
+for f in "$work"/in/v*.8xv; do
+  if "$native/srcunpack" -o - "$f" 2>/dev/null | grep -q '^;#FILE "'; then add_case srcunpack --split out "$(basename "$f")"; fi
+done
 # A variable file given to srcpack is said to be one, even where its output has its name.
 add_case srcpack -F v1.8xv
 add_case srcpack -F -o v1.8xv v1.8xv
