@@ -33,7 +33,7 @@ self.QRN_EXPLANATIONS = [
       'and nothing was written. Split the file, or check that it is assembly source.',
   },
   {
-    message: 'this is a calculator variable file (srcunpack prints it)',
+    message: 'this is a calculator variable file',
     short: 'a calculator variable file, not source',
     text: 'This file is already a calculator variable. To see the source inside a .8xv, let the page print ' +
       'it (What to do: Automatic, or Print a .8xv).',
@@ -185,6 +185,21 @@ self.QRN_EXPLANATIONS = [
     message: 'needs a quoted name of 1 to 8 characters',
     text: 'A ;#VARIABLE line names the variable that the lines after it go into, in double quotes, 1 to 8 ' +
       'characters. Correct the name in the line.',
+  },
+  {
+    message: 'label, and there is none before it',
+    text: 'The line jumps back to an anonymous label (-), but none comes before it in the file. Add the ' +
+      'label where the jump should go, or give that place a name.',
+  },
+  {
+    message: 'label, and there is none after it',
+    text: 'The line jumps ahead to an anonymous label (+), but none comes after it in the file. Add the ' +
+      'label where the jump should go, or give that place a name.',
+  },
+  {
+    message: 'but only the nearest anonymous label can be stored',
+    text: 'Quarn keeps only the nearest anonymous label before and after a line, not ones further away ' +
+      '(-- or ++). Give the label that is meant a name of its own and jump to that.',
   },
   {
     message: "Unknown instruction '",
@@ -456,6 +471,12 @@ self.QRN_EXPLANATIONS = [
       'the message says where reading stopped.',
   },
   {
+    message: 'as another name of this file took',
+    text: 'Two long names of the file shorten to the same name on the calculator, so this one gets another ' +
+      'ending, which a program that uses the library will not find under its own short name. Give one of ' +
+      'the two a shorter, different name.',
+  },
+  {
     message: 'cannot compute the value of',
     text: 'The value cannot be worked out (a division by zero, say). Correct the expression; the constant is ' +
       'left out of the library.',
@@ -523,6 +544,11 @@ self.QRN_EXPLANATIONS = [
   {
     message: 'Out of memory',
     text: 'The browser gave the program no more memory. Close other tabs, or convert fewer or smaller files at once.',
+  },
+  {
+    message: 'symbol names print more than the file can hold',
+    text: 'The names stored in the variable are damaged, so some print as __Invalid_Sym_N. Send the variable ' +
+      'from the calculator again, or use a copy you kept.',
   },
   {
     message: 'symbol names overlap',

@@ -599,6 +599,7 @@ NOT_MADE = {
     "can't generate a unique name": "thousands of long names of one beginning",
     "Out of memory": "all the memory the browser gives",
     "symbol names overlap": "a variable whose name block is damaged just so",
+    "symbol names print more than the file can hold": "a variable whose names print longer than it",
 }
 
 
@@ -616,7 +617,7 @@ def explanation_fixtures(greet, cut_8xv):
         ("more warnings like", {"long-comments": True}, "srcpack", "repeats.asm", long_comment * 5),
         ("contents too large", {}, "srcpack", "huge.asm", b"        .db \"%s\"\n" % (b"x" * 60) * 1400),
         ("a variable cannot hold it, reading stopped", {}, "srcpack", "longline.asm", b"; " + b"x" * (1 << 20) + b"\n"),
-        ("this is a calculator variable file (srcunpack prints it)", {"mode": "pack"}, "srcpack", "given.asm", greet),
+        ("this is a calculator variable file", {"mode": "pack"}, "srcpack", "given.asm", greet),
         ("this does not look like assembly source", {"mode": "auto"}, None, "blob.asm", BINARY),
         ("the file name gives no variable name", {}, "srcpack", ".asm", b"        ret\n"),
         ("the variable is named", {}, "srcpack", "platformer_level1.asm", b"        ret\n"),
@@ -645,6 +646,10 @@ def explanation_fixtures(greet, cut_8xv):
         ("is stored as its bytes, and one line of data holds", {}, "srcpack", "filllong.asm", b"        .ds 200,1\n"),
         ("needs a quoted name of 1 to 8 characters", {}, "srcpack", "marker.asm",
          b';#VARIABLE ""\n\n;#SECTION "MAIN", CODE\n\n\tnop\n'),
+        ("label, and there is none before it", {}, "srcpack", "back.asm", b"\tdjnz {-}\n"),
+        ("label, and there is none after it", {}, "srcpack", "ahead.asm", b"\tjr {+}\n\tret\n"),
+        ("but only the nearest anonymous label can be stored", {}, "srcpack", "further.asm",
+         b"-:\tnop\n-:\tnop\n\tdjnz {--}\n"),
         ("Unknown instruction '", {}, "srcpack", "uses.asm", b"        twice\n        ret\n"),
         ("Invalid arguments to", {}, "srcpack", "args.asm", b"        ld (de),b\n"),
         ("cannot use a register in data", {}, "srcpack", "regdata.asm", b"        .db a\n"),
@@ -691,6 +696,8 @@ def explanation_fixtures(greet, cut_8xv):
         ("no value given for", {"mode": "incpack"}, "incpack", "noval.inc", b"abc equ 5\nabd equ\n"),
         ("cannot read the value", {"mode": "incpack"}, "incpack", "badval.inc", b"abc equ 5 5\n"),
         ("cannot compute the value of", {"mode": "incpack"}, "incpack", "div.inc", b"abc equ 1/0\n"),
+        ("as another name of this file took", {"mode": "incpack"}, "incpack", "collide.inc",
+         b"Label_With_Long_Name_Over_Thirty_Two_Chars equ 1\nL_W_L_N_O_T_T_Chars_000 equ 2\n"),
         ("which has no value (line", {"mode": "incpack"}, "incpack", "novalue.inc", b"abc equ def+1\ndef equ ghi\n"),
         ("refers to itself", {"mode": "incpack"}, "incpack", "self.inc", b"abc equ def\ndef equ abc\n"),
         ("unknown name", {"mode": "incpack"}, "incpack", "unknown.inc", b"abc equ qux+1\n"),
