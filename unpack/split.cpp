@@ -55,6 +55,21 @@ bool is_marker_line(const std::string& line, bool* begin, std::string* path) {
   return !line.empty() && line[0] == ';' && printed_file_marker(line.substr(1), begin, path);
 }
 
+// True with *why when a file at `key` (lower case) and a file of `keys` would
+// each need the other's name as a folder.
+bool folder_taken(const std::vector<std::string>& keys, const std::string& key, std::string* why) {
+  for (const std::string& other : keys) {
+    bool below = other.size() > key.size() && other.compare(0, key.size(), key) == 0 && other[key.size()] == '/';
+    bool above = key.size() > other.size() && key.compare(0, other.size(), other) == 0 && key[other.size()] == '/';
+    if (below || above) {
+      *why = below ? "another file of the program is in a folder of this name"
+                   : "another file of the program has the name of its folder";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool split_path_usable(const std::string& path, std::string* normal, std::string* why) {
@@ -207,7 +222,8 @@ std::vector<SplitFile> split_text(const std::string& text, const std::string& ma
         // Inside a repeated block a file read before is compared again, as its
         // first reading gave an include line there; any other block stays as lines.
         if (found > 0) block.again = found;
-      } else if (!split_path_usable(path, &normal, &why)) {
+      } else if (!split_path_usable(path, &normal, &why) ||
+                 (found < 0 && folder_taken(keys, lower(normal), &why))) {
         warning_at(position, "no file is written for \"%s\": %s; its lines stay in %s",
                    display_name(path.c_str()).c_str(), why.c_str(), display_name(current_file().c_str()).c_str());
       } else {

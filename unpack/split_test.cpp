@@ -156,6 +156,10 @@ TEST(SplitText, RefusedAndBrokenMarkersKeepTheirLinesInTheIncludingFile) {
        "lines stay in prog.asm\n"},
       {"the main file", ";#FILE \"PROG.asm\"\n\tnop\n;#ENDFILE \"PROG.asm\"\n",
        "prog.8xv:1: warning: \"PROG.asm\" is the main file; its lines stay where they are\n"},
+      {"in a folder named as the main file", ";#FILE \"Prog.asm/x.asm\"\n\tnop\n;#ENDFILE \"Prog.asm/x.asm\"\n",
+       "prog.8xv:1: warning: no file is written for \"Prog.asm/x.asm\": another file of the program has the name "
+       "of "
+       "its folder; its lines stay in prog.asm\n"},
       {"end without a beginning", "\tnop\n;#ENDFILE \"x.asm\"\n",
        "prog.8xv:2: warning: the end of \"x.asm\" has no beginning here; the line is kept as it is\n"},
   };
@@ -165,6 +169,16 @@ TEST(SplitText, RefusedAndBrokenMarkersKeepTheirLinesInTheIncludingFile) {
     ASSERT_EQ(s.files.size(), 1u) << c.name;
     EXPECT_EQ(s.files[0].text, c.text) << c.name;
   }
+
+  // A file and a folder of one name: the later one stays where it is.
+  Split both =
+      split(";#FILE \"lib\"\n\tnop\n;#ENDFILE \"lib\"\n;#FILE \"LIB/x.asm\"\n\tret\n;#ENDFILE \"LIB/x.asm\"\n");
+  EXPECT_EQ(
+      both.messages,
+      "prog.8xv:4: warning: no file is written for \"LIB/x.asm\": another file of the program has the name of "
+      "its folder; its lines stay in prog.asm\n");
+  ASSERT_EQ(both.files.size(), 2u);
+  EXPECT_EQ(both.files[0].text, "include \"lib\"\n;#FILE \"LIB/x.asm\"\n\tret\n;#ENDFILE \"LIB/x.asm\"\n");
 
   // A file whose end marker is missing ends with the text.
   Split open = split(";#FILE \"x.asm\"\n\tnop\n");
