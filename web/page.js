@@ -551,7 +551,7 @@
         const p = element('p');
         p.dataset.message = row.message;
         p.dataset.text = row.text;
-        p.append(element('strong', null, row.message.replace(/ '$/, '')), ': ' + row.text);
+        p.append(element('strong', null, row.example || row.message), ' ' + row.text);
         box.append(p);
         if (row.retry && result.program === 'srcpack' && !(file.own && file.own.format === row.retry.format)) {
           const again = element('button', 'secondary retry', row.retry.label);

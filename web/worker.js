@@ -424,19 +424,31 @@ function rowOf(text) {
   return self.QRN_EXPLANATIONS.find((row) => text.includes(row.message)) || null;
 }
 
+// A message without the file and line it points at, nor its kind's word.
+function messageBody(m) {
+  let text = m.text;
+  if (m.place === 2) text = text.replace(/^.*?:\d+: /, '');
+  else if (m.place === 1) text = text.replace(/^.*?: /, '');
+  return text.replace(/^(warning|note): /, '');
+}
+
 // The rows that explain some message, each once, the decisive message's
 // first, then in table order.
 function explanationsFor(messages, decisive) {
   const counts = new Map();
+  const examples = new Map();  // the first message of each row, as the card's heading of its words
   for (const m of messages) {
     const row = rowOf(m.text);
-    if (row) counts.set(row, (counts.get(row) || 0) + 1);
+    if (!row) continue;
+    counts.set(row, (counts.get(row) || 0) + 1);
+    if (!examples.has(row)) examples.set(row, messageBody(m));
   }
   const first = decisive >= 0 ? rowOf(messages[decisive].text) : null;
   const found = [];
   for (const row of self.QRN_EXPLANATIONS) {
     if (!counts.has(row)) continue;
-    const item = { message: row.message, text: row.text, count: counts.get(row), decisive: row === first };
+    const item = { message: row.message, text: row.text, count: counts.get(row), decisive: row === first,
+      example: examples.get(row) };
     if (row.retry) item.retry = row.retry;
     if (row.short) item.short = row.short;
     if (row === first) found.unshift(item);
