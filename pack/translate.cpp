@@ -420,6 +420,13 @@ const char* translate_statement(PackContext* context, const char* cursor, const 
     ExprPtr operands;
     if (s.word.row != nullptr && s.word.row->spelling == SPELL_IN_FLAGS) cursor = skip_in_flags(cursor);
     const char* operand_start = cursor;
+    // With --inline the label's name is numbered before the operands' new names, as when srcunpack's
+    // text (a label on a line of its own) is read back: a program packed, split and packed again is the
+    // same variable. The label's messages come when it is recorded.
+    if (context->includes != nullptr && s.has_label && !is_equate(s.word) && !line_ends_statement(*cursor)) {
+      DiagMute mute;
+      parse_label(s.label.c_str(), context->symbols.get(), flags, context->position);
+    }
     if (!line_ends_statement(*cursor)) {
       operands = parse_expression_list(&cursor, context->symbols.get(), operand_flags, context->position);
       if (operands &&

@@ -48,7 +48,9 @@ void write_project(const fs::path& dir, const Project& p) {
   fs::create_directories(dir / "lib");
   fs::create_directories(dir / "inc");
   const std::string inc = p.include;
-  write_file(dir / "game.asm", "; the game\nstart:\n\tcall draw\n\tld hl, table\n\tret\n" + inc +
+  // A label before an instruction that names a later label ("start: call draw") numbers its names
+  // as the printed text, a label on a line of its own, does.
+  write_file(dir / "game.asm", "; the game\nstart:\tcall draw\n\tld hl, table\nagain:\tjr again\n\tret\n" + inc +
                                    " \"lib/draw.asm\"\n" + inc + " \"tables.asm\" ; found in inc\n");
   write_file(dir / "lib" / "draw.asm", "draw:\n\tld a, 1\n" + inc + " \"font.asm\"\n\tret\n");
   write_file(dir / "lib" / "font.asm", "; the font\nfont:\n\t.db 1, 2, 3\n");
