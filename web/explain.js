@@ -412,7 +412,8 @@ self.QRN_EXPLANATIONS = [
   {
     message: 'no file is written for "',
     text: 'A marker of the variable names a file at a place the page does not write to (an absolute path, ' +
-      'a path out of the folder, a device name, a character no file name may hold). Its lines are kept in ' +
+      'a path out of the folder, a device name, a character no file name may hold, a name that another ' +
+      'file of the program needs as its folder). Its lines are kept in ' +
       'the file that included it instead, so nothing is lost; the variable may not have been packed here.',
   },
   {
