@@ -265,14 +265,26 @@ sigset_t platform_sent_set() {
   return set;
 }
 
-// Remove the temporaries, then die of the signal as without the handler
-// (which SA_RESETHAND has already put back; the signal is delivered once this
-// returns). unlink and raise are safe in a handler.
-extern "C" void platform_on_signal(int signal_number) {
+// The handlers found in place (a sanitizer's), which are called after the
+// temporaries are removed.
+struct sigaction platform_previous[PLATFORM_SIGNALS_END];
+
+// Remove the temporaries, then hand the signal on: to the handler found in
+// place, or to the default action (which SA_RESETHAND has already put back;
+// the signal is delivered once this returns). unlink and raise are safe in a
+// handler.
+extern "C" void platform_on_signal(int signal_number, siginfo_t* info, void* context) {
   for (int slot = 0; slot < PLATFORM_TEMP_SLOTS; slot++) {
     if (platform_temp_used[slot]) unlink(platform_temp_paths[slot]);
   }
-  raise(signal_number);
+  const struct sigaction& previous = platform_previous[signal_number];
+  if ((previous.sa_flags & SA_SIGINFO) != 0) {
+    previous.sa_sigaction(signal_number, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal_number);
+  } else {
+    raise(signal_number);
+  }
 }
 
 // Called with the signals held, so that none comes between the two calls
@@ -280,15 +292,25 @@ extern "C" void platform_on_signal(int signal_number) {
 void platform_catch(int signal_number, const sigset_t& held) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  action.sa_handler = platform_on_signal;
+  action.sa_sigaction = platform_on_signal;
   action.sa_mask = held;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND;
   struct sigaction old_action;
   if (sigaction(signal_number, &action, &old_action) != 0) return;
-  // A signal the program was started to ignore (nohup) stays ignored, and a
-  // handler of a sanitizer's stays in place.
-  if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL)
+  bool handled = (old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL;
+  if (!handled) return;
+  // A signal the program was started to ignore (nohup) stays ignored.
+  if ((old_action.sa_flags & SA_SIGINFO) == 0 && old_action.sa_handler == SIG_IGN) {
     sigaction(signal_number, &old_action, nullptr);
+    return;
+  }
+  // A handler in place stays, called after this one, on its own stack if it had one.
+  platform_previous[signal_number] = old_action;
+  for (int other = 1; other < PLATFORM_SIGNALS_END; other++) {
+    if (sigismember(&old_action.sa_mask, other) == 1) sigaddset(&action.sa_mask, other);
+  }
+  action.sa_flags = SA_SIGINFO | (old_action.sa_flags & (SA_ONSTACK | SA_NODEFER | SA_RESTART));
+  sigaction(signal_number, &action, nullptr);
 }
 
 // Once, with the signals held.

@@ -644,7 +644,8 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
   count=0
   during=0
   for program in $programs; do
-    for signal in QUIT PIPE ALRM USR1 USR2 VTALRM PROF XCPU PWR RTMIN RTMAX ABRT SEGV; do
+    # (Not SEGV: a sanitizer build takes it for a fault of its own, which it reports.)
+    for signal in QUIT PIPE ALRM USR1 USR2 VTALRM PROF XCPU PWR RTMIN RTMAX ABRT; do
       for base in 10 50; do
         delay=$((base + RANDOM % 10))
         fresh_folder "$work/sig"
