@@ -429,6 +429,7 @@
       'To use the others, ungroup it on the calculator (2nd, Mem, Ungroup) or open it in your link program.',
     others: 'It holds calculator data, not assembly source: open it on the calculator or in your link program. ' +
       'To print a Quarn source, choose the AppVar (.8xv) that Quarn or srcpack wrote.',
+    flash: 'Send it to the calculator with your link program as it is; it holds no source that these programs read.',
     'other calculator': 'Quarn and these programs are for the TI-83 Plus and TI-84 Plus: this file is of no use to them. ' +
       'Choose your .asm source or a .8xv AppVar instead.',
   };

@@ -776,6 +776,7 @@ def student_cases(driver, page, args, fixture, hello, greet, cut_8xv):
         ("L1.8xl", multi([(0x01, b"\x5d\x00", b"\x01\x00" + bytes(9))]), "a TI-83 Plus list named L1"),
         ("Pic1.8xi", multi([(0x07, b"\x60\x00", w(756) + bytes(756))]), "a TI-83 Plus picture named Pic1"),
         ("prog.86p", multi([(0x12, b"PROG", b"\x00\x00")], b"**TI86**"), "a file for the TI-86"),
+        ("app.8xk", b"**TIFL**" + bytes(100), "a Flash application or operating system for a TI calculator"),
         ("SET.8xg", multi([(0x15, b"HELLO", appvar), (0x05, b"GAME", b"\x01\x00\xc9")]),
          "a TI-83 Plus group of 2 variables: HELLO (AppVar), GAME (program)"),
     ]

@@ -280,7 +280,7 @@ function variableName(type, raw) {
 function identify(bytes, variables, fileName) {
   const group = /\.8xg$/i.test(fileName);
   for (const [signature, text] of OTHER_SIGNATURES) {
-    if (startsWith(bytes, signature)) return { kind: 'other calculator', text };
+    if (startsWith(bytes, signature)) return { kind: signature === '**TIFL**' ? 'flash' : 'other calculator', text };
   }
   if (!startsWithSignature(bytes)) return null;
   const named = (v) => `${VARIABLE_TYPES[v.type] ? '' : 'a variable of type '}${VARIABLE_TYPES[v.type] || v.type.toString(16).toUpperCase().padStart(2, '0') + 'h'} named ${v.name}`;
