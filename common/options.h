@@ -67,7 +67,7 @@ struct ProgramText {
 
 /// The command line once its options are read.
 struct CommandLine {
-  const char* program = "";         // argv[0] as invoked, for messages
+  const char* program = "";         // the name messages give the program (option_program_name)
   std::vector<const char*> inputs;  // in command-line order; "-" is standard input
   bool go_on = false;               // false: the program ends now with `status`
   ExitStatus status = STATUS_DONE;
