@@ -1,4 +1,5 @@
-// srcunpack's command line, 8xv reading and printing of each packed source variable.
+// srcunpack's command line, .8xv reading and printing of each packed source variable
+// (for --split, into the files that unpack/split.h cuts its text into).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +24,9 @@ enum UnpackResult { UNPACK_OK, UNPACK_NOT_8XV, UNPACK_EOF, UNPACK_READ_ERROR };
 UnpackResult unpack_read(std::FILE* in, const char* input_name, VarFileRead* read, bool* found);
 /// When a `;#VARIABLE "NAME"` line goes before a variable, so that srcpack
 /// reading the text makes the same variables: before each one when the output
-/// holds several, else when its name is not `default_name`, the name srcpack
-/// gives the output's file (empty for standard output: no marker).
+/// holds several, else when it is archived or its name is not `default_name`,
+/// the name srcpack gives the output's file (empty for standard output: no
+/// marker for the name).
 struct VariableMarkers {
   bool every = false;
   std::string default_name;
