@@ -161,6 +161,32 @@ TEST_F(PathsCli, FifosAndDevicesAreWrittenWithoutAQuestion) {
     EXPECT_EQ(r.err, "") << args;
   }
 }
+
+// A socket is written once connected to; it stays a socket.
+TEST_F(PathsCli, ASocketIsWrittenAsAStream) {
+  if (!have("python3") || !have("timeout")) GTEST_SKIP() << "needs python3 and timeout";
+  write_file(dir / "listen.py",
+             "import socket, sys\n"
+             "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+             "s.bind('sock')\n"
+             "s.listen(1)\n"
+             "open('ready', 'w').close()\n"
+             "c, _ = s.accept()\n"
+             "data = b''\n"
+             "while True:\n"
+             "    d = c.recv(65536)\n"
+             "    if not d: break\n"
+             "    data += d\n"
+             "open('got', 'wb').write(data)\n");
+  RunResult r = run_command(
+      "(timeout 20 python3 listen.py & for i in $(seq 200); do [ -e ready ] && break; sleep 0.05; done; " +
+          run("srcpack", "-o sock a.asm") + "; s=$?; wait; exit $s)",
+      dir, "n\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir / "got"), image);
+  EXPECT_EQ(fs::status(dir / "sock").type(), fs::file_type::socket);
+}
 #endif
 
 // A directory as output is refused at once, before any question.
