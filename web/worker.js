@@ -5,7 +5,12 @@
 // one run to the next; the compiled code of a program is kept.
 'use strict';
 
-importScripts('explain.js');
+// The explanations are read when first needed (in the warm-up after the
+// page has shown, or by the first conversion), not with the page itself.
+function explanations() {
+  if (!self.QRN_EXPLANATIONS) importScripts('explain.js');
+  return self.QRN_EXPLANATIONS;
+}
 
 // The part for programs of several files, loaded when first needed.
 function loadProgramPart() {
@@ -421,7 +426,7 @@ function pageMessage(text) {
 
 // The explanation row of a message: the first row whose text it holds.
 function rowOf(text) {
-  return self.QRN_EXPLANATIONS.find((row) => text.includes(row.message)) || null;
+  return explanations().find((row) => text.includes(row.message)) || null;
 }
 
 // A message without the file and line it points at, nor its kind's word.
@@ -445,7 +450,7 @@ function explanationsFor(messages, decisive) {
   }
   const first = decisive >= 0 ? rowOf(messages[decisive].text) : null;
   const found = [];
-  for (const row of self.QRN_EXPLANATIONS) {
+  for (const row of explanations()) {
     if (!counts.has(row)) continue;
     const item = { message: row.message, text: row.text, count: counts.get(row), decisive: row === first,
       example: examples.get(row) };
@@ -515,7 +520,14 @@ self.onmessage = (event) => {
   const job = event.data;
   if (job.type === 'warm') {
     const program = PROGRAMS[job.mode];
-    loadProgram(program).then(() => prepareSpare(program), () => {}).then(() => self.postMessage({ type: 'warmed' }));
+    loadProgram(program).then(() => prepareSpare(program), () => {}).then(() => {
+      try {
+        explanations();
+      } catch (error) {
+        // Offline without a copy: the first conversion tries again.
+      }
+      self.postMessage({ type: 'warmed' });
+    });
     return;
   }
   if (job.type !== 'run') return;
