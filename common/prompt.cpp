@@ -31,8 +31,9 @@ OverwriteAnswer confirm_overwrite(const char* path) {
   while ((c = std::getc(stdin)) != EOF && c != '\n') {
     if (first == 0 && c != ' ' && c != '\t' && c != '\r') first = c;
   }
-  // No answer will come: end the prompt line.
-  if (c == EOF) std::fputs("\n", stderr);
+  // End the prompt line where no terminal did: no answer came, or it came
+  // from a pipe or file, which shows no echo.
+  if (c == EOF || !platform_is_terminal(stdin)) std::fputs("\n", stderr);
   if (c == EOF && std::ferror(stdin) != 0) {
     error("cannot read the answer from standard input: %s; %s is kept", std::strerror(errno != 0 ? errno : EIO),
           name.c_str());

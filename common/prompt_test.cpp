@@ -70,7 +70,8 @@ TEST_F(ConfirmOverwrite, AnswersOneLineFromStandardInput) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, c.answer ? OVERWRITE_YES : OVERWRITE_NO) << c.typed;
     // A refusal is said, so that a question that scrolled away is not taken for a yes.
-    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? [y/N] " + (c.input_ended ? "\n" : "") +
+    // Standard input here is a file, which shows no echo: the program ends the question's line.
+    EXPECT_EQ(err, "The file " + existing_ + " already exists.  Overwrite? [y/N] \n" +
                        (c.answer ? "" : existing_ + ": kept\n"))
         << c.typed;
     EXPECT_EQ(std::getc(stdin), c.next_char) << c.typed;

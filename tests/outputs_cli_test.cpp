@@ -162,7 +162,7 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputThroughALink) {
 
 // srcunpack reads and checks every input before it asks or writes anything.
 TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
-  const std::string question = "The file a.asm already exists.  Overwrite? [y/N] ";
+  const std::string question = "The file a.asm already exists.  Overwrite? [y/N] \n";
   // clang-format off
   const Slip cases[] = {
       {"bad input", "srcunpack", {{"a.8xv", "*"}, {"a.asm", OLD}}, "a.8xv", "y\n", 2, "a.8xv: not a valid 8xv file\n",
@@ -185,8 +185,8 @@ TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
 // One line answers the question: yes when it begins with 'y' or 'Y' after
 // blanks, no for anything else; what is left of a line answers nothing.
 TEST_F(OutputsCli, TheOverwriteQuestionReadsOneLine) {
-  const std::string qa = "The file a.8xv already exists.  Overwrite? [y/N] ";
-  const std::string qb = "The file b.8xv already exists.  Overwrite? [y/N] ";
+  const std::string qa = "The file a.8xv already exists.  Overwrite? [y/N] \n";
+  const std::string qb = "The file b.8xv already exists.  Overwrite? [y/N] \n";
   const std::string ka = "a.8xv: kept\n";
   const std::vector<std::pair<std::string, std::string>> both = {
       {"a.asm", SOURCE}, {"b.asm", SOURCE}, {"a.8xv", OLD}, {"b.8xv", OLD}};
@@ -195,7 +195,7 @@ TEST_F(OutputsCli, TheOverwriteQuestionReadsOneLine) {
       {"maybe", "srcpack", both, "a.asm", "maybe\n", 0, qa + ka, ""},
       {"okay", "srcpack", both, "a.asm", "okay\n", 0, qa + ka, ""},
       {"empty line", "srcpack", both, "a.asm", "\ny\n", 0, qa + ka, ""},
-      {"end of input", "srcpack", both, "a.asm", "", 0, qa + "\n" + ka, ""},
+      {"end of input", "srcpack", both, "a.asm", "", 0, qa + ka, ""},
       {"blanks, then Y", "srcpack", both, "a.asm", "  \tYes please\n", 0, qa, "a.8xv"},
       // The 'y' of the first line does not answer the second question.
       {"no, then n", "srcpack", both, "a.asm b.asm", "ny\nn\n", 0, qa + ka + qb + "b.8xv: kept\n", ""},

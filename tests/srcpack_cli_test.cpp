@@ -338,7 +338,7 @@ TEST_F(SrcpackCli, StandardInputBecomesOut) {
 TEST_F(SrcpackCli, AsksBeforeOverwriting) {
   touch("p.asm");
   touch("p.8xv", "old");
-  const std::string question = "The file p.8xv already exists.  Overwrite? [y/N] ";
+  const std::string question = "The file p.8xv already exists.  Overwrite? [y/N] \n";
 
   RunResult r = srcpack("p.asm", "n\n");
   EXPECT_EQ(r.status, 0);

@@ -368,7 +368,7 @@ TEST(SrcunpackCli, OverwriteQuestion) {
   TempDir dir;
   write_file(dir / "prog.8xv", FILE_A);
   write_file(dir / "prog.asm", "old");
-  const std::string question = "The file prog.asm already exists.  Overwrite? [y/N] ";
+  const std::string question = "The file prog.asm already exists.  Overwrite? [y/N] \n";
 
   RunResult declined = run_command(srcunpack("prog.8xv"), dir, "n\n");
   EXPECT_EQ(declined.status, 0);
