@@ -135,8 +135,8 @@ bool derived_names_usable(const char* path, unsigned derived) {
 }
 
 const char* output_replaced_input(const char* path, const std::vector<const char*>& inputs) {
-  if (std::strcmp(path, "-") == 0) return nullptr;
-  PlatformFileId output = platform_file_id(path);
+  // Standard output may be redirected to an input ('-o - a.asm >> a.asm').
+  PlatformFileId output = std::strcmp(path, "-") == 0 ? platform_stdout_file_id() : platform_file_id(path);
   if (!output.exists) return nullptr;
   for (const char* input : inputs) {
     // Standard input is compared by the file it reads (a redirection).
@@ -147,9 +147,9 @@ const char* output_replaced_input(const char* path, const std::vector<const char
 }
 
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs) {
-  if (std::strcmp(path, "-") == 0) return true;
-  if (!files_names_no_device(path)) return false;
-  if (platform_output_target(path).kind == PLATFORM_TARGET_DIRECTORY) {
+  bool named = std::strcmp(path, "-") != 0;
+  if (named && !files_names_no_device(path)) return false;
+  if (named && platform_output_target(path).kind == PLATFORM_TARGET_DIRECTORY) {
     error_in(display_name(path).c_str(), "is a directory");
     return false;
   }
@@ -166,10 +166,16 @@ bool output_names_distinct(const char* program, const std::vector<const char*>& 
     for (std::size_t j = 0; j < i; j++) {
 #if defined(_WIN32) || defined(__APPLE__)
       // Names that differ only in case are one file there.
-      if (!ctype_equal_ignoring_case(outputs[j], outputs[i])) continue;
+      bool same_name = ctype_equal_ignoring_case(outputs[j], outputs[i]);
 #else
-      if (outputs[j] != outputs[i]) continue;
+      bool same_name = outputs[j] == outputs[i];
 #endif
+      // Two names of one existing file (a link to the other, or a folder
+      // that ignores case) would have the second result replace the first.
+      if (!same_name &&
+          !(output_replaces_file(outputs[i].c_str()) &&
+            platform_same_file(platform_file_id(outputs[j].c_str()), platform_file_id(outputs[i].c_str()))))
+        continue;
       error_in(program, "%s and %s would both be written to %s; use -o", input_display_name(inputs[j]).c_str(),
                input_display_name(inputs[i]).c_str(), display_name(outputs[i].c_str()).c_str());
       return false;

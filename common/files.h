@@ -54,17 +54,20 @@ enum DerivedNames {
 bool derived_names_usable(const char* path, unsigned derived);
 
 /// The input of `inputs` that the output `path` is (the same file, through
-/// links and other spellings too), or null.
+/// links and other spellings too; for "-" the file standard output is
+/// redirected to), or null.
 const char* output_replaced_input(const char* path, const std::vector<const char*>& inputs);
 /// False, after "INPUT: the output would replace this input; choose another
 /// name with -o", when the output `path` is one of `inputs` (the same file,
 /// through links and other spellings too); and after "PATH: is a directory"
 /// when it is a directory, or a message when Windows would take it for a
-/// device. "-" is never a named file.
+/// device. "-" is refused only when standard output is redirected to an
+/// input.
 bool output_spares_inputs(const char* path, const std::vector<const char*>& inputs);
 /// False, after "PROGRAM: A and B would both be written to OUT; use -o", when
-/// two inputs give one output name (`outputs[i]` is the output of
-/// `inputs[i]`; "-", standard output, may be shared).
+/// two inputs give one output name, or two names of one existing file
+/// (`outputs[i]` is the output of `inputs[i]`; "-", standard output, may be
+/// shared).
 bool output_names_distinct(const char* program, const std::vector<const char*>& inputs,
                            const std::vector<std::string>& outputs);
 /// True when writing `path` would replace a file: it names an existing

@@ -80,6 +80,9 @@ PlatformFileId platform_file_id(const char* path);
 /// The identity of the file standard input reads when that is a regular file
 /// (a redirection, not a pipe, terminal or device); else `exists` is false.
 PlatformFileId platform_stdin_file_id();
+/// The same for the file standard output writes (a redirection such as
+/// '>> log.txt').
+PlatformFileId platform_stdout_file_id();
 bool platform_same_file(const PlatformFileId& a, const PlatformFileId& b);
 
 /// True when `stream` is a terminal (a console on Windows).

@@ -202,15 +202,20 @@ PlatformFileId platform_file_id(const char* path) {
   return id;
 }
 
-PlatformFileId platform_stdin_file_id() {
+static PlatformFileId stream_file_id(int descriptor) {
   PlatformFileId id;
   struct stat about;
-  if (platform_stream_was_closed(0) || fstat(0, &about) != 0 || !S_ISREG(about.st_mode)) return id;
+  if (platform_stream_was_closed(descriptor) || fstat(descriptor, &about) != 0 || !S_ISREG(about.st_mode))
+    return id;
   id.exists = true;
   id.device = static_cast<unsigned long long>(about.st_dev);
   id.inode = static_cast<unsigned long long>(about.st_ino);
   return id;
 }
+
+PlatformFileId platform_stdin_file_id() { return stream_file_id(0); }
+
+PlatformFileId platform_stdout_file_id() { return stream_file_id(1); }
 
 bool platform_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

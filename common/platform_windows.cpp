@@ -241,18 +241,22 @@ PlatformFileId platform_file_id(const char* path) {
   return id;
 }
 
-PlatformFileId platform_stdin_file_id() {
+static PlatformFileId stream_file_id(int descriptor) {
   PlatformFileId id;
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   BY_HANDLE_FILE_INFORMATION about;
-  if (platform_stream_was_closed(0) || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle, &about))
+  if (platform_stream_was_closed(descriptor) || handle == INVALID_HANDLE_VALUE ||
+      GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &about))
     return id;
   id.exists = true;
   id.device = about.dwVolumeSerialNumber;
   id.inode = static_cast<unsigned long long>(about.nFileIndexHigh) << 32 | about.nFileIndexLow;
   return id;
 }
+
+PlatformFileId platform_stdin_file_id() { return stream_file_id(0); }
+
+PlatformFileId platform_stdout_file_id() { return stream_file_id(1); }
 
 // A console, not any character device: _isatty is true for NUL as well.
 bool platform_is_terminal(std::FILE* stream) {

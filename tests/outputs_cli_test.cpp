@@ -160,6 +160,74 @@ TEST_F(OutputsCli, AnOutputThatIsAnInputThroughALink) {
   }
 }
 
+#ifndef _WIN32
+// Standard output redirected to an input is that input as well: it would
+// get the output after it ('>>') or have been emptied by the shell ('>').
+TEST_F(OutputsCli, StandardOutputRedirectedToAnInputIsRefused) {
+  struct Case {
+    const char* program;
+    const char* args;
+    const char* input;
+    const std::string& contents;
+    const char* redirection;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"srcpack", "-o - h.asm", "h.asm", SOURCE, ">>", "h.asm"},
+      {"srcpack", "-o - - <h.asm", "h.asm", SOURCE, ">>", "standard input"},
+      {"srcunpack", "-o - h.8xv", "h.8xv", image, ">>", "h.8xv"},
+      {"srcunpack", "h.8xv -o -", "h.8xv", image, "1<>", "h.8xv"},
+      {"incpack", "-o - g.inc", "g.inc", INCLUDE, ">>", "g.inc"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir / c.input, c.contents);
+    RunResult r =
+        run_command("('" + program(c.program) + "' " + c.args + " " + c.redirection + c.input + ")", dir);
+    EXPECT_EQ(r.status, 1) << c.program << " " << c.args;
+    EXPECT_EQ(r.err, c.named + std::string(REPLACE)) << c.program << " " << c.args;
+    EXPECT_EQ(read_file(dir / c.input), c.contents) << c.program << " " << c.args;
+  }
+  // Another file as standard output is written as before.
+  write_file(dir / "h.asm", SOURCE);
+  RunResult other = run_command("('" + program("srcpack") + "' -o - h.asm >>log.8xv)", dir);
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(read_file(dir / "log.8xv").size(), image.size());
+}
+
+// Two output names of one existing file (one a link to the other) would
+// have the second result replace the first: refused before anything is
+// written, as for one name.
+TEST_F(OutputsCli, TwoOutputNamesOfOneFileAreRefused) {
+  fs::path work = dir / "linked";
+  fs::create_directory(work);
+  write_file(work / "a.asm", SOURCE);
+  write_file(work / "b.asm", "two:\tret\n");
+  write_file(work / "a.8xv", OLD);
+  std::error_code no_symlinks;
+  fs::create_symlink("a.8xv", work / "b.8xv", no_symlinks);
+  if (no_symlinks) GTEST_SKIP() << "no symbolic links here";
+  RunResult packed = run_command("'" + program("srcpack") + "' -F a.asm b.asm", work);
+  EXPECT_EQ(packed.status, 1);
+  EXPECT_EQ(packed.err, "srcpack: a.asm and b.asm would both be written to b.8xv; use -o\n");
+  EXPECT_EQ(read_file(work / "a.8xv"), OLD);
+  write_file(work / "c.8xv", image);
+  write_file(work / "d.8xv", image);
+  write_file(work / "c.asm", OLD);
+  fs::create_symlink("c.asm", work / "d.asm");
+  RunResult printed = run_command("'" + program("srcunpack") + "' -F c.8xv d.8xv", work);
+  EXPECT_EQ(printed.status, 1);
+  EXPECT_EQ(printed.err, "srcunpack: c.8xv and d.8xv would both be written to d.asm; use -o\n");
+  EXPECT_EQ(read_file(work / "c.asm"), OLD);
+  // Two links to /dev/null are no file replaced: both are written.
+  fs::remove(work / "a.8xv");
+  fs::remove(work / "b.8xv");
+  fs::create_symlink("/dev/null", work / "a.8xv");
+  fs::create_symlink("/dev/null", work / "b.8xv");
+  RunResult nulls = run_command("'" + program("srcpack") + "' -F a.asm b.asm", work);
+  EXPECT_EQ(nulls.status, 0) << nulls.err;
+}
+#endif
+
 // srcunpack reads and checks every input before it asks or writes anything.
 TEST_F(OutputsCli, SrcunpackChecksBeforeItAsks) {
   const std::string question = "The file a.asm already exists.  Overwrite? [y/N] \n";
