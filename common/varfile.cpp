@@ -213,30 +213,43 @@ VarFileRead varfile_read(std::FILE* stream) {
   }
   const unsigned long section = static_cast<unsigned long>(remaining);
   result.checksum = read_ahead(&in, section);
+  const bool section_whole = in.ahead.size() >= section;
   std::vector<std::uint8_t> entry_header;
   while (remaining > 0) {
     long header_len = read_word(&in);
-    if (header_len < 0 || !read_bytes(&in, &entry_header, static_cast<std::size_t>(header_len))) {
+    if (header_len < 0) {
       result.status = VARFILE_READ_CUT;
       return result;
     }
+    bool header_read = read_bytes(&in, &entry_header, static_cast<std::size_t>(header_len));
     std::unique_ptr<VarEntry> entry(new VarEntry);
-    long data_len = read_word(&in);
-    if (data_len < 0 || !read_bytes(&in, &entry->data, static_cast<std::size_t>(data_len))) {
-      result.status = VARFILE_READ_CUT;
-      return result;
-    }
-    if (entry_header.size() > VARFILE_ENTRY_TYPE) entry->type = entry_header[VARFILE_ENTRY_TYPE];
-    for (std::size_t i = 0; i < VARFILE_ENTRY_NAME_SIZE && VARFILE_ENTRY_NAME + i < entry_header.size(); i++)
+    long data_len = header_read ? read_word(&in) : -1;
+    bool data_read = data_len >= 0 && read_bytes(&in, &entry->data, static_cast<std::size_t>(data_len));
+    if (header_read && entry_header.size() > VARFILE_ENTRY_TYPE) entry->type = entry_header[VARFILE_ENTRY_TYPE];
+    for (std::size_t i = 0;
+         header_read && i < VARFILE_ENTRY_NAME_SIZE && VARFILE_ENTRY_NAME + i < entry_header.size(); i++)
       entry->name[i] = static_cast<char>(entry_header[VARFILE_ENTRY_NAME + i]);
-    if (entry_header.size() > VARFILE_ENTRY_FLAGS)
+    if (header_read && entry_header.size() > VARFILE_ENTRY_FLAGS)
       entry->archived = (entry_header[VARFILE_ENTRY_FLAGS] & VARFILE_ARCHIVED) != 0;
     VarFileOddEntry odd;
     odd.index = result.file.entries.size();
+    odd.name.assign(entry->name, strnlen(entry->name, VARFILE_ENTRY_NAME_SIZE));
     odd.header_length = header_len;
-    if (entry_header.size() >= VARFILE_WORD_SIZE) odd.first_length = entry_header[0] | entry_header[1] << 8;
+    if (header_read && entry_header.size() >= VARFILE_WORD_SIZE)
+      odd.first_length = entry_header[0] | entry_header[1] << 8;
     odd.second_length = data_len;
     bool usual_header = header_len == VARFILE_ENTRY_HEADER_LENGTH || header_len == VARFILE_ENTRY_HEADER_SHORT;
+    if (!data_read) {
+      // In a file whose data section is all there, an entry header of
+      // another length is the likely reason the rest seems cut: it is
+      // said with the cut.
+      if (!usual_header && section_whole) {
+        odd.first_length = odd.second_length = -1;
+        result.odd_entries.push_back(odd);
+      }
+      result.status = VARFILE_READ_CUT;
+      return result;
+    }
     if (!usual_header || odd.first_length != data_len) result.odd_entries.push_back(odd);
     result.file.entries.push_back(std::move(entry));
     // The entry's header and data, and the two length words before them.

@@ -87,10 +87,11 @@ enum VarFileChecksum {
 };
 /// An entry whose header is not as every writer makes it.
 struct VarFileOddEntry {
-  std::size_t index = 0;   // in VarFileRead::file.entries
+  std::size_t index = 0;   // in VarFileRead::file.entries (for a cut entry, the one it would be)
+  std::string name;        // the variable name in the header, "" when the header is cut
   long header_length = 0;  // the first word: 13 (or 11, without version and flag bytes)
-  long first_length = -1;  // the data length in the entry header (-1: the header is too short for it)
-  long second_length = 0;  // the data length before the data, which is read
+  long first_length = -1;  // the data length in the entry header (-1: the header is too short for it, or cut)
+  long second_length = 0;  // the data length before the data, which is read (-1: cut)
 };
 /// The bytes after the checksum that a reader counts before it says "more than".
 constexpr unsigned long VARFILE_TRAILING_COUNTED = 1UL << 20;

@@ -318,6 +318,44 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
   EXPECT_EQ(r.err, "standard input" + warning);
 }
 
+// An entry header length changed alone shifts what follows, which then
+// seems cut: the odd length is said before the cut, and a header too short
+// to hold a data length gives no made-up second length.
+TEST(SrcunpackCli, AnOddEntryHeaderLengthIsSaidWithTheCut) {
+  auto with_header_length = [](int length) {
+    std::string section = word_bytes(length) + FILE_A.substr(57, FILE_A.size() - 59);
+    int sum = 0;
+    for (unsigned char c : section) sum += c;
+    return FILE_A.substr(0, 55) + section + word_bytes(sum & 0xFFFF);
+  };
+  const std::string odd = ": its entry header is ";
+  const std::string damaged = " bytes long, not 11 or 13 (the file may be damaged)\n";
+  TempDir dir;
+  ASSERT_LT(FILE_A.size(), 255u + 59u);
+  write_file(dir / "in.8xv", with_header_length(255));
+  RunResult past_end = run_command(srcunpack("-o - in.8xv"), dir);
+  EXPECT_EQ(past_end.status, 2);
+  EXPECT_EQ(past_end.out, "");
+  // The header is not all there: no name is known.
+  EXPECT_EQ(past_end.err, "in.8xv: warning: variable 1 ('')" + odd + "255" + damaged + "in.8xv: unexpected EOF\n");
+  for (int length : {12, 14}) {
+    write_file(dir / "in.8xv", with_header_length(length));
+    RunResult r = run_command(srcunpack("-o - in.8xv"), dir);
+    EXPECT_EQ(r.status, 2) << length;
+    EXPECT_EQ(r.err.rfind("in.8xv: warning: variable 1 ('SRC')" + odd + std::to_string(length) + damaged, 0), 0u)
+        << length << "\n"
+        << r.err;
+  }
+  for (int length : {0, 1}) {
+    write_file(dir / "in.8xv", with_header_length(length));
+    RunResult r = run_command(srcunpack("-o /dev/null in.8xv"), dir);
+    EXPECT_EQ(r.err.rfind("in.8xv: warning: variable 1 ('')" + odd + std::to_string(length) + damaged, 0), 0u)
+        << length << "\n"
+        << r.err;
+    EXPECT_EQ(r.err.find("-1"), std::string::npos) << length << "\n" << r.err;
+  }
+}
+
 TEST(SrcunpackCli, FirstFailingInputStopsTheRun) {
   TempDir dir;
   write_file(dir / "bad.8xv", "nothing");

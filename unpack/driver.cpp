@@ -152,14 +152,13 @@ UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead*
   if (read->signature_unusual)
     warning_in(input_name, "the signature does not end in the usual bytes 1A 0A 00 (the file may be damaged)");
   for (const VarFileOddEntry& odd : read->odd_entries) {
-    const VarEntry& entry = *read->file.entries[odd.index];
-    std::string name = display_name(calc_to_ascii(std::string(entry.name, strnlen(entry.name, 8))).c_str());
+    std::string name = display_name(calc_to_ascii(odd.name).c_str());
     if (odd.header_length != VARFILE_ENTRY_HEADER_LENGTH && odd.header_length != VARFILE_ENTRY_HEADER_SHORT) {
       warning_in(input_name,
                  "variable %d ('%s'): its entry header is %ld bytes long, not 11 or 13 (the file may be damaged)",
                  static_cast<int>(odd.index + 1), name.c_str(), odd.header_length);
     }
-    if (odd.first_length != odd.second_length) {
+    if (odd.first_length >= 0 && odd.second_length >= 0 && odd.first_length != odd.second_length) {
       warning_in(input_name,
                  "variable %d ('%s'): its entry gives two data lengths, %ld and %ld; %ld bytes are read (the file "
                  "may be damaged)",
