@@ -189,7 +189,9 @@ bool output_replaces_file(const char* path) {
 }
 
 bool output_spares_terminal(const char* path) {
-  if (std::strcmp(path, "-") != 0 || !platform_is_terminal(stdout)) return true;
+  // A name of a terminal (-o /dev/stdout, /dev/tty) is one as well.
+  bool terminal = std::strcmp(path, "-") == 0 ? platform_is_terminal(stdout) : platform_names_terminal(path);
+  if (!terminal) return true;
   error("refusing to write a variable file to a terminal; use -o FILE or a pipe");
   return false;
 }

@@ -76,7 +76,8 @@ bool output_names_distinct(const char* program, const std::vector<const char*>& 
 /// Only the path is looked at: nothing is opened.
 bool output_replaces_file(const char* path);
 /// False, after "refusing to write a variable file to a terminal; use -o FILE
-/// or a pipe", when `path` is "-" and standard output is a terminal.
+/// or a pipe", when `path` is "-" and standard output is a terminal, or
+/// names a terminal.
 bool output_spares_terminal(const char* path);
 
 /// How an output file is written.

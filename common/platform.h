@@ -87,6 +87,10 @@ bool platform_same_file(const PlatformFileId& a, const PlatformFileId& b);
 
 /// True when `stream` is a terminal (a console on Windows).
 bool platform_is_terminal(std::FILE* stream);
+/// True when the output `path` names a terminal (/dev/tty, or /dev/stdout
+/// when standard output is one); opened for writing at most, never read.
+/// Always false on Windows, where console names are refused as devices.
+bool platform_names_terminal(const char* path);
 
 /// True when the user may write to the existing file `path`; else false with errno set.
 bool platform_may_write(const char* path);

@@ -219,6 +219,20 @@ PlatformFileId platform_stdout_file_id() { return stream_file_id(1); }
 
 bool platform_is_terminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+bool platform_names_terminal(const char* path) {
+  PlatformTarget target = platform_output_target(path);
+  if (target.kind == PLATFORM_TARGET_DESCRIPTOR)
+    return target.descriptor >= 0 && !platform_stream_was_closed(target.descriptor) &&
+           isatty(target.descriptor) != 0;
+  struct stat about;
+  if (target.kind != PLATFORM_TARGET_STREAM || stat(path, &about) != 0 || !S_ISCHR(about.st_mode)) return false;
+  int descriptor = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool terminal = isatty(descriptor) != 0;
+  close(descriptor);
+  return terminal;
+}
+
 bool platform_may_write(const char* path) { return access(path, W_OK) == 0; }
 
 namespace {

@@ -258,6 +258,8 @@ PlatformFileId platform_stdin_file_id() { return stream_file_id(0); }
 
 PlatformFileId platform_stdout_file_id() { return stream_file_id(1); }
 
+bool platform_names_terminal(const char*) { return false; }
+
 // A console, not any character device: _isatty is true for NUL as well.
 bool platform_is_terminal(std::FILE* stream) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));

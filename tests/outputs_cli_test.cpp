@@ -353,7 +353,9 @@ TEST_F(OutputsCli, NoVariableFileOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs script(1)";
   write_file(dir / "a.asm", SOURCE);
   write_file(dir / "k.inc", INCLUDE);
-  for (std::string args : {"srcpack' -o - a.asm", "incpack' -o - k.inc"}) {
+  // Names of the terminal are refused as "-" is.
+  for (std::string args : {"srcpack' -o - a.asm", "incpack' -o - k.inc", "srcpack' -o /dev/stdout a.asm",
+                           "srcpack' -F -o /dev/tty a.asm", "incpack' -o /proc/self/fd/1 k.inc"}) {
     std::string inner = "'" + program("") + args;
     RunResult r = run_command("script -qec \"" + inner + "\" /dev/null", dir);
     EXPECT_EQ(r.status, 1) << args;
@@ -364,6 +366,9 @@ TEST_F(OutputsCli, NoVariableFileOnATerminal) {
   }
   // Through a pipe it is written.
   RunResult piped = run_command("script -qec \"'" + program("srcpack") + "' -o - a.asm | wc -c\" /dev/null", dir);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out.find("refusing"), std::string::npos) << piped.out;
+  piped = run_command("script -qec \"'" + program("srcpack") + "' -o /dev/stdout a.asm | wc -c\" /dev/null", dir);
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out.find("refusing"), std::string::npos) << piped.out;
 }
