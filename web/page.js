@@ -8,7 +8,7 @@
   const VERB = { srcpack: 'Packed', srcunpack: 'Printed', incpack: 'Library built' };
   const RENDER_BUDGET_MS = 8;  // main-thread work per frame while results come in
   // The page's own stretches of work are measured (User Timing) as
-  // qrn-hand-over and qrn-render, for the page test's figures.
+  // qrn-hand-over, qrn-render and qrn-finish, for the page test's figures.
   const HAND_OVER_MS = 4;       // main-thread work per task while files go to the worker
   const HAND_OVER_FILES = 3;    // files per message to the worker
 
@@ -309,6 +309,7 @@
   }
 
   function finish(run, how) {
+    const started = performance.now();
     run.finished = true;
     $('cancel').hidden = true;
     const summary = summaryOf(run, how);
@@ -325,6 +326,7 @@
       target.scrollIntoView({ block: 'start' });
       target.focus({ preventScroll: true });
     }
+    performance.measure('qrn-finish', { start: started });
   }
 
   function cancel() {

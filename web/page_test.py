@@ -1695,11 +1695,12 @@ def main():
         stretches = driver.execute_script("""
             const w = window.watch, longest = (name) => Math.max(0, ...performance.getEntriesByName(name)
               .filter((e) => e.startTime >= w.t0).map((e) => e.duration));
-            return [longest('qrn-hand-over'), longest('qrn-render'), w.longestGap,
+            return [longest('qrn-hand-over'), Math.max(longest('qrn-render'), longest('qrn-finish')), w.longestGap,
                     performance.getEntriesByName('qrn-hand-over').filter((e) => e.startTime >= w.t0).length];""")
         figures["200 files, the page's own longest stretch"] = (
             f"handing files to the worker {stretches[0]:.1f} ms (in {stretches[3]} tasks), "
-            f"making cards {stretches[1]:.1f} ms; longest unresponsive stretch {stretches[2]:.1f} ms")
+            f"making cards and the summary {stretches[1]:.1f} ms; longest unresponsive stretch (the browser's "
+            f"own work included) {stretches[2]:.1f} ms")
         check(first_ms is not None and first_ms <= 300, f"200 files: first result within 300 ms: {first_ms} ms")
         check(long_tasks is not None and not [t for t in long_tasks if t > 50],
               f"200 files: no main-thread task over 50 ms: {long_tasks}")
