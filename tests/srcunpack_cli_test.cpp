@@ -284,6 +284,8 @@ TEST(SrcunpackCli, ChecksumMismatchIsReportedAndTheFileStillPrinted) {
       {"one checksum byte", FILE_A.substr(0, FILE_A.size() - 1), cut},
       {"bytes after the checksum", FILE_A + "xyz",
        ": warning: 3 bytes after the end of the variable data are not read\n"},
+      {"one byte after the checksum", FILE_A + "z",
+       ": warning: 1 byte after the end of the variable data is not read\n"},
       {"two files in one", FILE_A + FILE_B,
        ": warning: " + std::to_string(FILE_B.size()) + " bytes after the end of the variable data are not read\n"},
       {"signature", signature,

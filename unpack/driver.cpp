@@ -170,7 +170,8 @@ UnpackResult unpack_read(std::FILE* stream, const char* input_name, VarFileRead*
     warning_in(input_name, "more than %lu bytes after the end of the variable data are not read",
                VARFILE_TRAILING_COUNTED);
   } else if (read->status == VARFILE_READ_OK && read->trailing > 0) {
-    warning_in(input_name, "%lu bytes after the end of the variable data are not read", read->trailing);
+    warning_in(input_name, "%lu %s after the end of the variable data %s not read", read->trailing,
+               read->trailing == 1 ? "byte" : "bytes", read->trailing == 1 ? "is" : "are");
   }
   if (read->checksum == VARFILE_CHECKSUM_BAD) {
     warning_in(input_name, "checksum mismatch (the file may be damaged)");

@@ -383,7 +383,7 @@ self.QRN_EXPLANATIONS = [
       'one is read; send the variable from the calculator again.',
   },
   {
-    message: 'bytes after the end of the variable data are not read',
+    message: 'after the end of the variable data',
     text: 'The file goes on after its variables and their checksum; those bytes are left alone. Nothing is ' +
       'lost if the printed text is complete.',
   },
