@@ -1,5 +1,7 @@
 #include "common/files.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -156,6 +158,14 @@ bool output_spares_inputs(const char* path, const std::vector<const char*>& inpu
   const char* input = output_replaced_input(path, inputs);
   if (input == nullptr) return true;
   error_in(input_display_name(input).c_str(), "the output would replace this input; choose another name with -o");
+  return false;
+}
+
+bool inputs_read_standard_input_once(const char* program, const std::vector<const char*>& inputs) {
+  if (std::count_if(inputs.begin(), inputs.end(), [](const char* input) { return std::strcmp(input, "-") == 0; }) <
+      2)
+    return true;
+  error_in(program, "standard input ('-') is named twice; it can be read only once");
   return false;
 }
 

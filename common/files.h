@@ -53,6 +53,10 @@ enum DerivedNames {
 /// control characters, or the variable name would be empty. "-" is fine.
 bool derived_names_usable(const char* path, unsigned derived);
 
+/// False, after "PROGRAM: standard input ('-') is named twice; it can be read only once", when "-"
+/// stands more than once among `inputs`: the second reading would find it at its end.
+bool inputs_read_standard_input_once(const char* program, const std::vector<const char*>& inputs);
+
 /// The input of `inputs` that the output `path` is (the same file, through
 /// links and other spellings too; for "-" the file standard output is
 /// redirected to), or null.

@@ -78,6 +78,11 @@ CommandLine incpack_parse_args(int argc, char** argv, IncOptions* options) {
   });
   if (!command_line.go_on) return command_line;
   if (command_line.inputs.empty()) return options_usage_error(command_line, incpack_text);
+  if (!inputs_read_standard_input_once(command_line.program, command_line.inputs)) {
+    command_line.go_on = false;
+    command_line.status = STATUS_USAGE_ERROR;
+    return command_line;
+  }
   // One name for several libraries would give them one file or one name on the calculator.
   int count = static_cast<int>(command_line.inputs.size());
   if (count > 1 && (options->has_output || options->has_name)) {

@@ -464,6 +464,7 @@ int srcpack_main(int argc, char** argv) {
   const std::vector<const char*>& inputs = command_line.inputs;
   // An empty variable file is no result anyone asks for: "-" names standard input.
   if (inputs.empty()) return options_usage_error(command_line, srcpack_text).status;
+  if (!inputs_read_standard_input_once(command_line.program, inputs)) return STATUS_USAGE_ERROR;
   if (!options.inline_includes && !options.include_folders.empty())
     warning_in(command_line.program, "--include-dir is read only with -j (--inline); no included file is read");
   // Every output is known before anything is read: none may be an input, no

@@ -73,6 +73,13 @@ TEST_F(CommandLineCli, DoubleDashAndSeveralIncludeFiles) {
        "with a letter; choose another name with -n NAME\n",
        with({"-K.8xv"}), ""},
       {"incpack a.inc b.inc", 0, "", with({"A.8xv", "B.8xv"}), ""},
+      // Standard input is read once: a second '-' would find it at its end.
+      {"srcpack -F - -", 1, "srcpack: standard input ('-') is named twice; it can be read only once\n", BEFORE,
+       ""},
+      {"srcunpack -o - - a.8xv -", 1, "srcunpack: standard input ('-') is named twice; it can be read only once\n",
+       BEFORE, ""},
+      {"incpack - a.inc -", 1, "incpack: standard input ('-') is named twice; it can be read only once\n", BEFORE,
+       ""},
       {"incpack -o lib.8xv a.inc b.inc", 1, refused_o, BEFORE, ""},
       {"incpack -o lib.8xv -- a.inc -k.inc", 1, refused_o, BEFORE, ""},
       // A line error does not stop the run; an input that cannot be read does.

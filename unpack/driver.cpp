@@ -385,6 +385,7 @@ int srcunpack_main(int argc, char** argv) {
   const std::vector<const char*>& inputs = command_line.inputs;
   // Nothing to print is no result anyone asks for: "-" names standard input.
   if (inputs.empty()) return options_usage_error(command_line, srcunpack_text).status;
+  if (!inputs_read_standard_input_once(command_line.program, inputs)) return STATUS_USAGE_ERROR;
 
   // Every output is known before anything is read. The -o file may be no
   // input; an output named after its input is compared with the inputs once
