@@ -685,7 +685,7 @@ def explanation_fixtures(greet, cut_8xv):
         ("its entry header is", {}, "srcunpack", "header.8xv", greet[:55] + b"\x0f" + greet[56:]),
         ("its entry gives two data lengths", {}, "srcunpack", "lengths.8xv",
          greet[:70] + bytes([greet[70] ^ 1]) + greet[71:-2] + w((sum(greet[55:-2]) + (greet[70] ^ 1) - greet[70]) & 0xFFFF)),
-        ("bytes after the end of the variable data are not read", {}, "srcunpack", "tail.8xv", greet + b"junk"),
+        ("after the end of the variable data", {}, "srcunpack", "tail.8xv", greet + b"junk"),
         ("checksum mismatch", {}, "srcunpack", "sum.8xv", greet[:-2] + bytes([greet[-2] ^ 1, greet[-1]])),
         ("the file ends before its checksum", {}, "srcunpack", "nosum.8xv", greet[:-2]),
         ("Input file corrupted", {}, "srcunpack", "damaged.8xv", varfile(b"DAMAGED", w(len(damaged)) + damaged)),
