@@ -19,13 +19,7 @@ namespace {
 // the modules dropped) or equate is reported where it comes again; both
 // definitions stay.
 TEST(TranslateLine, ALabelDefinedAgain) {
-  struct Case {
-    std::vector<std::string> lines;
-    SymbolCase mode;
-    Bytes records;
-    const char* messages;
-  };
-  const Case cases[] = {
+  const SourceCase cases[] = {
       {{"_loop: nop", "_loop:"},
        SymbolCase::SENSITIVE,
        hex("41 00 00 00 90 41 00 00"),
@@ -73,11 +67,7 @@ TEST(TranslateLine, ALabelDefinedAgain) {
        hex("C1 12 C1 41 00 00 C0 11 41 00 00"),
        "t.asm:4: warning: label 'x' is defined again (first at line 2)\n"},
   };
-  for (const Case& c : cases) {
-    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
-    EXPECT_EQ(p.records, c.records) << c.lines[0];
-    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
-  }
+  expect_sources(cases);
 }
 
 // The calculator computes in 16 bits: a sum that leaves them and is then

@@ -194,13 +194,7 @@ TEST(TranslateLine, PrecedenceThatDecidesAValueIsToldOnce) {
 // A name the calculator cannot hold is stored under another one; the input's
 // one note lists each stored so, in the order the source first uses them.
 TEST(TranslateLine, NamesStoredUnderOtherNames) {
-  struct Case {
-    std::vector<std::string> lines;
-    SymbolCase mode;
-    Bytes records;
-    const char* messages;
-  };
-  const Case cases[] = {
+  const SourceCase cases[] = {
       {{"Err.NullString: nop", " jp Err.NullString"},
        SymbolCase::SENSITIVE,
        hex("41 00 00 00 90 02 52 00 00"),
@@ -225,11 +219,7 @@ TEST(TranslateLine, NamesStoredUnderOtherNames) {
        "t.asm:1: Unexpected end of line (expected value or unary operator)\n"},
       {{"Loop: jp LOOP"}, SymbolCase::FOLD, hex("41 00 00 02 52 00 00"), ""},
   };
-  for (const Case& c : cases) {
-    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
-    EXPECT_EQ(p.records, c.records) << c.lines[0];
-    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
-  }
+  expect_sources(cases);
 }
 
 // The calculator computes in 16 bits: a sum that leaves them and is then

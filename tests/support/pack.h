@@ -111,6 +111,25 @@ inline void expect_lines(std::initializer_list<LineCase> rows, unsigned flags = 
   expect_lines<std::initializer_list<LineCase>>(rows, flags);
 }
 
+/// One row of a table of short sources: lines packed together in a symbol
+/// table of `mode`, the records they give, and all their messages as printed.
+struct SourceCase {
+  std::vector<std::string> lines;
+  SymbolCase mode;
+  Bytes records;
+  const char* messages;
+};
+
+/// Packs each row's lines as one input (without -f) and checks its records and messages.
+template <typename Rows>
+void expect_sources(const Rows& rows) {
+  for (const SourceCase& c : rows) {
+    Packed p = pack_lines(c.lines, FLAGS_DEFAULT, c.mode);
+    EXPECT_EQ(p.records, c.records) << c.lines[0];
+    EXPECT_EQ(p.messages, c.messages) << c.lines[0];
+  }
+}
+
 /// The comment record of a text of at most 64 characters (trailing blanks are
 /// never stored; no text gives the empty comment record).
 inline Bytes comment_record(std::string text) {
